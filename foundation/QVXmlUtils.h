@@ -1,0 +1,192 @@
+#pragma once
+
+#include "QVExceptions.h"
+
+#include <QByteArray>
+#include <QString>
+
+class QIODevice;
+class TXmlArena;
+
+// Every error the XML layer detects itself.
+class EXmlException : public Exception {
+public:
+    EXmlException();
+};
+
+// UTF-16 text -> UTF-8 with the eight XML-special characters as references.
+QByteArray XmlEncode(QStringView AText);
+// UTF-8 with references -> UTF-16 text.
+QString XmlDecode(QByteArrayView AText);
+
+// The general float text: at most 15 significant digits, '.' as separator whatever the locale.
+QByteArray FloatToXmlText(double AValue);
+// Reads a decimal number with '.' or ',' as separator; false when the text is no number.
+bool TryXmlTextToFloat(QStringView AText, double& AValue);
+
+// Bytes of a name or value: either borrowed from the document's source buffer or owned.
+class TXmlBytes {
+public:
+    TXmlBytes() = default;
+    TXmlBytes(const TXmlBytes&) = delete;
+    TXmlBytes& operator=(const TXmlBytes&) = delete;
+    ~TXmlBytes() { Release(); }
+
+    QByteArrayView View() const { return {FData, FLength}; }
+    bool IsEmpty() const { return FLength == 0; }
+    void Borrow(const char* AData, qsizetype ALength);
+    void Assign(QByteArrayView ABytes);
+
+private:
+    void Release();
+
+    const char* FData = nullptr;
+    qsizetype FLength = 0;
+    bool FOwned = false;
+};
+
+class TXmlKey {
+public:
+    TXmlKey() = default;
+    TXmlKey(const TXmlKey&) = delete;
+    TXmlKey& operator=(const TXmlKey&) = delete;
+    virtual ~TXmlKey() = default;
+
+    // Raw UTF-8 exactly as in the text (escaped; a CDATA value without its brackets).
+    QByteArrayView Name() const { return FName.View(); }
+    QByteArrayView Value() const { return FValue.View(); }
+    void SetRawName(QByteArrayView AName) { FName.Assign(AName); }
+    void SetRawValue(QByteArrayView AValue) { FValue.Assign(AValue); }
+
+    QString GetName() const;
+    void SetName(QStringView AName);
+    QString GetValue() const;
+    void SetValue(const QString& AValue);
+    void SetValue(qint64 AValue);
+    void SetValue(int AValue) { SetValue(qint64(AValue)); }
+    void SetValue(double AValue);
+
+    bool IsCData = false;
+
+    // Frees a key whichever way it was allocated (parsed keys live in their document's arena).
+    static void Free(TXmlKey* AKey);
+
+private:
+    friend class TXmlParser;
+    friend class TXmlArena;
+    TXmlBytes FName;
+    TXmlBytes FValue;
+    bool FInArena = false;
+};
+
+class TXmlAttribute : public TXmlKey {};
+
+// Owns its items; order is insertion (text) order.
+class TXmlKeyList {
+public:
+    TXmlKeyList() = default;
+    TXmlKeyList(const TXmlKeyList&) = delete;
+    TXmlKeyList& operator=(const TXmlKeyList&) = delete;
+    ~TXmlKeyList();
+
+    int Count() const { return FCount; }
+    TXmlKey* Items(int AIndex) const;
+    int Add(TXmlKey* AKey);
+    // First item whose stored name equals the escaped name, without regard to ASCII case; -1 if none.
+    int IndexOfName(QStringView AName) const;
+    TXmlKey* FindByName(QStringView AName) const;
+
+protected:
+    int IndexOfEncoded(QByteArrayView AEncodedName) const;
+
+private:
+    friend class TXmlParser;
+    friend class TXmlNode;
+    void Clear();
+    TXmlKey** FItems = nullptr;
+    int FCount = 0;
+    int FCapacity = 0;
+    bool FArenaStorage = false;
+};
+
+class TXmlAttributeList : public TXmlKeyList {
+public:
+    TXmlAttribute* Items(int AIndex) const { return static_cast<TXmlAttribute*>(TXmlKeyList::Items(AIndex)); }
+    TXmlAttribute* FindByName(QStringView AName) const
+    {
+        return static_cast<TXmlAttribute*>(TXmlKeyList::FindByName(AName));
+    }
+    // The attribute of that name, appended empty when missing.
+    TXmlAttribute* FindOrAdd(QStringView AName);
+};
+
+class TXmlNode;
+
+class TXmlNodeList : public TXmlKeyList {
+public:
+    TXmlNode* Items(int AIndex) const;
+    TXmlNode* FindByName(QStringView AName) const;
+    // The element of that name, appended (with AParent as its parent) when missing.
+    TXmlNode* FindOrAdd(QStringView AName, TXmlNode* AParent);
+};
+
+class TXmlNode : public TXmlKey {
+public:
+    // Does not insert itself into the parent's Nodes.
+    explicit TXmlNode(TXmlNode* AParent = nullptr) : Parent(AParent) {}
+    ~TXmlNode() override;
+
+    TXmlNode* AddNode(QStringView AName);
+    TXmlAttribute* FindAttribute(QStringView AName) const { return Attributes.FindByName(AName); }
+    TXmlAttribute* AttributeByName(QStringView AName) { return Attributes.FindOrAdd(AName); }
+    TXmlNode* FindNode(QStringView AName) const { return Nodes.FindByName(AName); }
+    TXmlNode* NodeByName(QStringView AName) { return Nodes.FindOrAdd(AName, this); }
+
+    TXmlAttributeList Attributes;
+    TXmlNodeList Nodes;
+    TXmlNode* Parent = nullptr;
+};
+
+inline TXmlNode* TXmlNodeList::Items(int AIndex) const
+{
+    return static_cast<TXmlNode*>(TXmlKeyList::Items(AIndex));
+}
+
+inline TXmlNode* TXmlNodeList::FindByName(QStringView AName) const
+{
+    return static_cast<TXmlNode*>(TXmlKeyList::FindByName(AName));
+}
+
+class TXmlDocument {
+public:
+    // Deeper element nesting in a text is refused.
+    static constexpr int MaxDepth = 512;
+
+    TXmlDocument();
+    explicit TXmlDocument(QStringView ARootName);
+    TXmlDocument(const TXmlDocument&) = delete;
+    TXmlDocument& operator=(const TXmlDocument&) = delete;
+    ~TXmlDocument();
+
+    TXmlNode* Root() const { return FRoot; }
+    // Takes ownership; frees the previous root.
+    void SetRoot(TXmlNode* ARoot);
+
+    // From the stream's position to its end; a memory buffer at position 0 is parsed without a copy.
+    void LoadFromStream(QIODevice* AStream);
+    void LoadFromUtf8(const QByteArray& AText);
+    QByteArray SaveToUtf8() const;
+    QString SaveToWideString() const;
+    void SaveToStream(QIODevice* AStream) const;
+
+    bool Formatted = true;
+    bool WriteDeclaration = true;
+
+private:
+    friend class TXmlParser;
+    void Clear();
+
+    TXmlNode* FRoot = nullptr;
+    QByteArray FSource; // names and values of parsed elements point into it
+    TXmlArena* FArena = nullptr;
+};

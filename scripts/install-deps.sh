@@ -1,0 +1,34 @@
+#!/bin/sh
+# Installs every Debian 12 package the build, the program, the tests and the benchmarks need.
+# Idempotent: quiet and quick when everything is already there.
+set -eu
+
+PACKAGES="
+build-essential cmake ninja-build pkg-config git
+qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
+zlib1g-dev libfreeimage-dev libjpeg62-turbo-dev
+libavformat-dev libavcodec-dev libavdevice-dev libavutil-dev libswscale-dev libswresample-dev
+libcurl4-openssl-dev libsodium-dev
+libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-shape0-dev libxcb-xtest0-dev libxcb-xinput-dev
+libxcb-randr0-dev
+libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
+clang libclang-rt-14-dev
+xvfb xauth x11-utils openbox picom fonts-wqy-microhei
+"
+
+missing=""
+for p in $PACKAGES; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+
+[ -z "$missing" ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+echo "Installing:$missing"
+$SUDO apt-get update -qq
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null

@@ -1,0 +1,3 @@
+#include "QVXmlUtils.h"
+#include <gtest/gtest.h>
+TEST(Dummy, X) {}
