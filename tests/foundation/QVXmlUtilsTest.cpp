@@ -1,3 +1,446 @@
+#include "QVSystem.h"
 #include "QVXmlUtils.h"
+
+#include <QBuffer>
+
 #include <gtest/gtest.h>
-TEST(Dummy, X) {}
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<TXmlDocument> Parse(const QByteArray& AText)
+{
+    auto Document = std::make_unique<TXmlDocument>();
+    Document->LoadFromUtf8(AText);
+    return Document;
+}
+
+QByteArray Raw(QByteArrayView AView)
+{
+    return AView.toByteArray();
+}
+
+TXmlDocument* SampleDocument()
+{
+    auto* Document = new TXmlDocument(u"A");
+    Document->Root()->AttributeByName(u"b")->SetValue(1);
+    Document->Root()->AddNode(u"C");
+    return Document;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Writer
+
+TEST(XmlWriterTest, FormattedDocumentIsFourCrLfLines)
+{
+    std::unique_ptr<TXmlDocument> Document(SampleDocument());
+    EXPECT_EQ(Document->SaveToUtf8(), QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+                                                 "<A b=\"1\">\r\n"
+                                                 "    <C/>\r\n"
+                                                 "</A>\r\n"));
+}
+
+TEST(XmlWriterTest, UnformattedDocumentIsOneRun)
+{
+    std::unique_ptr<TXmlDocument> Document(SampleDocument());
+    Document->Formatted = false;
+    EXPECT_EQ(Document->SaveToUtf8(), QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><A b=\"1\"><C/></A>"));
+    Document->WriteDeclaration = false;
+    EXPECT_EQ(Document->SaveToUtf8(), QByteArray("<A b=\"1\"><C/></A>"));
+}
+
+TEST(XmlWriterTest, LeafForms)
+{
+    TXmlDocument Document(u"R");
+    Document.WriteDeclaration = false;
+    TXmlNode* Empty = Document.Root()->AddNode(u"E");
+    TXmlNode* EmptyCData = Document.Root()->AddNode(u"D");
+    EmptyCData->IsCData = true;
+    TXmlNode* Text = Document.Root()->AddNode(u"T");
+    Text->SetValue(QStringLiteral("a<b & \"c\""));
+    TXmlNode* CData = Document.Root()->AddNode(u"K");
+    CData->IsCData = true;
+    CData->SetValue(QStringLiteral("x<y>&"));
+    // A value follows the start tag of an element with children.
+    Document.Root()->SetValue(QStringLiteral("v"));
+    Q_UNUSED(Empty);
+    EXPECT_EQ(Document.SaveToUtf8(), QByteArray("<R>v\r\n"
+                                                "    <E/>\r\n"
+                                                "    <D><![CDATA[]]></D>\r\n"
+                                                "    <T>a&lt;b &amp; &quot;c&quot;</T>\r\n"
+                                                "    <K><![CDATA[x<y>&]]></K>\r\n"
+                                                "</R>\r\n"));
+}
+
+TEST(XmlWriterTest, CDataHoldingItsOwnEndReadsBackTheSame)
+{
+    for (const QString& Value : {QStringLiteral("a]]>b"), QStringLiteral("]]>"), QStringLiteral("x]]>]]>y]]")}) {
+        TXmlDocument Document(u"R");
+        Document.Root()->IsCData = true;
+        Document.Root()->SetValue(Value);
+        const std::unique_ptr<TXmlDocument> Back = Parse(Document.SaveToUtf8());
+        EXPECT_TRUE(Back->Root()->IsCData);
+        EXPECT_EQ(Back->Root()->GetValue(), Value);
+    }
+}
+
+TEST(XmlWriterTest, DeepTreesWriteAndFreeWithoutRecursion)
+{
+    auto* Document = new TXmlDocument(u"R");
+    TXmlNode* Node = Document->Root();
+    const int Depth = 200000;
+    for (int I = 0; I < Depth; ++I)
+        Node = Node->AddNode(u"n");
+    Document->Formatted = false;
+    Document->WriteDeclaration = false;
+    const QByteArray Text = Document->SaveToUtf8();
+    EXPECT_EQ(Text.size(), 7 + qsizetype(Depth - 1) * 7 + 4);
+    EXPECT_TRUE(Text.startsWith("<R><n><n>"));
+    EXPECT_TRUE(Text.endsWith("</n></n></R>"));
+    EXPECT_EQ(Text.count("<n/>"), 1);
+    delete Document;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Escaping
+
+TEST(XmlEscapeTest, EncodeTable)
+{
+    const struct {
+        QString Text;
+        QByteArray Encoded;
+    } Cases[] = {
+        {QStringLiteral("plain"), "plain"},
+        {QStringLiteral("'\t中"), "&apos;&#x09;\xE4\xB8\xAD"},
+        {QStringLiteral("<>&\"\n\r"), "&lt;&gt;&amp;&quot;&#x0A;&#x0D;"},
+        {QString(), ""},
+        {QString::fromUtf16(u"ab\0cd", 5), "ab"},
+    };
+    for (const auto& Case : Cases)
+        EXPECT_EQ(XmlEncode(Case.Text), Case.Encoded) << Case.Text.toStdString();
+}
+
+TEST(XmlEscapeTest, DecodeTable)
+{
+    const struct {
+        QByteArray Encoded;
+        QString Text;
+    } Cases[] = {
+        {"&LT;", QStringLiteral("<")},
+        {"&nbsp;x", QStringLiteral("x")},
+        {"&#65;&#x41;&#X41;", QStringLiteral("AAA")},
+        {"a&;b", QStringLiteral("ab")},
+        {"&amp;lt;", QStringLiteral("&lt;")},
+        {"&Quot;&APOS;&gt;", QStringLiteral("\"'>")},
+        {"x&#0;y", QStringLiteral("xy")},
+        {"&#x1F600;", QString::fromUcs4(U"\U0001F600", 1)},
+        {"\xE4\xB8\xAD&#x4E2D;", QStringLiteral("中中")},
+    };
+    for (const auto& Case : Cases)
+        EXPECT_EQ(XmlDecode(Case.Encoded), Case.Text) << Case.Encoded.constData();
+}
+
+TEST(XmlEscapeTest, BadReferencesRaise)
+{
+    for (const char* Text : {"a&b", "&#;", "&#x;", "&#12a;", "&#-5;", "&#x110000;", "&#99999999999999999999;"})
+        EXPECT_THROW(XmlDecode(Text), EXmlException) << Text;
+    try {
+        XmlDecode("a&b");
+    } catch (const EXmlException& E) {
+        EXPECT_EQ(E.Message(), QStringLiteral(u"XML 标签不匹配"));
+    }
+}
+
+TEST(XmlEscapeTest, Utf8ConversionsStopAtNul)
+{
+    EXPECT_EQ(WideToUtf8(QString::fromUtf16(u"a\0b", 3)), QByteArray("a"));
+    EXPECT_EQ(Utf8ToWide(QByteArray("x\0y", 3)), QStringLiteral("x"));
+    EXPECT_EQ(Utf8ToWide(QByteArray("\xff")), QString(QChar(0xFFFD)));
+    EXPECT_TRUE(WideToUtf8(QString()).isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Float text
+
+TEST(XmlFloatTextTest, GeneralFormTable)
+{
+    const struct {
+        double Value;
+        const char* Text;
+    } Cases[] = {
+        {double(0.1f), "0.100000001490116"},
+        {1, "1"},
+        {100, "100"},
+        {-2.5, "-2.5"},
+        {0, "0"},
+        {1.0 / 3, "0.333333333333333"},
+        {0.0001, "0.0001"},
+        {0.00001, "1E-5"},
+        {-0.000015, "-1.5E-5"},
+        {123456789012345, "123456789012345"},
+        {1e15, "1E15"},
+        {1234567890123456, "1.23456789012346E15"},
+        {1e100, "1E100"},
+        {2.5e-100, "2.5E-100"},
+        {0.5, "0.5"},
+        {99999.99999999999, "100000"},
+    };
+    for (const auto& Case : Cases)
+        EXPECT_EQ(FloatToXmlText(Case.Value), QByteArray(Case.Text)) << Case.Text;
+}
+
+TEST(XmlFloatTextTest, ParseAcceptsPointOrComma)
+{
+    const struct {
+        const char* Text;
+        bool Ok;
+        double Value;
+    } Cases[] = {
+        {"1.5", true, 1.5},     {"1,5", true, 1.5},   {"-0.25", true, -0.25}, {"+3", true, 3},
+        {"1E3", true, 1000},    {"2.5e-2", true, 0.025}, {" 7 ", true, 7},    {".5", true, 0.5},
+        {"abc", false, 0},      {"", false, 0},       {"1.2.3", false, 0},    {"1e", false, 0},
+        {"inf", false, 0},      {"nan", false, 0},    {"0x10", false, 0},     {"1 2", false, 0},
+    };
+    for (const auto& Case : Cases) {
+        double Value = -99;
+        EXPECT_EQ(TryXmlTextToFloat(QString::fromLatin1(Case.Text), Value), Case.Ok) << Case.Text;
+        if (Case.Ok)
+            EXPECT_DOUBLE_EQ(Value, Case.Value) << Case.Text;
+    }
+}
+
+TEST(XmlFloatTextTest, WriterIgnoresTheCLocale)
+{
+    const char* Old = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string Saved = Old ? Old : "C";
+    bool Switched = false;
+    for (const char* Name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"})
+        if (std::setlocale(LC_NUMERIC, Name)) {
+            Switched = true;
+            break;
+        }
+    const QByteArray Text = FloatToXmlText(-1234.5);
+    const QByteArray Small = FloatToXmlText(1.5e-7);
+    std::setlocale(LC_NUMERIC, Saved.c_str());
+    EXPECT_EQ(Text, QByteArray("-1234.5"));
+    EXPECT_EQ(Small, QByteArray("1.5E-7"));
+    if (!Switched)
+        GTEST_SKIP() << "no comma locale installed; checked under the C locale only";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reader
+
+TEST(XmlReaderTest, FormattedTextGivesContainersTheirWhiteSpace)
+{
+    const auto Document = Parse("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+                                "<A b=\"1\">\r\n"
+                                "    <C>text</C>\r\n"
+                                "    <D/>\r\n"
+                                "</A>\r\n");
+    TXmlNode* Root = Document->Root();
+    ASSERT_NE(Root, nullptr);
+    EXPECT_EQ(Raw(Root->Name()), "A");
+    EXPECT_EQ(Raw(Root->Value()), "\r\n");
+    ASSERT_EQ(Root->Nodes.Count(), 2);
+    EXPECT_EQ(Root->Nodes.Items(0)->GetValue(), QStringLiteral("text"));
+    EXPECT_EQ(Raw(Root->Nodes.Items(1)->Value()), "");
+    EXPECT_EQ(Root->Nodes.Items(1)->Parent, Root);
+    EXPECT_EQ(Root->FindAttribute(u"B")->GetValue(), QStringLiteral("1"));
+}
+
+TEST(XmlReaderTest, ForgivingStructure)
+{
+    // Unclosed elements close at the end; a mismatched closing name is accepted.
+    auto Document = Parse("<a><b/>");
+    ASSERT_EQ(Document->Root()->Nodes.Count(), 1);
+    EXPECT_EQ(Raw(Document->Root()->Nodes.Items(0)->Name()), "b");
+
+    Document = Parse("<a><b></c><d/></a>");
+    ASSERT_EQ(Document->Root()->Nodes.Count(), 2);
+    EXPECT_EQ(Document->Root()->Nodes.Items(0)->Nodes.Count(), 0);
+
+    // The last top-level element is the root; text outside the root is dropped.
+    Document = Parse("\xEF\xBB\xBFjunk<first/>between<second x=\"1\"/>tail");
+    EXPECT_EQ(Raw(Document->Root()->Name()), "second");
+    EXPECT_EQ(Raw(Document->Root()->Value()), "");
+
+    // A comment closes nothing, even with a slash before its end, and is never a value.
+    Document = Parse("<a>v<!-- x/ --><b/><!--/--></a>");
+    EXPECT_EQ(Raw(Document->Root()->Value()), "v");
+    EXPECT_EQ(Document->Root()->Nodes.Count(), 1);
+
+    // The last character run wins.
+    Document = Parse("<a>one<b/>two</a>");
+    EXPECT_EQ(Raw(Document->Root()->Value()), "two");
+
+    EXPECT_EQ(Parse("")->Root(), nullptr);
+    EXPECT_EQ(Parse("<?xml version=\"1.0\"?><!-- only -->")->Root(), nullptr);
+}
+
+TEST(XmlReaderTest, MalformedTextRaises)
+{
+    for (const char* Text : {"</a>", "<a></a></b>", "<a", "<a><![CDATA[x</a>", "<a><!-- x </a>", "<?pi/>",
+                             "<a>x<", "<a/></a>"}) {
+        EXPECT_THROW(Parse(Text), EXmlException) << Text;
+    }
+}
+
+TEST(XmlReaderTest, FailedParseKeepsWhatWasBuilt)
+{
+    TXmlDocument Document;
+    EXPECT_THROW(Document.LoadFromUtf8("<a><b/><c"), EXmlException);
+    ASSERT_NE(Document.Root(), nullptr);
+    EXPECT_EQ(Raw(Document.Root()->Name()), "a");
+    EXPECT_EQ(Document.Root()->Nodes.Count(), 1);
+}
+
+TEST(XmlReaderTest, DepthIsCapped)
+{
+    const int Limit = TXmlDocument::MaxDepth;
+    EXPECT_NO_THROW(Parse(QByteArray("<a>").repeated(Limit)));
+    EXPECT_THROW(Parse(QByteArray("<a>").repeated(Limit + 1)), EXmlException);
+}
+
+TEST(XmlReaderTest, StartTags)
+{
+    const struct {
+        const char* Text;
+        const char* Name;
+        std::vector<std::pair<const char*, const char*>> Attributes;
+    } Cases[] = {
+        {"<a x=\"1\" y='2'/>", "a", {{"x", "1"}, {"y", "2"}}},
+        {"<a x='1' y=\"2\"/>", "a", {{"x", "2"}}},
+        {"<a\tb x=\"\"/>", "a\tb", {{"x", ""}}},
+        {"< a  k = \"v w\" />", "", {{"a  k", "v w"}}},
+        {"<a x=1 y=2/>", "a", {{"x", "1"}, {"y", "2"}}},
+        {"<a x=\"open/>", "a", {{"x", "open"}}},
+        {"<a x=\"a&amp;b\"/>", "a", {{"x", "a&amp;b"}}},
+        {"<a x=\"1=2\" z=\"3\"/>", "a", {{"x", "1=2"}, {"z", "3"}}},
+        {"<a x/>", "a", {}},
+    };
+    for (const auto& Case : Cases) {
+        const auto Document = Parse(Case.Text);
+        const TXmlNode* Root = Document->Root();
+        ASSERT_NE(Root, nullptr) << Case.Text;
+        EXPECT_EQ(Raw(Root->Name()), Case.Name) << Case.Text;
+        ASSERT_EQ(Root->Attributes.Count(), int(Case.Attributes.size())) << Case.Text;
+        for (int I = 0; I < Root->Attributes.Count(); ++I) {
+            EXPECT_EQ(Raw(Root->Attributes.Items(I)->Name()), Case.Attributes[size_t(I)].first) << Case.Text;
+            EXPECT_EQ(Raw(Root->Attributes.Items(I)->Value()), Case.Attributes[size_t(I)].second) << Case.Text;
+        }
+    }
+}
+
+TEST(XmlReaderTest, CDataSections)
+{
+    auto Document = Parse("<a><![CDATA[<x> & y]]></a>");
+    EXPECT_TRUE(Document->Root()->IsCData);
+    EXPECT_EQ(Document->Root()->GetValue(), QStringLiteral("<x> & y"));
+
+    // The mark stays when later text replaces the value.
+    Document = Parse("<a><![CDATA[x]]>tail</a>");
+    EXPECT_TRUE(Document->Root()->IsCData);
+    EXPECT_EQ(Raw(Document->Root()->Value()), "tail");
+
+    // An empty section changes nothing.
+    Document = Parse("<a>t<![CDATA[]]></a>");
+    EXPECT_FALSE(Document->Root()->IsCData);
+    EXPECT_EQ(Raw(Document->Root()->Value()), "t");
+}
+
+TEST(XmlReaderTest, StreamsAtStartAndInTheMiddle)
+{
+    QByteArray Text("skip<r v=\"1\"/>");
+    QBuffer Buffer(&Text);
+    Buffer.open(QIODevice::ReadOnly);
+    Buffer.seek(4);
+    TXmlDocument Document;
+    Document.LoadFromStream(&Buffer);
+    EXPECT_EQ(Raw(Document.Root()->Name()), "r");
+
+    QByteArray Whole("<s/>");
+    QBuffer AtStart(&Whole);
+    AtStart.open(QIODevice::ReadOnly);
+    Document.LoadFromStream(&AtStart);
+    EXPECT_EQ(Raw(Document.Root()->Name()), "s");
+}
+
+TEST(XmlReaderTest, ParsedTreeOutlivesTheCallersBuffer)
+{
+    TXmlDocument Document;
+    {
+        QByteArray Text("<r a=\"value\">text</r>");
+        Document.LoadFromUtf8(Text);
+        Text.fill('x');
+    }
+    EXPECT_EQ(Document.Root()->GetValue(), QStringLiteral("text"));
+    EXPECT_EQ(Document.Root()->FindAttribute(u"a")->GetValue(), QStringLiteral("value"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tree editing and look-up
+
+TEST(XmlTreeTest, LookUpIgnoresCaseAndEscapes)
+{
+    const auto Document = Parse("<r><newversion>2</newversion><a&amp;b/><newversion>3</newversion></r>");
+    TXmlNode* Root = Document->Root();
+    EXPECT_EQ(Root->FindNode(u"NEWVERSION")->GetValue(), QStringLiteral("2"));
+    EXPECT_EQ(Root->Nodes.IndexOfName(u"A&B"), 1);
+    EXPECT_EQ(Root->FindNode(u"missing"), nullptr);
+    EXPECT_EQ(Root->Nodes.IndexOfName(u"missing"), -1);
+}
+
+TEST(XmlTreeTest, FindOrCreateVersusAppend)
+{
+    TXmlDocument Document(u"r");
+    TXmlNode* Root = Document.Root();
+    TXmlNode* First = Root->NodeByName(u"x");
+    EXPECT_EQ(Root->NodeByName(u"X"), First);
+    EXPECT_EQ(First->Parent, Root);
+    TXmlNode* Second = Root->AddNode(u"x");
+    EXPECT_NE(Second, First);
+    EXPECT_EQ(Root->Nodes.Count(), 2);
+    EXPECT_EQ(Root->AttributeByName(u"k"), Root->AttributeByName(u"K"));
+    EXPECT_EQ(Root->Attributes.Count(), 1);
+    EXPECT_THROW(Root->Nodes.Items(2), EListError);
+}
+
+TEST(XmlTreeTest, ValuesKeepOrClearTheCDataMark)
+{
+    TXmlNode Node;
+    Node.IsCData = true;
+    Node.SetValue(QStringLiteral("<&>"));
+    EXPECT_EQ(Raw(Node.Value()), "<&>");
+    EXPECT_TRUE(Node.IsCData);
+    Node.SetValue(qint64(-12));
+    EXPECT_FALSE(Node.IsCData);
+    EXPECT_EQ(Raw(Node.Value()), "-12");
+    Node.SetValue(0.5);
+    EXPECT_EQ(Raw(Node.Value()), "0.5");
+    Node.SetValue(QStringLiteral("<&>"));
+    EXPECT_EQ(Raw(Node.Value()), "&lt;&amp;&gt;");
+    EXPECT_EQ(Node.GetValue(), QStringLiteral("<&>"));
+}
+
+TEST(XmlTreeTest, EditedParsedTreeWritesBack)
+{
+    const QByteArray Text = "<r a=\"1\"><c/></r>";
+    const auto Document = Parse(Text);
+    Document->Formatted = false;
+    Document->WriteDeclaration = false;
+    EXPECT_EQ(Document->SaveToUtf8(), Text);
+    Document->Root()->AttributeByName(u"a")->SetValue(2);
+    Document->Root()->Nodes.Items(0)->AddNode(u"d")->SetValue(QStringLiteral("中"));
+    Document->Formatted = true;
+    EXPECT_EQ(Document->SaveToUtf8(), QByteArray("<r a=\"2\">\r\n"
+                                                 "    <c>\r\n"
+                                                 "        <d>\xE4\xB8\xAD</d>\r\n"
+                                                 "    </c>\r\n"
+                                                 "</r>\r\n"));
+    EXPECT_EQ(Document->SaveToWideString(), QString::fromUtf8(Document->SaveToUtf8()));
+}
