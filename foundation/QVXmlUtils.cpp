@@ -714,6 +714,8 @@ struct TCopySink {
     char* Out;
     void Put(const char* P, qsizetype N)
     {
+        if (N <= 0)
+            return; // an empty view may carry a null pointer
         std::memcpy(Out, P, size_t(N));
         Out += N;
     }

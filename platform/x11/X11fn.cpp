@@ -49,3 +49,16 @@ quint32 TX11fn::ActiveWindow()
     std::free(Reply);
     return Result;
 }
+
+// --- provisional: to be completed
+QList<quint32> TX11fn::ClientList() { return {}; }
+bool TX11fn::IsWindow(quint32) { return false; }
+bool TX11fn::IsWindowVisible(quint32) { return false; }
+QString TX11fn::WindowClassName(quint32) { return {}; }
+qint64 TX11fn::WindowPid(quint32) { return 0; }
+QString TX11fn::WindowExePath(quint32) { return {}; }
+bool TX11fn::SetAbove(quint32, bool) { return false; }
+bool TX11fn::PostMessage(quint32, quint32, quint32, quint32) { return false; }
+bool TX11fn::PointerLeftIsPrimary(bool&) { return false; }
+void TX11MessageHub::Register(quint32, THandler) {}
+void TX11MessageHub::Unregister(quint32) {}

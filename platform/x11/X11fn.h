@@ -1,18 +1,50 @@
 #pragma once
 
+#include <QList>
+#include <QString>
 #include <QtGlobal>
+
+#include <functional>
 
 struct xcb_connection_t;
 
-// Queries of the X11 desktop through the connection the application already has.
+// Queries and requests on the X11 desktop through the connection the application already has.
+// Every function answers 0, false or empty when the application does not run on X11.
 class TX11fn {
 public:
     TX11fn() = delete;
 
     // Qt's xcb connection; null when the application does not run on X11.
     static xcb_connection_t* Connection();
-    // The root window of the default screen; 0 without X11.
+    // The root window of the default screen.
     static quint32 RootWindow();
-    // The window the window manager names in _NET_ACTIVE_WINDOW; 0 when none or without X11.
+    // The window the window manager names in _NET_ACTIVE_WINDOW.
     static quint32 ActiveWindow();
+    // The managed top-level windows (_NET_CLIENT_LIST), in the window manager's order.
+    static QList<quint32> ClientList();
+    static bool IsWindow(quint32 AWindow);
+    static bool IsWindowVisible(quint32 AWindow);
+    // The class part of WM_CLASS.
+    static QString WindowClassName(quint32 AWindow);
+    // The owning process through _NET_WM_PID; 0 when unknown.
+    static qint64 WindowPid(quint32 AWindow);
+    // The owning process's executable through /proc/PID/exe.
+    static QString WindowExePath(quint32 AWindow);
+    // Sets or clears _NET_WM_STATE_ABOVE and restacks, without activating the window.
+    static bool SetAbove(quint32 AWindow, bool AAbove);
+    // Posts a message to a window of ours in this or another process (a ClientMessage).
+    static bool PostMessage(quint32 AWindow, quint32 AMessage, quint32 AWParam = 0, quint32 ALParam = 0);
+    // Whether the left button is the primary one, from the X pointer mapping; false without X11.
+    static bool PointerLeftIsPrimary(bool& ALeftIsPrimary);
+};
+
+// Delivers messages posted with TX11fn::PostMessage to handlers registered per window.
+class TX11MessageHub {
+public:
+    using THandler = std::function<void(quint32 AMessage, quint32 AWParam, quint32 ALParam)>;
+
+    TX11MessageHub() = delete;
+
+    static void Register(quint32 AWindow, THandler AHandler);
+    static void Unregister(quint32 AWindow);
 };

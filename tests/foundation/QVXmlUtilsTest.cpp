@@ -208,8 +208,9 @@ TEST(XmlFloatTextTest, ParseAcceptsPointOrComma)
     for (const auto& Case : Cases) {
         double Value = -99;
         EXPECT_EQ(TryXmlTextToFloat(QString::fromLatin1(Case.Text), Value), Case.Ok) << Case.Text;
-        if (Case.Ok)
+        if (Case.Ok) {
             EXPECT_DOUBLE_EQ(Value, Case.Value) << Case.Text;
+        }
     }
 }
 
