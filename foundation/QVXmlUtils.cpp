@@ -1,6 +1,7 @@
 #include "QVXmlUtils.h"
 
 #include "QVSystem.h"
+#include "QVXmlArena.h"
 
 #include <QBuffer>
 #include <QIODevice>
@@ -239,55 +240,19 @@ bool TryXmlTextToFloat(QStringView AText, double& AValue)
     AValue = Value;
     return true;
 }
-
-// ---------------------------------------------------------------------------------------------
-// Arena: the parser places elements, attributes and item arrays here in one sweep.
-
-class TXmlArena {
-public:
-    TXmlArena() = default;
-    TXmlArena(const TXmlArena&) = delete;
-    TXmlArena& operator=(const TXmlArena&) = delete;
-    ~TXmlArena()
-    {
-        for (void* Block : FBlocks)
-            std::free(Block);
-    }
-
-    void* Allocate(size_t ASize)
-    {
-        ASize = (ASize + 15) & ~size_t(15);
-        if (size_t(FEnd - FNext) < ASize) {
-            const size_t BlockSize = std::max(ASize, FNextBlockSize);
-            FNextBlockSize = std::min<size_t>(FNextBlockSize * 2, 1 << 22);
-            char* Block = static_cast<char*>(std::malloc(BlockSize));
-            if (!Block)
-                throw std::bad_alloc();
-            FBlocks.push_back(Block);
-            FNext = Block;
-            FEnd = Block + BlockSize;
-        }
-        void* Result = FNext;
-        FNext += ASize;
-        return Result;
-    }
-
-    template <typename T> T* New()
-    {
-        T* Result = new (Allocate(sizeof(T))) T();
-        Result->FInArena = true;
-        return Result;
-    }
-
-private:
-    std::vector<void*> FBlocks;
-    char* FNext = nullptr;
-    char* FEnd = nullptr;
-    size_t FNextBlockSize = 64 * 1024;
-};
-
 // ---------------------------------------------------------------------------------------------
 // Keys
+
+namespace {
+
+quint32 CheckedLength(qsizetype ALength)
+{
+    if (ALength < 0 || quint64(ALength) > 0xFFFFFFFFu)
+        throw EXmlException();
+    return quint32(ALength);
+}
+
+} // namespace
 
 void TXmlBytes::Release()
 {
@@ -300,24 +265,44 @@ void TXmlBytes::Release()
 
 void TXmlBytes::Borrow(const char* AData, qsizetype ALength)
 {
+    const quint32 Length = CheckedLength(ALength);
     Release();
     FData = AData;
-    FLength = ALength;
+    FLength = Length;
 }
 
 void TXmlBytes::Assign(QByteArrayView ABytes)
 {
+    const quint32 Length = CheckedLength(ABytes.size());
     char* Copy = nullptr;
-    if (!ABytes.isEmpty()) {
-        Copy = static_cast<char*>(std::malloc(size_t(ABytes.size())));
+    if (Length) {
+        Copy = static_cast<char*>(std::malloc(Length));
         if (!Copy)
             throw std::bad_alloc();
-        std::memcpy(Copy, ABytes.data(), size_t(ABytes.size()));
+        std::memcpy(Copy, ABytes.data(), Length);
     }
     Release();
     FData = Copy;
-    FLength = ABytes.size();
+    FLength = Length;
     FOwned = Copy != nullptr;
+}
+
+void TXmlKey::Touch()
+{
+    if (FInArena)
+        TXmlArena::MarkDirty(this);
+}
+
+void TXmlKey::SetRawName(QByteArrayView AName)
+{
+    Touch();
+    FName.Assign(AName);
+}
+
+void TXmlKey::SetRawValue(QByteArrayView AValue)
+{
+    Touch();
+    FValue.Assign(AValue);
 }
 
 QString TXmlKey::GetName() const
@@ -327,7 +312,7 @@ QString TXmlKey::GetName() const
 
 void TXmlKey::SetName(QStringView AName)
 {
-    FName.Assign(XmlEncode(AName));
+    SetRawName(XmlEncode(AName));
 }
 
 QString TXmlKey::GetValue() const
@@ -337,19 +322,35 @@ QString TXmlKey::GetValue() const
 
 void TXmlKey::SetValue(const QString& AValue)
 {
-    FValue.Assign(IsCData ? WideToUtf8(AValue) : XmlEncode(AValue));
+    SetRawValue(IsCData ? WideToUtf8(AValue) : XmlEncode(AValue));
 }
 
 void TXmlKey::SetValue(qint64 AValue)
 {
-    FValue.Assign(QByteArray::number(AValue));
+    SetRawValue(QByteArray::number(AValue));
     IsCData = false;
 }
 
 void TXmlKey::SetValue(double AValue)
 {
-    FValue.Assign(FloatToXmlText(AValue));
+    SetRawValue(FloatToXmlText(AValue));
     IsCData = false;
+}
+
+void TXmlKey::Free(TXmlKey* AKey)
+{
+    if (!AKey)
+        return;
+    if (AKey->FInArena) {
+        if (AKey->FIsNode)
+            static_cast<TXmlNode*>(AKey)->~TXmlNode();
+        else
+            static_cast<TXmlAttribute*>(AKey)->~TXmlAttribute();
+    } else if (AKey->FIsNode) {
+        delete static_cast<TXmlNode*>(AKey);
+    } else {
+        delete static_cast<TXmlAttribute*>(AKey);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -367,22 +368,25 @@ void TXmlKeyList::Clear()
     if (!FArenaStorage)
         std::free(FItems);
     FItems = nullptr;
-    FCount = FCapacity = 0;
-    FArenaStorage = false;
+    FCount = 0;
+    FCapacity = 0;
+    FArenaStorage = 0;
 }
 
-TXmlKey* TXmlKeyList::Items(int AIndex) const
+void TXmlKeyList::RaiseIndexError(int AIndex)
 {
-    if (AIndex < 0 || AIndex >= FCount)
-        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(AIndex));
-    return FItems[AIndex];
+    throw EListError(QStringLiteral("List index out of bounds (%1)").arg(AIndex));
 }
 
 int TXmlKeyList::Add(TXmlKey* AKey)
 {
-    if (FCount == FCapacity) {
-        const int NewCapacity = FCapacity < 4 ? 4 : FCapacity * 2;
-        auto** NewItems = static_cast<TXmlKey**>(std::malloc(sizeof(TXmlKey*) * size_t(NewCapacity)));
+    if (quint32(FCount) == FCapacity) {
+        if (FInArenaKey)
+            TXmlArena::MarkDirty(this);
+        const quint32 NewCapacity = FCapacity < 4 ? 4 : FCapacity * 2;
+        if (NewCapacity >= (1u << 30))
+            throw std::bad_alloc();
+        auto** NewItems = static_cast<TXmlKey**>(std::malloc(sizeof(TXmlKey*) * NewCapacity));
         if (!NewItems)
             throw std::bad_alloc();
         if (FCount)
@@ -391,7 +395,7 @@ int TXmlKeyList::Add(TXmlKey* AKey)
             std::free(FItems);
         FItems = NewItems;
         FCapacity = NewCapacity;
-        FArenaStorage = false;
+        FArenaStorage = 0;
     }
     FItems[FCount] = AKey;
     return FCount++;
@@ -451,19 +455,6 @@ TXmlNode* TXmlNodeList::FindOrAdd(QStringView AName, TXmlNode* AParent)
 // ---------------------------------------------------------------------------------------------
 // Elements
 
-void TXmlKey::Free(TXmlKey* AKey)
-{
-    if (!AKey)
-        return;
-    if (AKey->FInArena)
-        AKey->~TXmlKey();
-    else
-        delete AKey;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Elements
-
 TXmlNode::~TXmlNode()
 {
     if (Nodes.FCount == 0)
@@ -492,249 +483,91 @@ TXmlNode* TXmlNode::AddNode(QStringView AName)
     Nodes.Add(Node);
     return Node;
 }
-
 // ---------------------------------------------------------------------------------------------
-// Reader
+// Writer
 
 namespace {
 
-const char* FindBytes(const char* AFrom, const char* AEnd, std::string_view AWhat)
-{
-    if (AFrom >= AEnd)
-        return nullptr;
-    const std::string_view Hay(AFrom, size_t(AEnd - AFrom));
-    const size_t Pos = Hay.find(AWhat);
-    return Pos == std::string_view::npos ? nullptr : AFrom + Pos;
-}
-
-const char* FindByte(const char* AFrom, const char* AEnd, char AByte)
-{
-    return AFrom < AEnd ? static_cast<const char*>(std::memchr(AFrom, AByte, size_t(AEnd - AFrom))) : nullptr;
-}
-
-void Trim(const char*& AStart, const char*& AEnd)
-{
-    while (AStart < AEnd && static_cast<unsigned char>(*AStart) <= ' ')
-        ++AStart;
-    while (AEnd > AStart && static_cast<unsigned char>(AEnd[-1]) <= ' ')
-        --AEnd;
-}
-
-} // namespace
-
-class TXmlParser {
+// A growing output buffer; each element reserves its first line at once, then copies unchecked.
+class TXmlOutput {
 public:
-    TXmlParser(TXmlDocument& ADocument, TXmlArena& AArena) : FDocument(ADocument), FArena(AArena) {}
-
-    void Run(const char* ABuffer, qsizetype ALength)
+    explicit TXmlOutput(qsizetype AEstimate) : FBuffer(std::max<qsizetype>(AEstimate, 256), Qt::Uninitialized)
     {
-        try {
-            Scan(ABuffer, ABuffer + ALength);
-        } catch (...) {
-            CloseAll();
-            throw;
+        FOut = FBuffer.data();
+        FEnd = FOut + FBuffer.size();
+    }
+
+    void Reserve(qsizetype ASize)
+    {
+        if (FEnd - FOut < ASize)
+            Grow(ASize);
+    }
+
+    // Small pieces are the common case (names, numbers); copy them without a library call.
+    void Put(const char* AData, qsizetype ASize)
+    {
+        char* Out = FOut;
+        if (ASize <= 16) {
+            if (ASize >= 8) {
+                std::memcpy(Out, AData, 8);
+                std::memcpy(Out + ASize - 8, AData + ASize - 8, 8);
+            } else if (ASize >= 4) {
+                std::memcpy(Out, AData, 4);
+                std::memcpy(Out + ASize - 4, AData + ASize - 4, 4);
+            } else {
+                for (qsizetype I = 0; I < ASize; ++I)
+                    Out[I] = AData[I];
+            }
+        } else {
+            std::memcpy(Out, AData, size_t(ASize));
         }
-        CloseAll();
+        FOut = Out + ASize;
+    }
+    void Put(QByteArrayView AText) { Put(AText.data(), AText.size()); }
+    template <size_t N> void PutLiteral(const char (&AText)[N])
+    {
+        std::memcpy(FOut, AText, N - 1);
+        FOut += N - 1;
+    }
+    void Fill(char AChar, qsizetype ACount)
+    {
+        std::memset(FOut, AChar, size_t(ACount));
+        FOut += ACount;
+    }
+
+    QByteArray Take()
+    {
+        FBuffer.truncate(FOut - FBuffer.data());
+        if (FBuffer.capacity() > 2 * FBuffer.size() + 4096)
+            FBuffer.squeeze();
+        return std::move(FBuffer);
     }
 
 private:
-    struct TOpen {
-        TXmlNode* Node;
-        size_t FirstChild;
-    };
-
-    TXmlNode* Current() const { return FOpen.empty() ? nullptr : FOpen.back().Node; }
-
-    void Scan(const char* P, const char* End)
+    void Grow(qsizetype ASize)
     {
-        while (P < End) {
-            const char* Lt = FindByte(P, End, '<');
-            if (!Lt)
-                Lt = End;
-            if (Lt > P) {
-                if (TXmlNode* Node = Current())
-                    Node->FValue.Borrow(P, Lt - P);
-                P = Lt;
-                continue;
-            }
-            if (End - P >= 9 && std::memcmp(P, "<![CDATA[", 9) == 0) {
-                P = ReadCData(P, End);
-                continue;
-            }
-            const char* Gt = FindByte(P + 1, End, '>');
-            if (!Gt)
-                throw EXmlException();
-            if (P[1] == '!') {
-                const char* CommentEnd = FindBytes(P, End, "-->");
-                if (!CommentEnd)
-                    throw EXmlException();
-                P = CommentEnd + 3;
-                continue;
-            }
-            if (P[1] == '/') {
-                CloseCurrent();
-            } else if (P[1] != '?') {
-                OpenElement(P + 1, Gt[-1] == '/' && Gt - 1 > P + 1 ? Gt - 1 : Gt);
-            }
-            if (Gt[-1] == '/')
-                CloseCurrent();
-            P = Gt + 1;
-        }
+        const qsizetype Used = FOut - FBuffer.data();
+        FBuffer.resize(std::max(FBuffer.size() * 2, Used + ASize + 4096));
+        FOut = FBuffer.data() + Used;
+        FEnd = FBuffer.data() + FBuffer.size();
     }
 
-    const char* ReadCData(const char* P, const char* End)
-    {
-        const char* Start = P + 9;
-        const char* Stop = FindBytes(Start, End, "]]>");
-        if (!Stop)
-            throw EXmlException();
-        TXmlNode* Node = Current();
-        if (Node && Stop > Start) {
-            if (Node == FLastCDataNode && P == FLastCDataEnd) {
-                // Back-to-back sections carry one value that held "]]>".
-                QByteArray Joined = Node->Value().toByteArray();
-                Joined.append(Start, Stop - Start);
-                Node->FValue.Assign(Joined);
-            } else {
-                Node->FValue.Borrow(Start, Stop - Start);
-            }
-            Node->IsCData = true;
-            FLastCDataNode = Node;
-            FLastCDataEnd = Stop + 3;
-        }
-        return Stop + 3;
-    }
-
-    void OpenElement(const char* S, const char* E)
-    {
-        auto* Node = FArena.New<TXmlNode>();
-        TXmlNode* Parent = Current();
-        Node->Parent = Parent;
-        if (Parent) {
-            FChildren.push_back(Node);
-        } else {
-            TXmlKey::Free(FDocument.FRoot);
-            FDocument.FRoot = Node;
-        }
-        FOpen.push_back({Node, FChildren.size()});
-        if (FOpen.size() > size_t(TXmlDocument::MaxDepth))
-            throw EXmlException();
-
-        const char* NameEnd = FindByte(S, E, ' ');
-        if (!NameEnd)
-            NameEnd = E;
-        const char* NameStart = S;
-        Trim(NameStart, NameEnd);
-        Node->FName.Borrow(NameStart, NameEnd - NameStart);
-        ReadAttributes(Node, NameEnd, E);
-    }
-
-    void ReadAttributes(TXmlNode* ANode, const char* Q, const char* E)
-    {
-        const int MaxCount = int(std::count(Q, E, '='));
-        if (MaxCount == 0)
-            return;
-        TXmlAttributeList& List = ANode->Attributes;
-        List.FItems = static_cast<TXmlKey**>(FArena.Allocate(sizeof(TXmlKey*) * size_t(MaxCount)));
-        List.FCapacity = MaxCount;
-        List.FArenaStorage = true;
-        while (const char* Eq = FindByte(Q, E, '=')) {
-            const char* NameStart = Q;
-            const char* NameEnd = Eq;
-            Trim(NameStart, NameEnd);
-            const char* VS;
-            const char* VE;
-            char Quote = FindByte(Eq + 1, E, '"') ? '"' : '\'';
-            if (const char* Open = FindByte(Eq + 1, E, Quote)) {
-                VS = Open + 1;
-                const char* Close = FindByte(VS, E, Quote);
-                VE = Close ? Close : E;
-                Q = Close ? Close + 1 : E;
-            } else {
-                // No quotes at all: the value runs to the next blank.
-                VS = Eq + 1;
-                while (VS < E && *VS == ' ')
-                    ++VS;
-                VE = FindByte(VS, E, ' ');
-                if (!VE)
-                    VE = E;
-                Q = VE;
-            }
-            auto* Attr = FArena.New<TXmlAttribute>();
-            Attr->FName.Borrow(NameStart, NameEnd - NameStart);
-            Attr->FValue.Borrow(VS, VE - VS);
-            List.FItems[List.FCount++] = Attr;
-        }
-    }
-
-    void CloseCurrent()
-    {
-        if (FOpen.empty())
-            throw EXmlException();
-        const TOpen Open = FOpen.back();
-        FOpen.pop_back();
-        const size_t Count = FChildren.size() - Open.FirstChild;
-        if (Count == 0)
-            return;
-        TXmlNodeList& List = Open.Node->Nodes;
-        List.FItems = static_cast<TXmlKey**>(FArena.Allocate(sizeof(TXmlKey*) * Count));
-        std::memcpy(List.FItems, FChildren.data() + Open.FirstChild, sizeof(TXmlKey*) * Count);
-        List.FCount = List.FCapacity = int(Count);
-        List.FArenaStorage = true;
-        FChildren.resize(Open.FirstChild);
-    }
-
-    void CloseAll()
-    {
-        while (!FOpen.empty())
-            CloseCurrent();
-    }
-
-    TXmlDocument& FDocument;
-    TXmlArena& FArena;
-    std::vector<TOpen> FOpen;
-    std::vector<TXmlNode*> FChildren; // children of the open elements, in text order
-    const TXmlNode* FLastCDataNode = nullptr;
-    const char* FLastCDataEnd = nullptr;
+    QByteArray FBuffer;
+    char* FOut;
+    char* FEnd;
 };
 
-// ---------------------------------------------------------------------------------------------
-// Writer: one pass counts, one pass copies.
+} // namespace
 
-namespace {
-
-struct TCountSink {
-    qsizetype Size = 0;
-    void Put(const char*, qsizetype N) { Size += N; }
-    void Put(QByteArrayView A) { Size += A.size(); }
-    void Fill(char, qsizetype N) { Size += N; }
-};
-
-struct TCopySink {
-    char* Out;
-    void Put(const char* P, qsizetype N)
-    {
-        if (N <= 0)
-            return; // an empty view may carry a null pointer
-        std::memcpy(Out, P, size_t(N));
-        Out += N;
-    }
-    void Put(QByteArrayView A) { Put(A.data(), A.size()); }
-    void Fill(char C, qsizetype N)
-    {
-        std::memset(Out, C, size_t(N));
-        Out += N;
-    }
-};
-
-template <typename TSink> class TXmlWriter {
+class TXmlWriter {
 public:
-    TXmlWriter(TSink& ASink, bool AFormatted) : FSink(ASink), FFormatted(AFormatted) {}
+    TXmlWriter(TXmlOutput& AOutput, bool AFormatted) : FOut(AOutput), FFormatted(AFormatted) {}
 
     void Write(const TXmlNode* ARoot, bool ADeclaration)
     {
         if (ADeclaration) {
-            FSink.Put("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
+            FOut.Reserve(64);
+            FOut.PutLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
             EndLine();
         }
         if (!ARoot)
@@ -748,15 +581,18 @@ public:
             Stack.push_back({ARoot, 0});
         while (!Stack.empty()) {
             TFrame& Top = Stack.back();
-            if (Top.Next < Top.Node->Nodes.Count()) {
-                const TXmlNode* Child = Top.Node->Nodes.Items(Top.Next++);
+            const TXmlNodeList& Children = Top.Node->Nodes;
+            if (Top.Next < Children.FCount) {
+                const auto* Child = static_cast<const TXmlNode*>(Children.FItems[Top.Next++]);
                 if (Enter(Child, int(Stack.size())))
                     Stack.push_back({Child, 0});
             } else {
-                Indent(int(Stack.size()) - 1);
-                FSink.Put("</");
-                FSink.Put(Top.Node->Name());
-                FSink.Put(">");
+                const qsizetype Depth = qsizetype(Stack.size()) - 1;
+                FOut.Reserve(IndentOf(Depth) + Top.Node->Name().size() + 5);
+                Indent(Depth);
+                FOut.PutLiteral("</");
+                FOut.Put(Top.Node->Name());
+                FOut.PutLiteral(">");
                 EndLine();
                 Stack.pop_back();
             }
@@ -765,73 +601,85 @@ public:
 
 private:
     // Writes the element's first line; true when its children and end tag follow.
-    bool Enter(const TXmlNode* ANode, int ADepth)
+    bool Enter(const TXmlNode* ANode, qsizetype ADepth)
     {
+        const QByteArrayView Name = ANode->Name();
+        const TXmlAttributeList& Attributes = ANode->Attributes;
+        qsizetype Size = IndentOf(ADepth) + 2 * Name.size() + 8;
+        for (int I = 0; I < Attributes.FCount; ++I)
+            Size += Attributes.FItems[I]->Name().size() + Attributes.FItems[I]->Value().size() + 4;
+        FOut.Reserve(Size);
+
         Indent(ADepth);
-        FSink.Put("<");
-        FSink.Put(ANode->Name());
-        for (int I = 0; I < ANode->Attributes.Count(); ++I) {
-            const TXmlAttribute* Attr = ANode->Attributes.Items(I);
-            FSink.Put(" ");
-            FSink.Put(Attr->Name());
-            FSink.Put("=\"");
-            FSink.Put(Attr->Value());
-            FSink.Put("\"");
+        FOut.PutLiteral("<");
+        FOut.Put(Name);
+        for (int I = 0; I < Attributes.FCount; ++I) {
+            const TXmlKey* Attr = Attributes.FItems[I];
+            FOut.PutLiteral(" ");
+            FOut.Put(Attr->Name());
+            FOut.PutLiteral("=\"");
+            FOut.Put(Attr->Value());
+            FOut.PutLiteral("\"");
         }
-        const bool HasChildren = ANode->Nodes.Count() > 0;
+        const bool HasChildren = ANode->Nodes.FCount > 0;
         if (!HasChildren && !ANode->IsCData && ANode->Value().isEmpty()) {
-            FSink.Put("/>");
+            FOut.PutLiteral("/>");
             EndLine();
             return false;
         }
-        FSink.Put(">");
+        FOut.PutLiteral(">");
         PutValue(ANode);
         if (HasChildren) {
             EndLine();
             return true;
         }
-        FSink.Put("</");
-        FSink.Put(ANode->Name());
-        FSink.Put(">");
+        FOut.Reserve(Name.size() + 5);
+        FOut.PutLiteral("</");
+        FOut.Put(Name);
+        FOut.PutLiteral(">");
         EndLine();
         return false;
     }
 
     void PutValue(const TXmlNode* ANode)
     {
+        QByteArrayView Rest = ANode->Value();
         if (!ANode->IsCData) {
-            FSink.Put(ANode->Value());
+            FOut.Reserve(Rest.size() + 2);
+            FOut.Put(Rest);
             return;
         }
         // "]]>" inside the value is split over two sections so that it reads back the same.
-        QByteArrayView Rest = ANode->Value();
-        FSink.Put("<![CDATA[");
+        FOut.Reserve(Rest.size() + 24);
+        FOut.PutLiteral("<![CDATA[");
         for (qsizetype Pos = Rest.indexOf("]]>"); Pos >= 0; Pos = Rest.indexOf("]]>")) {
-            FSink.Put(Rest.first(Pos + 2));
-            FSink.Put("]]><![CDATA[");
+            FOut.Reserve(Rest.size() + 24);
+            FOut.Put(Rest.first(Pos + 2));
+            FOut.PutLiteral("]]><![CDATA[");
             Rest = Rest.sliced(Pos + 2);
         }
-        FSink.Put(Rest);
-        FSink.Put("]]>");
+        FOut.Put(Rest);
+        FOut.PutLiteral("]]>");
     }
 
-    void Indent(int ADepth)
+    qsizetype IndentOf(qsizetype ADepth) const { return FFormatted ? ADepth * 4 + 2 : 0; }
+
+    void Indent(qsizetype ADepth)
     {
         if (FFormatted)
-            FSink.Fill(' ', qsizetype(ADepth) * 4);
+            FOut.Fill(' ', ADepth * 4);
     }
 
+    // Every reservation leaves room for the line end.
     void EndLine()
     {
         if (FFormatted)
-            FSink.Put("\r\n");
+            FOut.PutLiteral("\r\n");
     }
 
-    TSink& FSink;
+    TXmlOutput& FOut;
     bool FFormatted;
 };
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Document
@@ -850,7 +698,9 @@ TXmlDocument::~TXmlDocument()
 
 void TXmlDocument::Clear()
 {
-    TXmlKey::Free(FRoot);
+    // A parsed tree that kept no memory of its own goes away with its arena.
+    if (!(FRoot && FRoot->FInArena && FArena && !FArena->Dirty()))
+        TXmlKey::Free(FRoot);
     FRoot = nullptr;
     delete FArena;
     FArena = nullptr;
@@ -892,12 +742,10 @@ void TXmlDocument::LoadFromStream(QIODevice* AStream)
 
 QByteArray TXmlDocument::SaveToUtf8() const
 {
-    TCountSink Counter;
-    TXmlWriter<TCountSink>(Counter, Formatted).Write(FRoot, WriteDeclaration);
-    QByteArray Result(Counter.Size, Qt::Uninitialized);
-    TCopySink Copier{Result.data()};
-    TXmlWriter<TCopySink>(Copier, Formatted).Write(FRoot, WriteDeclaration);
-    return Result;
+    // A parsed document writes back to about the size it was read from.
+    TXmlOutput Output(FSource.size() + FSource.size() / 8 + 4096);
+    TXmlWriter(Output, Formatted).Write(FRoot, WriteDeclaration);
+    return Output.Take();
 }
 
 QString TXmlDocument::SaveToWideString() const

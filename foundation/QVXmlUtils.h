@@ -32,7 +32,7 @@ public:
     TXmlBytes& operator=(const TXmlBytes&) = delete;
     ~TXmlBytes() { Release(); }
 
-    QByteArrayView View() const { return {FData, FLength}; }
+    QByteArrayView View() const { return {FData, qsizetype(FLength)}; }
     bool IsEmpty() const { return FLength == 0; }
     void Borrow(const char* AData, qsizetype ALength);
     void Assign(QByteArrayView ABytes);
@@ -41,22 +41,22 @@ private:
     void Release();
 
     const char* FData = nullptr;
-    qsizetype FLength = 0;
+    quint32 FLength = 0;
     bool FOwned = false;
 };
 
+// Base of attributes and elements. Kept small and without a virtual table: a parsed board has
+// millions of them. Free them with TXmlKey::Free or delete them through their own type.
 class TXmlKey {
 public:
-    TXmlKey() = default;
     TXmlKey(const TXmlKey&) = delete;
     TXmlKey& operator=(const TXmlKey&) = delete;
-    virtual ~TXmlKey() = default;
 
     // Raw UTF-8 exactly as in the text (escaped; a CDATA value without its brackets).
     QByteArrayView Name() const { return FName.View(); }
     QByteArrayView Value() const { return FValue.View(); }
-    void SetRawName(QByteArrayView AName) { FName.Assign(AName); }
-    void SetRawValue(QByteArrayView AValue) { FValue.Assign(AValue); }
+    void SetRawName(QByteArrayView AName);
+    void SetRawValue(QByteArrayView AValue);
 
     QString GetName() const;
     void SetName(QStringView AName);
@@ -71,15 +71,26 @@ public:
     // Frees a key whichever way it was allocated (parsed keys live in their document's arena).
     static void Free(TXmlKey* AKey);
 
+protected:
+    explicit TXmlKey(bool AIsNode) : FIsNode(AIsNode) {}
+    ~TXmlKey() = default;
+
 private:
     friend class TXmlParser;
     friend class TXmlArena;
+    friend class TXmlDocument;
+    void Touch();
+
     TXmlBytes FName;
     TXmlBytes FValue;
     bool FInArena = false;
+    bool FIsNode;
 };
 
-class TXmlAttribute : public TXmlKey {};
+class TXmlAttribute : public TXmlKey {
+public:
+    TXmlAttribute() : TXmlKey(false) {}
+};
 
 // Owns its items; order is insertion (text) order.
 class TXmlKeyList {
@@ -90,7 +101,12 @@ public:
     ~TXmlKeyList();
 
     int Count() const { return FCount; }
-    TXmlKey* Items(int AIndex) const;
+    TXmlKey* Items(int AIndex) const
+    {
+        if (quint32(AIndex) >= quint32(FCount))
+            RaiseIndexError(AIndex);
+        return FItems[AIndex];
+    }
     int Add(TXmlKey* AKey);
     // First item whose stored name equals the escaped name, without regard to ASCII case; -1 if none.
     int IndexOfName(QStringView AName) const;
@@ -102,11 +118,15 @@ protected:
 private:
     friend class TXmlParser;
     friend class TXmlNode;
+    friend class TXmlWriter;
+    [[noreturn]] static void RaiseIndexError(int AIndex);
     void Clear();
+
     TXmlKey** FItems = nullptr;
     int FCount = 0;
-    int FCapacity = 0;
-    bool FArenaStorage = false;
+    quint32 FCapacity : 30 = 0;
+    quint32 FArenaStorage : 1 = 0; // the item array lives in the document's arena
+    quint32 FInArenaKey : 1 = 0;   // the list belongs to a parsed element
 };
 
 class TXmlAttributeList : public TXmlKeyList {
@@ -133,8 +153,8 @@ public:
 class TXmlNode : public TXmlKey {
 public:
     // Does not insert itself into the parent's Nodes.
-    explicit TXmlNode(TXmlNode* AParent = nullptr) : Parent(AParent) {}
-    ~TXmlNode() override;
+    explicit TXmlNode(TXmlNode* AParent = nullptr) : TXmlKey(true), Parent(AParent) {}
+    ~TXmlNode();
 
     TXmlNode* AddNode(QStringView AName);
     TXmlAttribute* FindAttribute(QStringView AName) const { return Attributes.FindByName(AName); }
@@ -184,6 +204,7 @@ public:
 
 private:
     friend class TXmlParser;
+    friend class TXmlWriter;
     void Clear();
 
     TXmlNode* FRoot = nullptr;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -444,4 +445,23 @@ TEST(XmlTreeTest, EditedParsedTreeWritesBack)
                                                  "    </c>\r\n"
                                                  "</r>\r\n"));
     EXPECT_EQ(Document->SaveToWideString(), QString::fromUtf8(Document->SaveToUtf8()));
+}
+
+TEST(XmlTreeTest, EditsOfAParsedTreeAreFreedWithIt)
+{
+    // Each edit alone gives a parsed element memory of its own; the leak checker of the
+    // sanitizer build sees it when the document does not free it.
+    const std::function<void(TXmlNode*)> Edits[] = {
+        [](TXmlNode* ARoot) { ARoot->Nodes.Items(0)->SetValue(QStringLiteral("a long value that is owned")); },
+        [](TXmlNode* ARoot) { ARoot->Nodes.Items(0)->AddNode(u"grandchild"); },
+        [](TXmlNode* ARoot) { ARoot->Nodes.Items(0)->AttributeByName(u"new")->SetValue(1); },
+        [](TXmlNode* ARoot) { ARoot->Attributes.Items(0)->SetRawName("renamed"); },
+    };
+    for (const auto& Edit : Edits) {
+        auto Document = Parse("<r a=\"1\"><c/></r>");
+        Edit(Document->Root());
+        const QByteArray Text = Document->SaveToUtf8();
+        Document.reset();
+        EXPECT_FALSE(Text.isEmpty());
+    }
 }

@@ -1,0 +1,241 @@
+#include "QVXmlArena.h"
+
+#include <cstring>
+#include <string_view>
+
+// ---------------------------------------------------------------------------------------------
+// Arena
+
+TXmlArena::~TXmlArena()
+{
+    for (void* Block : FBlocks)
+        std::free(Block);
+    for (void* Block : FLarge)
+        std::free(Block);
+}
+
+void* TXmlArena::Allocate(size_t ASize)
+{
+    ASize = (ASize + 7) & ~size_t(7);
+    if (ASize > BlockSize / 4) {
+        void* Large = std::malloc(ASize);
+        if (!Large)
+            throw std::bad_alloc();
+        FLarge.push_back(Large);
+        return Large;
+    }
+    if (size_t(FEnd - FNext) < ASize) {
+        char* Block = static_cast<char*>(std::aligned_alloc(BlockSize, BlockSize));
+        if (!Block)
+            throw std::bad_alloc();
+        FBlocks.push_back(Block);
+        new (Block) THeader{this};
+        FNext = Block + sizeof(THeader);
+        FEnd = Block + BlockSize;
+    }
+    void* Result = FNext;
+    FNext += ASize;
+    return Result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reader
+
+namespace {
+
+const char* FindBytes(const char* AFrom, const char* AEnd, std::string_view AWhat)
+{
+    if (AFrom >= AEnd)
+        return nullptr;
+    const std::string_view Hay(AFrom, size_t(AEnd - AFrom));
+    const size_t Pos = Hay.find(AWhat);
+    return Pos == std::string_view::npos ? nullptr : AFrom + Pos;
+}
+
+inline const char* FindByte(const char* AFrom, const char* AEnd, char AByte)
+{
+    return AFrom < AEnd ? static_cast<const char*>(std::memchr(AFrom, AByte, size_t(AEnd - AFrom))) : nullptr;
+}
+
+inline void Trim(const char*& AStart, const char*& AEnd)
+{
+    while (AStart < AEnd && static_cast<unsigned char>(*AStart) <= ' ')
+        ++AStart;
+    while (AEnd > AStart && static_cast<unsigned char>(AEnd[-1]) <= ' ')
+        --AEnd;
+}
+
+} // namespace
+
+void TXmlParser::Run(const char* ABuffer, qsizetype ALength)
+{
+    try {
+        Scan(ABuffer, ABuffer + ALength);
+    } catch (...) {
+        CloseAll();
+        throw;
+    }
+    CloseAll();
+}
+
+void TXmlParser::Scan(const char* P, const char* End)
+{
+    while (P < End) {
+        const char* Lt = FindByte(P, End, '<');
+        if (!Lt)
+            Lt = End;
+        if (Lt > P) {
+            if (TXmlNode* Node = Current())
+                Node->FValue.Borrow(P, Lt - P);
+            P = Lt;
+            continue;
+        }
+        if (End - P >= 9 && std::memcmp(P, "<![CDATA[", 9) == 0) {
+            P = ReadCData(P, End);
+            continue;
+        }
+        const char* Gt = FindByte(P + 1, End, '>');
+        if (!Gt)
+            throw EXmlException();
+        if (P[1] == '!') {
+            const char* CommentEnd = FindBytes(P, End, "-->");
+            if (!CommentEnd)
+                throw EXmlException();
+            P = CommentEnd + 3;
+            continue;
+        }
+        if (P[1] == '/') {
+            CloseCurrent();
+        } else if (P[1] != '?') {
+            OpenElement(P + 1, Gt[-1] == '/' && Gt - 1 > P + 1 ? Gt - 1 : Gt);
+        }
+        if (Gt[-1] == '/')
+            CloseCurrent();
+        P = Gt + 1;
+    }
+}
+
+const char* TXmlParser::ReadCData(const char* P, const char* End)
+{
+    const char* Start = P + 9;
+    const char* Stop = FindBytes(Start, End, "]]>");
+    if (!Stop)
+        throw EXmlException();
+    TXmlNode* Node = Current();
+    if (Node && Stop > Start) {
+        if (Node == FLastCDataNode && P == FLastCDataEnd) {
+            // Back-to-back sections carry one value that held "]]>".
+            QByteArray Joined = Node->Value().toByteArray();
+            Joined.append(Start, Stop - Start);
+            Node->SetRawValue(Joined);
+        } else {
+            Node->FValue.Borrow(Start, Stop - Start);
+        }
+        Node->IsCData = true;
+        FLastCDataNode = Node;
+        FLastCDataEnd = Stop + 3;
+    }
+    return Stop + 3;
+}
+
+void TXmlParser::OpenElement(const char* S, const char* E)
+{
+    auto* Node = FArena.New<TXmlNode>();
+    Node->Attributes.FInArenaKey = 1;
+    Node->Nodes.FInArenaKey = 1;
+    TXmlNode* Parent = Current();
+    Node->Parent = Parent;
+    if (Parent) {
+        FChildren.push_back(Node);
+    } else {
+        TXmlKey::Free(FDocument.FRoot);
+        FDocument.FRoot = Node;
+    }
+    FOpen.push_back({Node, FChildren.size()});
+    if (FOpen.size() > size_t(TXmlDocument::MaxDepth))
+        throw EXmlException();
+
+    const char* NameEnd = FindByte(S, E, ' ');
+    if (!NameEnd)
+        NameEnd = E;
+    const char* NameStart = S;
+    Trim(NameStart, NameEnd);
+    Node->FName.Borrow(NameStart, NameEnd - NameStart);
+    if (NameEnd < E)
+        ReadAttributes(Node, NameEnd, E);
+}
+
+void TXmlParser::ReadAttributes(TXmlNode* ANode, const char* Q, const char* E)
+{
+    FAttributes.clear();
+    while (const char* Eq = FindByte(Q, E, '=')) {
+        const char* NameStart = Q;
+        const char* NameEnd = Eq;
+        Trim(NameStart, NameEnd);
+        // A double quote anywhere after '=' decides the quoting; single quotes only without one.
+        char Quote = '"';
+        const char* Open = FindByte(Eq + 1, E, '"');
+        if (!Open) {
+            Quote = '\'';
+            Open = FindByte(Eq + 1, E, '\'');
+        }
+        const char* VS;
+        const char* VE;
+        if (Open) {
+            VS = Open + 1;
+            const char* Close = FindByte(VS, E, Quote);
+            VE = Close ? Close : E;
+            Q = Close ? Close + 1 : E;
+        } else {
+            // No quotes at all: the value runs to the next blank.
+            VS = Eq + 1;
+            while (VS < E && *VS == ' ')
+                ++VS;
+            VE = FindByte(VS, E, ' ');
+            if (!VE)
+                VE = E;
+            Q = VE;
+        }
+        auto* Attr = FArena.New<TXmlAttribute>();
+        Attr->FName.Borrow(NameStart, NameEnd - NameStart);
+        Attr->FValue.Borrow(VS, VE - VS);
+        FAttributes.push_back(Attr);
+    }
+    if (FAttributes.empty())
+        return;
+    TXmlAttributeList& List = ANode->Attributes;
+    List.FItems = ArenaArray(FAttributes.data(), FAttributes.size());
+    List.FCount = int(FAttributes.size());
+    List.FCapacity = quint32(FAttributes.size());
+    List.FArenaStorage = 1;
+}
+
+TXmlKey** TXmlParser::ArenaArray(TXmlKey* const* AItems, size_t ACount)
+{
+    auto** Items = static_cast<TXmlKey**>(FArena.Allocate(sizeof(TXmlKey*) * ACount));
+    std::memcpy(Items, AItems, sizeof(TXmlKey*) * ACount);
+    return Items;
+}
+
+void TXmlParser::CloseCurrent()
+{
+    if (FOpen.empty())
+        throw EXmlException();
+    const TOpen Open = FOpen.back();
+    FOpen.pop_back();
+    const size_t Count = FChildren.size() - Open.FirstChild;
+    if (Count == 0)
+        return;
+    TXmlNodeList& List = Open.Node->Nodes;
+    List.FItems = ArenaArray(FChildren.data() + Open.FirstChild, Count);
+    List.FCount = int(Count);
+    List.FCapacity = quint32(Count);
+    List.FArenaStorage = 1;
+    FChildren.resize(Open.FirstChild);
+}
+
+void TXmlParser::CloseAll()
+{
+    while (!FOpen.empty())
+        CloseCurrent();
+}
