@@ -14,7 +14,8 @@ class TX11fn {
 public:
     TX11fn() = delete;
 
-    // Qt's xcb connection; null when the application does not run on X11.
+    // Qt's xcb connection; before the application exists, a connection of our own to $DISPLAY.
+    // Null without an X display or when the application runs on another platform.
     static xcb_connection_t* Connection();
     // The root window of the default screen.
     static quint32 RootWindow();
@@ -28,14 +29,21 @@ public:
     static QString WindowClassName(quint32 AWindow);
     // The owning process through _NET_WM_PID; 0 when unknown.
     static qint64 WindowPid(quint32 AWindow);
-    // The owning process's executable through /proc/PID/exe.
+    // The owning process's executable through /proc/PID/exe; empty for a window of another machine.
     static QString WindowExePath(quint32 AWindow);
     // Sets or clears _NET_WM_STATE_ABOVE and restacks, without activating the window.
     static bool SetAbove(quint32 AWindow, bool AAbove);
+    // Whether _NET_WM_STATE holds _NET_WM_STATE_ABOVE.
+    static bool IsAbove(quint32 AWindow);
     // Posts a message to a window of ours in this or another process (a ClientMessage).
     static bool PostMessage(quint32 AWindow, quint32 AMessage, quint32 AWParam = 0, quint32 ALParam = 0);
     // Whether the left button is the primary one, from the X pointer mapping; false without X11.
     static bool PointerLeftIsPrimary(bool& ALeftIsPrimary);
+
+    // An unmapped input-only window that only receives messages; its WM_CLASS is AClassName twice.
+    // A child of AParent, or of the root window when AParent is 0; 0 when it cannot be created.
+    static quint32 CreateMessageWindow(quint32 AParent, const QString& AClassName);
+    static void DestroyWindow(quint32 AWindow);
 };
 
 // Delivers messages posted with TX11fn::PostMessage to handlers registered per window.
@@ -45,6 +53,7 @@ public:
 
     TX11MessageHub() = delete;
 
+    // Must be called on the main thread; handlers run there.
     static void Register(quint32 AWindow, THandler AHandler);
     static void Unregister(quint32 AWindow);
 };

@@ -1,0 +1,7 @@
+#pragma once
+
+// The operating-system helpers, one function class per area.
+#include "QVFilefn.h"
+#include "QVMathfn.h"
+#include "QVStrfn.h"
+#include "QVSysfn.h"

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "QVExceptions.h"
+
+#include <QtGlobal>
+
+class QIODevice;
+
+class EZlibError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EZCompressionError : public EZlibError {
+public:
+    using EZlibError::EZlibError;
+};
+
+class EZDecompressionError : public EZlibError {
+public:
+    using EZlibError::EZlibError;
+};
+
+// Whole-stream zlib (RFC 1950) helpers. Both read the whole source from position 0 (it must be
+// random-access) and replace the destination's content, leaving it positioned at its end. The
+// destination is emptied first: a QBuffer loses its data, a QFileDevice is resized to 0, any other
+// random-access device must already be empty, and a sequential one is written to as it stands.
+class TQVSysfn {
+public:
+    // Inflate output beyond this is refused: board files are outside input.
+    static constexpr qint64 MaxDecompressedSize = qint64(1) << 30;
+
+    TQVSysfn() = delete;
+
+    // Level 9, so the output starts with 78 DA; an empty source gives an empty destination.
+    static void CompressStream(QIODevice* ASource, QIODevice* ADest);
+    // Header and Adler-32 trailer are checked; bytes after the end of the stream are ignored. On any
+    // error the destination is left empty.
+    static void DecompressStream(QIODevice* ASource, QIODevice* ADest,
+                                 qint64 AMaxSize = MaxDecompressedSize);
+};

@@ -1,0 +1,284 @@
+#include "QVWinfn.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMessageBox>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QWidget>
+
+namespace {
+
+const char RestartedVariable[] = "VELORA_RESTARTED";
+const char ElfMagic[] = {0x7f, 'E', 'L', 'F'};
+
+bool IsWebLink(const QUrl& AUrl)
+{
+    const QString Scheme = AUrl.scheme();
+    return AUrl.isValid() && (Scheme == u"http" || Scheme == u"https") && !AUrl.host().isEmpty();
+}
+
+// The executable bit alone says little (every file on a FAT stick has it): a program is also a binary
+// or a script with an interpreter line; anything else is a document.
+bool IsProgram(const QFileInfo& AFile)
+{
+    if (!AFile.isFile() || !AFile.isExecutable())
+        return false;
+    QFile File(AFile.absoluteFilePath());
+    if (!File.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray Head = File.read(4);
+    return Head == QByteArrayView(ElfMagic, sizeof(ElfMagic)) || Head.startsWith("#!");
+}
+
+int StartProgram(const QString& AProgram, const QStringList& AArguments, const QString& AFolder)
+{
+    return QProcess::startDetached(AProgram, AArguments, AFolder) ? TQVWinfn::seSuccess
+                                                                  : TQVWinfn::seAccessDenied;
+}
+
+// The desktop's default application; the target is always an absolute path or a web link, so it
+// cannot be taken for an option.
+int OpenWithDesktop(const QString& ATarget, const QString& AFolder)
+{
+    const QString Opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (Opener.isEmpty())
+        return TQVWinfn::seNoAssociation;
+    return QProcess::startDetached(Opener, {ATarget}, AFolder) ? TQVWinfn::seSuccess
+                                                               : TQVWinfn::seNoAssociation;
+}
+
+bool IsDefaultVerb(const QString& AVerb)
+{
+    return AVerb.isEmpty() || AVerb.compare(u"open", Qt::CaseInsensitive) == 0;
+}
+
+// The arguments as the kernel holds them: QCoreApplication::arguments() lacks those Qt consumed.
+QStringList OwnArguments()
+{
+    QFile CommandLine(QStringLiteral("/proc/self/cmdline"));
+    if (!CommandLine.open(QIODevice::ReadOnly))
+        return QCoreApplication::arguments().mid(1);
+    QByteArray Bytes = CommandLine.readAll();
+    if (Bytes.endsWith('\0'))
+        Bytes.chop(1);
+    const QList<QByteArray> Parts = Bytes.split('\0');
+    QStringList Result;
+    for (qsizetype I = 1; I < Parts.size(); ++I)
+        Result.append(QFile::decodeName(Parts[I]));
+    return Result;
+}
+
+QString OwnExecutable()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationFilePath();
+    return QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+}
+
+struct TBoxButton {
+    QMessageBox::StandardButton Standard;
+    int Id;
+    const char* Text = nullptr; // for the buttons Qt has no standard one of
+};
+
+QList<TBoxButton> BoxButtons(quint32 AType)
+{
+    using Q = QMessageBox;
+    using W = TQVWinfn;
+    switch (AType) {
+    case W::mbOk: return {{Q::Ok, W::idOk}};
+    case W::mbOkCancel: return {{Q::Ok, W::idOk}, {Q::Cancel, W::idCancel}};
+    case W::mbAbortRetryIgnore:
+        return {{Q::Abort, W::idAbort}, {Q::Retry, W::idRetry}, {Q::Ignore, W::idIgnore}};
+    case W::mbYesNoCancel: return {{Q::Yes, W::idYes}, {Q::No, W::idNo}, {Q::Cancel, W::idCancel}};
+    case W::mbYesNo: return {{Q::Yes, W::idYes}, {Q::No, W::idNo}};
+    case W::mbRetryCancel: return {{Q::Retry, W::idRetry}, {Q::Cancel, W::idCancel}};
+    case W::mbCancelTryContinue:
+        return {{Q::Cancel, W::idCancel},
+                {Q::NoButton, W::idTryAgain, QT_TRANSLATE_NOOP("TQVWinfn", "&Try Again")},
+                {Q::NoButton, W::idContinue, QT_TRANSLATE_NOOP("TQVWinfn", "&Continue")}};
+    default: return {};
+    }
+}
+
+QMessageBox::Icon BoxIcon(quint32 AIcon)
+{
+    switch (AIcon) {
+    case TQVWinfn::mbIconError: return QMessageBox::Critical;
+    case TQVWinfn::mbIconQuestion: return QMessageBox::Question;
+    case TQVWinfn::mbIconWarning: return QMessageBox::Warning;
+    case TQVWinfn::mbIconInformation: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+QWidget* OwnWidget(quint32 AWindow)
+{
+    QWidget* Widget = AWindow ? QWidget::find(WId(AWindow)) : nullptr;
+    return Widget ? Widget->window() : nullptr;
+}
+
+} // namespace
+
+void TQVWinfn::SetTopMost(quint32 AWnd, bool ATopMost)
+{
+    TX11fn::SetAbove(AWnd, ATopMost);
+}
+
+int TQVWinfn::ShellExecute(quint32 AWindow, const QString& AVerb, const QString& AFileName,
+                           const QString& AParameters, const QString& AFolder, int AShowCmd)
+{
+    return ShellExecute(AWindow, AVerb, AFileName, QProcess::splitCommand(AParameters), AFolder, AShowCmd);
+}
+
+// The owner window and the show command have no counterpart when starting a process on X11.
+int TQVWinfn::ShellExecute(quint32, const QString& AVerb, const QString& AFileName,
+                           const QStringList& AArguments, const QString& AFolder, int)
+{
+    if (AFileName.isEmpty())
+        return seFileNotFound;
+    if (!AFolder.isEmpty() && !QFileInfo(AFolder).isDir())
+        return sePathNotFound;
+    const QDir Base(AFolder.isEmpty() ? QDir::currentPath() : AFolder);
+    const QFileInfo Local(Base.absoluteFilePath(AFileName));
+    if (Local.exists()) {
+        if (!IsDefaultVerb(AVerb))
+            return seNoAssociation;
+        if (IsProgram(Local))
+            return StartProgram(Local.absoluteFilePath(), AArguments, AFolder);
+        return OpenWithDesktop(Local.absoluteFilePath(), AFolder);
+    }
+    const QUrl Url(AFileName);
+    if (Url.scheme().size() > 1) {
+        if (!IsDefaultVerb(AVerb) || !IsWebLink(Url))
+            return seNoAssociation;
+        return OpenWithDesktop(QString::fromUtf8(Url.toEncoded()), AFolder);
+    }
+    // A bare name is a program on the search path, as a shell would find it.
+    if (!AFileName.contains(u'/')) {
+        const QString Program = QStandardPaths::findExecutable(AFileName);
+        if (!Program.isEmpty())
+            return IsDefaultVerb(AVerb) ? StartProgram(Program, AArguments, AFolder) : seNoAssociation;
+    }
+    return seFileNotFound;
+}
+
+int TQVWinfn::ShellOpen(const QString& AFileName)
+{
+    return ShellExecute(0, QString(), AFileName, QStringList(), QString(), 5);
+}
+
+// No fallback to a browser by name: xdg-open already is the user's browser, and other schemes stay closed.
+int TQVWinfn::OpenURL(const QString& AURL)
+{
+    const QUrl Url(AURL);
+    if (!IsWebLink(Url))
+        return seFileNotFound;
+    return OpenWithDesktop(QString::fromUtf8(Url.toEncoded()), QString());
+}
+
+int TQVWinfn::MessageBox(quint32 AWindow, const QString& AText, const QString& ACaption, quint32 AFlags)
+{
+    const QList<TBoxButton> Buttons = BoxButtons(AFlags & 0xF);
+    if (Buttons.isEmpty() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return 0;
+    QMessageBox Box(OwnWidget(AWindow));
+    Box.setTextFormat(Qt::PlainText);
+    Box.setText(AText);
+    Box.setWindowTitle(ACaption);
+    Box.setIcon(BoxIcon(AFlags & 0xF0));
+    QHash<QAbstractButton*, int> Ids;
+    QList<QPushButton*> Order;
+    for (const TBoxButton& Button : Buttons) {
+        QPushButton* Added = Button.Text ? Box.addButton(QCoreApplication::translate("TQVWinfn", Button.Text),
+                                                         QMessageBox::AcceptRole)
+                                         : Box.addButton(Button.Standard);
+        Ids.insert(Added, Button.Id);
+        Order.append(Added);
+    }
+    const qsizetype Default = (AFlags >> 8) & 0xF;
+    if (Default < Order.size())
+        Box.setDefaultButton(Order[Default]);
+    if (AFlags & mbTopMost)
+        Box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    Box.exec();
+    // Closing the box counts as its escape button (Cancel, else No, else the only button).
+    return Ids.value(Box.clickedButton(), idCancel);
+}
+
+int TQVWinfn::ShowInfo(quint32 AWindow, const QString& AText, const QString& ACaption)
+{
+    return MessageBox(AWindow, AText, ACaption, mbOk | mbIconInformation);
+}
+
+bool TQVWinfn::Confirm(quint32 AWindow, const QString& AText, const QString& ACaption)
+{
+    return MessageBox(AWindow, AText, ACaption, mbYesNo | mbIconQuestion) == idYes;
+}
+
+// X11 has no window classes to register: the class name becomes the window's WM_CLASS, and each window
+// keeps its own method.
+quint32 TQVWinfn::CreateUtilWindow(quint32 AParent, const QString& AClassName, TWndMethod AMethod)
+{
+    const QString Name = AClassName.isEmpty() ? QStringLiteral("TPUtilWindow") : AClassName;
+    const quint32 Wnd = TX11fn::CreateMessageWindow(AParent, Name);
+    if (Wnd && AMethod)
+        TX11MessageHub::Register(Wnd, std::move(AMethod));
+    return Wnd;
+}
+
+void TQVWinfn::DestroyUtilWindow(quint32 AWnd)
+{
+    TX11fn::DestroyWindow(AWnd);
+}
+
+// Nothing to register on X11: Qt delivers touch events to every window itself.
+void TQVWinfn::RegisterTouchWindow(quint32) {}
+
+QString TQVWinfn::DesktopPath()
+{
+    const QString Path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (Path.isEmpty() || !QFileInfo(Path).isDir())
+        return {};
+    return Path.endsWith(u'/') ? Path : Path + u'/';
+}
+
+QString TQVWinfn::GetWindowClassName(quint32 AWnd)
+{
+    return TX11fn::WindowClassName(AWnd);
+}
+
+QString TQVWinfn::WindowExeName(quint32 AWnd)
+{
+    return TX11fn::WindowExePath(AWnd);
+}
+
+// The caller's working folder stays, so relative paths among the arguments keep their meaning. The child
+// is marked, so a start-up step that restarts cannot loop when its own flag fails to stick.
+bool TQVWinfn::RestartApp()
+{
+    const QString Executable = OwnExecutable();
+    if (Executable.isEmpty())
+        return false;
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+    Environment.insert(QString::fromLatin1(RestartedVariable), QStringLiteral("1"));
+    QProcess Process;
+    Process.setProgram(Executable);
+    Process.setArguments(OwnArguments());
+    Process.setWorkingDirectory(QDir::currentPath());
+    Process.setProcessEnvironment(Environment);
+    return Process.startDetached();
+}
+
+bool TQVWinfn::WasRestarted()
+{
+    return qEnvironmentVariable(RestartedVariable) == u"1";
+}

@@ -1,0 +1,7 @@
+#include "VeloraAppObj.h"
+
+TVeloraApp& VeloraApp()
+{
+    static TVeloraApp Instance;
+    return Instance;
+}

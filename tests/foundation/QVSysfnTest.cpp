@@ -1,0 +1,157 @@
+#include "QVSysfn.h"
+
+#include <QBuffer>
+#include <QRandomGenerator>
+#include <QTemporaryFile>
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+namespace {
+
+// A buffer opened for reading and writing, positioned at its end like a freshly written stream.
+class TStream {
+public:
+    explicit TStream(const QByteArray& AData = {}) : FData(AData)
+    {
+        FBuffer.setBuffer(&FData);
+        FBuffer.open(QIODevice::ReadWrite);
+        FBuffer.seek(FData.size());
+    }
+    QBuffer* operator->() { return &FBuffer; }
+    operator QIODevice*() { return &FBuffer; }
+    const QByteArray& Data() const { return FData; }
+
+private:
+    QByteArray FData;
+    QBuffer FBuffer;
+};
+
+QByteArray Noise(qsizetype ASize)
+{
+    QRandomGenerator Random(42);
+    QByteArray Data(ASize, Qt::Uninitialized);
+    for (char& Byte : Data)
+        Byte = char(Random.bounded(256));
+    return Data;
+}
+
+QByteArray Text(qsizetype ASize)
+{
+    const QByteArray Line = "<TQVPoint X=\"12\" Y=\"34\"/>\r\n";
+    QByteArray Data;
+    while (Data.size() < ASize)
+        Data += Line;
+    Data.truncate(ASize);
+    return Data;
+}
+
+QByteArray Compressed(const QByteArray& AData)
+{
+    TStream Source(AData), Dest;
+    TQVSysfn::CompressStream(Source, Dest);
+    return Dest.Data();
+}
+
+QByteArray Decompressed(const QByteArray& AData, qint64 AMaxSize = TQVSysfn::MaxDecompressedSize)
+{
+    TStream Source(AData), Dest;
+    TQVSysfn::DecompressStream(Source, Dest, AMaxSize);
+    return Dest.Data();
+}
+
+} // namespace
+
+TEST(QVSysfnTest, RoundTrips)
+{
+    const QByteArray Cases[] = {{}, "a", Noise(1000), Text(1000), Noise(8 << 20), Text(8 << 20)};
+    for (const QByteArray& Original : Cases) {
+        SCOPED_TRACE(Original.size());
+        // Stale content in the destinations must go.
+        TStream Source(Original), Packed("stale bytes"), Unpacked("stale bytes");
+        TQVSysfn::CompressStream(Source, Packed);
+        EXPECT_EQ(Packed->pos(), Packed->size());
+        if (Original.isEmpty())
+            EXPECT_TRUE(Packed.Data().isEmpty());
+        else
+            EXPECT_EQ(Packed.Data().first(2), QByteArray("\x78\xDA"));
+        TQVSysfn::DecompressStream(Packed, Unpacked);
+        EXPECT_EQ(Unpacked.Data(), Original);
+        EXPECT_EQ(Unpacked->pos(), Unpacked->size());
+    }
+}
+
+TEST(QVSysfnTest, CompressedBytesAreOneStandardZlibStream)
+{
+    const QByteArray Original = Text(5000);
+    const QByteArray Packed = Compressed(Original);
+    QByteArray Unpacked(Original.size(), Qt::Uninitialized);
+    uLongf Size = uLongf(Unpacked.size());
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(Unpacked.data()), &Size,
+                         reinterpret_cast<const Bytef*>(Packed.constData()), uLong(Packed.size())),
+              Z_OK);
+    EXPECT_EQ(Unpacked, Original);
+}
+
+TEST(QVSysfnTest, BadInputRaisesAndLeavesDestEmpty)
+{
+    const QByteArray Good = Compressed(Text(1000));
+    QByteArray WrongTrailer = Good;
+    WrongTrailer[WrongTrailer.size() - 1] = char(WrongTrailer.back() ^ 1);
+    QByteArray WrongData = Good;
+    WrongData[Good.size() / 2] = char(WrongData[Good.size() / 2] ^ 0x55);
+    const QByteArray Cases[] = {
+        "not a zlib stream at all",
+        QByteArray("\x78\xDB") + Good.mid(2), // header check bits wrong
+        WrongTrailer,
+        WrongData,
+        Good.first(Good.size() / 2),
+        Good.first(Good.size() - 1),
+        Good.first(1),
+    };
+    for (const QByteArray& Input : Cases) {
+        SCOPED_TRACE(Input.toHex().left(40).toStdString());
+        TStream Source(Input), Dest("stale bytes");
+        EXPECT_THROW(TQVSysfn::DecompressStream(Source, Dest), EZDecompressionError);
+        EXPECT_TRUE(Dest.Data().isEmpty());
+    }
+}
+
+TEST(QVSysfnTest, BytesAfterTheStreamAreIgnored)
+{
+    EXPECT_EQ(Decompressed(Compressed("payload") + "trailing"), QByteArray("payload"));
+}
+
+TEST(QVSysfnTest, OutputCap)
+{
+    const QByteArray Original = Text(100000);
+    const QByteArray Packed = Compressed(Original);
+    EXPECT_EQ(Decompressed(Packed, Original.size()), Original);
+    for (qint64 Cap : {qint64(0), qint64(4096), Original.size() - 1}) {
+        TStream Source(Packed), Dest;
+        EXPECT_THROW(TQVSysfn::DecompressStream(Source, Dest, Cap), EZDecompressionError) << Cap;
+        EXPECT_TRUE(Dest.Data().isEmpty());
+    }
+}
+
+TEST(QVSysfnTest, UnreadableSourceRaises)
+{
+    QByteArray Data = "content that cannot be read back";
+    QBuffer WriteOnly(&Data);
+    ASSERT_TRUE(WriteOnly.open(QIODevice::WriteOnly));
+    TStream Dest;
+    EXPECT_THROW(TQVSysfn::CompressStream(&WriteOnly, Dest), EZCompressionError);
+    EXPECT_THROW(TQVSysfn::DecompressStream(&WriteOnly, Dest), EZDecompressionError);
+}
+
+TEST(QVSysfnTest, FileDestIsTruncated)
+{
+    QTemporaryFile File;
+    ASSERT_TRUE(File.open());
+    File.write(QByteArray(100000, 'x'));
+    TStream Source("short");
+    TQVSysfn::CompressStream(Source, &File);
+    ASSERT_TRUE(File.seek(0));
+    EXPECT_EQ(File.readAll(), Compressed("short"));
+}
