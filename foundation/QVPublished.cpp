@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QReadWriteLock>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -385,6 +386,18 @@ TXmlBaseObject* TQVPropTarget::AsXmlObject() const
     return static_cast<TXmlBaseObject*>(FGadget);
 }
 
+void QVWriteFloat(const TQVPropTarget& ATarget, const TQVPropInfo& AInfo, double AValue)
+{
+    if (AInfo.Prop.metaType().id() != QMetaType::Float) {
+        ATarget.Write(AInfo, AValue);
+        return;
+    }
+    // Beyond the 32-bit range the value would turn infinite and could not be read back once saved.
+    if (std::fabs(AValue) > double(std::numeric_limits<float>::max()))
+        return;
+    ATarget.Write(AInfo, float(AValue));
+}
+
 QString QVPropertyText(const TQVPropTarget& ATarget, const TQVPropInfo& AInfo)
 {
     switch (AInfo.Kind) {
@@ -428,8 +441,7 @@ void QVSetPropertyText(const TQVPropTarget& ATarget, const TQVPropInfo& AInfo, c
     case pkFloat: {
         double Value;
         if (TryXmlTextToFloat(AText, Value))
-            ATarget.Write(AInfo, AInfo.Prop.metaType().id() == QMetaType::Float ? QVariant(float(Value))
-                                                                                 : QVariant(Value));
+            QVWriteFloat(ATarget, AInfo, Value);
         break;
     }
     case pkSet:

@@ -115,6 +115,9 @@ QString QVPropertyText(const TQVPropTarget& ATarget, const TQVPropInfo& AInfo);
 // A set member that the type does not have raises EPropertyConvertError.
 void QVSetPropertyText(const TQVPropTarget& ATarget, const TQVPropInfo& AInfo, const QString& AText);
 
+// A float property takes the value; a 32-bit one is left unchanged beyond its range.
+void QVWriteFloat(const TQVPropTarget& ATarget, const TQVPropInfo& AInfo, double AValue);
+
 QString QVSetToText(quint32 ABits, const QMetaEnum& AElements);
 quint32 QVTextToSet(QStringView AText, const QMetaEnum& AElements);
 // Ordinal of an enumeration name without regard to ASCII case; 0 when the type has no such name.

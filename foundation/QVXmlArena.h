@@ -75,6 +75,4 @@ private:
     std::vector<TOpen> FOpen;
     std::vector<TXmlKey*> FChildren; // children of the open elements, in text order
     std::vector<TXmlKey*> FAttributes;
-    const TXmlNode* FLastCDataNode = nullptr;
-    const char* FLastCDataEnd = nullptr;
 };

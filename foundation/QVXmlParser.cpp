@@ -122,20 +122,28 @@ const char* TXmlParser::ReadCData(const char* P, const char* End)
     if (!Stop)
         throw EXmlException();
     TXmlNode* Node = Current();
-    if (Node && Stop > Start) {
-        if (Node == FLastCDataNode && P == FLastCDataEnd) {
-            // Back-to-back sections carry one value that held "]]>".
-            QByteArray Joined = Node->Value().toByteArray();
-            Joined.append(Start, Stop - Start);
-            Node->SetRawValue(Joined);
-        } else {
-            Node->FValue.Borrow(Start, Stop - Start);
+    const char* Next = Stop + 3;
+    // Back-to-back sections carry one value that held "]]>": gather them in one go.
+    QByteArray Joined;
+    while (End - Next >= 9 && std::memcmp(Next, "<![CDATA[", 9) == 0) {
+        const char* MoreStop = FindBytes(Next + 9, End, "]]>");
+        if (!MoreStop)
+            throw EXmlException();
+        if (Node) {
+            if (Joined.isEmpty())
+                Joined.append(Start, Stop - Start);
+            Joined.append(Next + 9, MoreStop - Next - 9);
         }
-        Node->IsCData = true;
-        FLastCDataNode = Node;
-        FLastCDataEnd = Stop + 3;
+        Next = MoreStop + 3;
     }
-    return Stop + 3;
+    if (Node && !Joined.isEmpty()) {
+        Node->SetRawValue(Joined);
+        Node->IsCData = true;
+    } else if (Node && Stop > Start) {
+        Node->FValue.Borrow(Start, Stop - Start);
+        Node->IsCData = true;
+    }
+    return Next;
 }
 
 void TXmlParser::OpenElement(const char* S, const char* E)
@@ -168,16 +176,25 @@ void TXmlParser::OpenElement(const char* S, const char* E)
 void TXmlParser::ReadAttributes(TXmlNode* ANode, const char* Q, const char* E)
 {
     FAttributes.clear();
+    // Where the next double and single quotes lie; each is searched again only once passed, so a
+    // long tag is scanned once.
+    const char* NextDouble = Q;
+    const char* NextSingle = Q;
+    auto Next = [E](const char*& ACached, const char* AFrom, char AQuote) {
+        if (ACached && ACached < AFrom)
+            ACached = FindByte(AFrom, E, AQuote);
+        return ACached;
+    };
     while (const char* Eq = FindByte(Q, E, '=')) {
         const char* NameStart = Q;
         const char* NameEnd = Eq;
         Trim(NameStart, NameEnd);
         // A double quote anywhere after '=' decides the quoting; single quotes only without one.
         char Quote = '"';
-        const char* Open = FindByte(Eq + 1, E, '"');
+        const char* Open = Next(NextDouble, Eq + 1, '"');
         if (!Open) {
             Quote = '\'';
-            Open = FindByte(Eq + 1, E, '\'');
+            Open = Next(NextSingle, Eq + 1, '\'');
         }
         const char* VS;
         const char* VE;

@@ -174,8 +174,7 @@ void LoadSimpleFromJson(const TQVPropTarget& ATarget, const TQVPropInfo& AInfo, 
             Value = AValue.toBool() ? 1 : 0;
         else if (!TryXmlTextToFloat(JsonText(AValue), Value))
             break;
-        ATarget.Write(AInfo, AInfo.Prop.metaType().id() == QMetaType::Float ? QVariant(float(Value))
-                                                                             : QVariant(Value));
+        QVWriteFloat(ATarget, AInfo, Value);
         break;
     }
     default:

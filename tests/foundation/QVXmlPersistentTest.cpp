@@ -206,6 +206,13 @@ TEST(XmlPersistentTest, FloatsReadWithPointOrComma)
     Object.LoadFromUtf8("<x Single=\"abc\" Double=\"\"/>");
     EXPECT_EQ(Object.GetSingle(), 1.5f);
     EXPECT_EQ(Object.GetDouble(), -2250);
+    // Beyond the range of the property the value would be infinite and could not be read back.
+    Object.LoadFromUtf8("<x Single=\"1e39\" Double=\"1e999\"/>");
+    EXPECT_EQ(Object.GetSingle(), 1.5f);
+    EXPECT_EQ(Object.GetDouble(), -2250);
+    Object.LoadFromUtf8("<x Single=\"-3.4E38\" Double=\"1E308\"/>");
+    EXPECT_EQ(Object.GetSingle(), -3.4e38f);
+    EXPECT_EQ(Object.GetDouble(), 1e308);
 }
 
 TEST(XmlPersistentTest, LoadingFillsAndNeverEmpties)

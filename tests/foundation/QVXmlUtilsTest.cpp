@@ -465,3 +465,13 @@ TEST(XmlTreeTest, EditsOfAParsedTreeAreFreedWithIt)
         EXPECT_FALSE(Text.isEmpty());
     }
 }
+
+TEST(XmlReaderTest, AdjacentCDataSectionsJoin)
+{
+    const auto Document = Parse("<r><a><![CDATA[x]]><![CDATA[]]><![CDATA[y]]></a><![CDATA[p]]>"
+                                "<![CDATA[q]]><![CDATA[r]]> <![CDATA[s]]></r>");
+    EXPECT_EQ(Document->Root()->Nodes.Items(0)->GetValue(), QStringLiteral("xy"));
+    EXPECT_TRUE(Document->Root()->IsCData);
+    EXPECT_EQ(Raw(Document->Root()->Value()), "s");
+    EXPECT_THROW(Parse("<a><![CDATA[x]]><![CDATA[y</a>"), EXmlException);
+}
