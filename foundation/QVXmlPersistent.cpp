@@ -4,13 +4,15 @@
 #include "QVSystem.h"
 #include "QVXmlUtils.h"
 
+#include "AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <QBuffer>
 
 #include <cmath>
 #include <memory>
@@ -272,15 +274,12 @@ void TXmlBaseObject::LoadFromJsonText(QStringView AText)
 
 void TXmlBaseObject::SaveToFile(const QString& AFileName) const
 {
-    const QFileInfo Info(AFileName);
-    if (!QDir().mkpath(Info.absolutePath()))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". The folder cannot be made").arg(AFileName));
-    QSaveFile File(AFileName);
-    if (!File.open(QIODevice::WriteOnly))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(AFileName, File.errorString()));
-    SaveToStream(&File);
-    if (!File.commit())
-        throw EWriteError(QStringLiteral("Cannot save file \"%1\". %2").arg(AFileName, File.errorString()));
+    QBuffer Buffer;
+    Buffer.open(QIODevice::WriteOnly);
+    SaveToStream(&Buffer);
+    QString Error;
+    if (!TAtomicFile::Write(AFileName, Buffer.data(), Error))
+        throw EWriteError(Error);
 }
 
 void TXmlBaseObject::SaveToStream(QIODevice* AStream) const

@@ -6,6 +6,7 @@
 #include "QVRegfn.h"
 #include "QVWinfn.h"
 #include "VeloraAppObj.h"
+#include "VeloraInfos.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -50,6 +51,8 @@ int VeloraMain(int argc, char* argv[])
     QApplication App(argc, argv);
     // Widgets need the application, so the image-list holder comes right after it.
     CreateIconsForm();
+    // The settings load once, at start; every later change is saved when it is made.
+    AppInfo();
     int Result;
     {
         TMainForm MainForm;

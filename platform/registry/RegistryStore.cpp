@@ -1,10 +1,11 @@
 #include "RegistryStore.h"
 
+#include "AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cmath>
@@ -129,17 +130,9 @@ TLoadResult LoadKeys(const QString& AFileName, QJsonObject& AKeys, QByteArray& A
 
 bool SaveBytes(const QString& AFileName, const QByteArray& ABytes, QString& AError)
 {
-    QSaveFile File(AFileName);
-    if (!File.open(QIODevice::WriteOnly)) {
-        AError = QStringLiteral("cannot create %1: %2").arg(AFileName, File.errorString());
-        return false;
-    }
     // The registry is the user's own business, as the current-user hive is.
-    File.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (File.write(ABytes) != ABytes.size() || !File.commit()) {
-        AError = QStringLiteral("cannot save %1: %2").arg(AFileName, File.errorString());
+    if (!TAtomicFile::Write(AFileName, ABytes, AError, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
-    }
     return true;
 }
 

@@ -3,10 +3,10 @@
 #include "QVGDIPUtils.h"
 #include "QVXmlPersistent.h"
 
-// The long-press settings: the smallest real settings object.
-class TMouseSettings : public TXmlPersistent {
+// Shaped like the long-press settings: an integer and an enumeration.
+class TMouseFixture : public TXmlPersistent {
     Q_GADGET
-    QV_PERSISTENT(TMouseSettings)
+    QV_PERSISTENT(TMouseFixture)
     Q_PROPERTY(int Delay READ GetDelay WRITE SetDelay)
     Q_PROPERTY(TSwitchMouseModeEnum Mode READ GetMode WRITE SetMode)
 
@@ -42,9 +42,9 @@ class TAllKinds : public TXmlPersistent {
     Q_PROPERTY(QByteArray Ansi READ GetAnsi WRITE SetAnsi)
     Q_PROPERTY(QString Text READ GetText WRITE SetText)
     Q_PROPERTY(int ReadOnly READ GetReadOnly)
-    Q_PROPERTY(TMouseSettings* Mouse READ GetMouse)
+    Q_PROPERTY(TMouseFixture* Mouse READ GetMouse)
     Q_PROPERTY(TQVPointFList* Points READ GetPoints)
-    Q_PROPERTY(TMouseSettings* Missing READ GetMissing)
+    Q_PROPERTY(TMouseFixture* Missing READ GetMissing)
 
 public:
     enum TShape { shCircle, shSquare, shTriangle };
@@ -77,9 +77,9 @@ public:
     QString GetText() const { return FText; }
     void SetText(const QString& AValue) { FText = AValue; }
     int GetReadOnly() const { return 7; }
-    TMouseSettings* GetMouse() const { return FMouse.get(); }
+    TMouseFixture* GetMouse() const { return FMouse.get(); }
     TQVPointFList* GetPoints() const { return FPoints.get(); }
-    TMouseSettings* GetMissing() const { return nullptr; }
+    TMouseFixture* GetMissing() const { return nullptr; }
 
 private:
     int FInt = 0;
@@ -95,7 +95,7 @@ private:
     TQVSet<TShape> FShapes;
     QByteArray FAnsi;
     QString FText;
-    std::unique_ptr<TMouseSettings> FMouse = std::make_unique<TMouseSettings>();
+    std::unique_ptr<TMouseFixture> FMouse = std::make_unique<TMouseFixture>();
     std::unique_ptr<TQVPointFList> FPoints = std::make_unique<TQVPointFList>();
 };
 
@@ -123,8 +123,8 @@ class TMixedList : public TXmlObjectList {
 public:
     TXmlBaseObject* CreateItem(const QString& AName) override
     {
-        if (AName == QLatin1String("TMouseSettings"))
-            return new TMouseSettings;
+        if (AName == QLatin1String("TMouseFixture"))
+            return new TMouseFixture;
         if (AName == QLatin1String("TQVPointF"))
             return new TQVPointF;
         return nullptr;

@@ -38,7 +38,7 @@ void FillAllKinds(TAllKinds& AObject)
     AObject.SetAnsi("ansi");
     AObject.SetText(QStringLiteral("<\"中\"> & '\t'"));
     AObject.GetMouse()->SetDelay(900);
-    AObject.GetMouse()->SetMode(TMouseSettings::smmeRightClick);
+    AObject.GetMouse()->SetMode(TMouseFixture::smmeRightClick);
     AObject.GetPoints()->Add(new TQVPointF(1.5f, -2));
     AObject.GetPoints()->Add(new TQVPointF(3, 4));
 }
@@ -62,11 +62,11 @@ const QByteArray AllKindsText = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
 // ---------------------------------------------------------------------------------------------
 // XML form
 
-TEST(XmlPersistentTest, MouseSettingsText)
+TEST(XmlPersistentTest, SmallObjectText)
 {
-    TMouseSettings Settings;
+    TMouseFixture Settings;
     EXPECT_EQ(SaveText(Settings), QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
-                                             "<TMouseSettings Delay=\"600\" Mode=\"smmeDoublClick\"/>\r\n"));
+                                             "<TMouseFixture Delay=\"600\" Mode=\"smmeDoublClick\"/>\r\n"));
 }
 
 TEST(XmlPersistentTest, EveryKindWritesInPropertyOrder)
@@ -91,7 +91,7 @@ TEST(XmlPersistentTest, EveryKindRoundTrips)
     EXPECT_FALSE(Back.GetShapes().Contains(TAllKinds::shSquare));
     ASSERT_EQ(Back.GetPoints()->Count(), 2);
     EXPECT_EQ(Back.GetPoints()->Points(0)->GetX(), 1.5f);
-    EXPECT_EQ(Back.GetMouse()->GetMode(), TMouseSettings::smmeRightClick);
+    EXPECT_EQ(Back.GetMouse()->GetMode(), TMouseFixture::smmeRightClick);
 }
 
 TEST(XmlPersistentTest, RedeclaredPropertyKeepsItsPlaceAndUsesTheNewSetter)
@@ -148,16 +148,16 @@ TEST(XmlPersistentTest, EnumerationAndBooleanTable)
 {
     const struct {
         const char* Xml;
-        TMouseSettings::TSwitchMouseModeEnum Mode;
+        TMouseFixture::TSwitchMouseModeEnum Mode;
         bool Flag;
     } Cases[] = {
-        {"<x Mode=\"SMMETHREECLICK\" Flag=\"true\"/>", TMouseSettings::smmeThreeClick, true},
-        {"<x Mode=\"nonsense\" Flag=\"Maybe\"/>", TMouseSettings::smmeSystemDefault, false},
-        {"<x Mode=\"\" Flag=\"\"/>", TMouseSettings::smmeDoublClick, true},
-        {"<x Mode=\"1\" Flag=\"TRUE\"/>", TMouseSettings::smmeSystemDefault, true},
+        {"<x Mode=\"SMMETHREECLICK\" Flag=\"true\"/>", TMouseFixture::smmeThreeClick, true},
+        {"<x Mode=\"nonsense\" Flag=\"Maybe\"/>", TMouseFixture::smmeSystemDefault, false},
+        {"<x Mode=\"\" Flag=\"\"/>", TMouseFixture::smmeDoublClick, true},
+        {"<x Mode=\"1\" Flag=\"TRUE\"/>", TMouseFixture::smmeSystemDefault, true},
     };
     for (const auto& Case : Cases) {
-        TMouseSettings Mouse;
+        TMouseFixture Mouse;
         TAllKinds Object;
         Object.SetFlag(true);
         Mouse.LoadFromUtf8(Case.Xml);
@@ -224,7 +224,7 @@ TEST(XmlPersistentTest, LoadingFillsAndNeverEmpties)
                         "<mouse delay=\"700\"/></Other>");
     EXPECT_EQ(Object.GetInt(), -42);
     EXPECT_EQ(Object.GetMouse()->GetDelay(), 700);
-    EXPECT_EQ(Object.GetMouse()->GetMode(), TMouseSettings::smmeRightClick);
+    EXPECT_EQ(Object.GetMouse()->GetMode(), TMouseFixture::smmeRightClick);
     EXPECT_EQ(Object.GetPoints()->Count(), 2);
 }
 
@@ -251,7 +251,7 @@ TEST(XmlPersistentTest, DifferenceForm)
                                                                       "    </Points>\r\n"
                                                                       "</TAllKinds>\r\n"));
     EXPECT_EQ(Object.SaveDiffToXml(nullptr, false), QStringLiteral("<TAllKinds/>\r\n"));
-    TMouseSettings Other;
+    TMouseFixture Other;
     EXPECT_EQ(Object.SaveDiffToXml(&Other, true),
               QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<TAllKinds/>\r\n"));
 
@@ -299,20 +299,20 @@ TEST(XmlPersistentTest, AssignAcrossClassesByName)
 
 TEST(XmlPersistentTest, AssignFromUnrelatedClassRaises)
 {
-    TMouseSettings Mouse;
+    TMouseFixture Mouse;
     TQVPointFList Points;
     try {
         Mouse.Assign(&Points);
         FAIL() << "no error";
     } catch (const EConvertError& E) {
-        EXPECT_EQ(E.Message(), QStringLiteral("Cannot assign a TQVPointFList to a TMouseSettings"));
+        EXPECT_EQ(E.Message(), QStringLiteral("Cannot assign a TQVPointFList to a TMouseFixture"));
     }
     EXPECT_THROW(Points.Assign(&Mouse), EConvertError);
 }
 
 TEST(XmlPersistentTest, IsEqualRules)
 {
-    TMouseSettings A, B;
+    TMouseFixture A, B;
     EXPECT_TRUE(A.IsEqual(&B));
     EXPECT_FALSE(A.IsEqual(nullptr));
     TAllKinds Other;
@@ -328,17 +328,17 @@ TEST(XmlObjectListTest, LoadsChildrenInOrderAndSkipsRefusedOnes)
 {
     TMixedList List;
     List.Add(new TQVPointF);
-    List.LoadFromUtf8("<L><TQVPointF X=\"1\"/><Stranger/><TMouseSettings Delay=\"5\"/><TQVPointF X=\"2\"/></L>");
+    List.LoadFromUtf8("<L><TQVPointF X=\"1\"/><Stranger/><TMouseFixture Delay=\"5\"/><TQVPointF X=\"2\"/></L>");
     ASSERT_EQ(List.Count(), 3);
     EXPECT_EQ(List.Items(0)->ClassName(), QStringLiteral("TQVPointF"));
-    EXPECT_EQ(static_cast<TMouseSettings*>(List.Items(1))->GetDelay(), 5);
+    EXPECT_EQ(static_cast<TMouseFixture*>(List.Items(1))->GetDelay(), 5);
     EXPECT_EQ(static_cast<TQVPointF*>(List.Items(-1))->GetX(), 2.f);
     EXPECT_THROW(List.Items(3), EListError);
     EXPECT_THROW(List.Items(-4), EListError);
     EXPECT_EQ(SaveText(List), QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
                                          "<TMixedList>\r\n"
                                          "    <TQVPointF X=\"1\" Y=\"0\"/>\r\n"
-                                         "    <TMouseSettings Delay=\"5\" Mode=\"smmeDoublClick\"/>\r\n"
+                                         "    <TMouseFixture Delay=\"5\" Mode=\"smmeDoublClick\"/>\r\n"
                                          "    <TQVPointF X=\"2\" Y=\"0\"/>\r\n"
                                          "</TMixedList>\r\n"));
 }
@@ -457,7 +457,7 @@ TEST(JsonPersistentTest, NestedObjectsAndLists)
     EXPECT_EQ(Object.GetPoints()->Points(1)->GetX(), 3.f);
 
     TMixedList Mixed;
-    Mixed.LoadFromJsonText(uR"([{"ClassName": "TMouseSettings", "Delay": 1}, {"X": 3}, 5])");
+    Mixed.LoadFromJsonText(uR"([{"ClassName": "TMouseFixture", "Delay": 1}, {"X": 3}, 5])");
     ASSERT_EQ(Mixed.Count(), 1);
     Mixed.LoadFromJsonText(u"[not json");
     EXPECT_EQ(Mixed.Count(), 0);
@@ -498,7 +498,7 @@ TEST(JsonPersistentTest, WriteAndReadBack)
 namespace {
 
 // Fails half-way through writing, as a full disk would.
-class TFailingSave : public TMouseSettings {
+class TFailingSave : public TMouseFixture {
     Q_GADGET
     QV_PERSISTENT(TFailingSave)
 
@@ -511,11 +511,11 @@ public:
 TEST(XmlPersistentFileTest, SaveCreatesFoldersAndLoadsBack)
 {
     QTemporaryDir Dir;
-    const QString Name = Dir.filePath(QStringLiteral("a/b/中文/TMouseSettings.ini"));
-    TMouseSettings Settings;
+    const QString Name = Dir.filePath(QStringLiteral("a/b/中文/TMouseFixture.ini"));
+    TMouseFixture Settings;
     Settings.SetDelay(1500);
     Settings.SaveToFile(Name);
-    TMouseSettings Back;
+    TMouseFixture Back;
     Back.LoadFromFile(Name);
     EXPECT_EQ(Back.GetDelay(), 1500);
     EXPECT_EQ(QDir(Dir.filePath(QStringLiteral("a/b/中文"))).entryList(QDir::Files).size(), 1);
@@ -525,7 +525,7 @@ TEST(XmlPersistentFileTest, FailedSaveRaisesAndKeepsTheOldFile)
 {
     QTemporaryDir Dir;
     const QString Name = Dir.filePath(QStringLiteral("settings.ini"));
-    TMouseSettings Settings;
+    TMouseFixture Settings;
     Settings.SaveToFile(Name);
     QFile Old(Name);
     ASSERT_TRUE(Old.open(QIODevice::ReadOnly));
@@ -539,12 +539,12 @@ TEST(XmlPersistentFileTest, FailedSaveRaisesAndKeepsTheOldFile)
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 
     // A folder cannot be made under a file.
-    EXPECT_THROW(Settings.SaveToFile(Name + QStringLiteral("/x.ini")), EFCreateError);
+    EXPECT_THROW(Settings.SaveToFile(Name + QStringLiteral("/x.ini")), EStreamError);
 }
 
 TEST(XmlPersistentFileTest, MissingFileRaisesOpenError)
 {
-    TMouseSettings Settings;
+    TMouseFixture Settings;
     EXPECT_THROW(Settings.LoadFromFile(QStringLiteral("/nonexistent/velora/none.ini")), EFOpenError);
     EXPECT_EQ(Settings.GetDelay(), 600);
 }

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QFileDevice>
+#include <QString>
+
+// The one way every file of ours is written: a temporary file in the same folder, written unbuffered
+// with each byte count checked, then renamed over the old file. QSaveFile alone renames a file that a
+// buffered short write cut off, so it is only used underneath with its buffer off.
+class TAtomicFile {
+public:
+    TAtomicFile() = delete;
+
+    // Makes missing folders. On failure the old file is intact, AError says why and false returns.
+    static bool Write(const QString& AFileName, QByteArrayView ABytes, QString& AError,
+                      QFileDevice::Permissions APermissions = {});
+};

@@ -1,0 +1,76 @@
+#include "AtomicFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+QByteArray ReadAll(const QString& AFileName)
+{
+    QFile File(AFileName);
+    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+}
+
+// Lets files grow to at most ABytes while it lives, as a full disk would.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t ABytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &FOld);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit Limit = FOld;
+        Limit.rlim_cur = ABytes;
+        setrlimit(RLIMIT_FSIZE, &Limit);
+    }
+    ~TFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &FOld);
+        std::signal(SIGXFSZ, SIG_DFL);
+    }
+
+private:
+    rlimit FOld{};
+};
+
+} // namespace
+
+TEST(AtomicFileTest, WritesMakesFoldersAndReplaces)
+{
+    QTemporaryDir Dir;
+    const QString Name = Dir.filePath(QStringLiteral("a/b/file.xml"));
+    QString Error;
+    ASSERT_TRUE(TAtomicFile::Write(Name, "first", Error)) << Error.toStdString();
+    ASSERT_TRUE(TAtomicFile::Write(Name, "second", Error, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(ReadAll(Name), QByteArray("second"));
+    const QFileDevice::Permissions Others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther;
+    EXPECT_FALSE(QFile::permissions(Name) & Others);
+    EXPECT_TRUE(QFile::permissions(Name) & QFileDevice::WriteOwner);
+    EXPECT_TRUE(TAtomicFile::Write(Name, "", Error));
+    EXPECT_EQ(QFileInfo(Name).size(), 0);
+}
+
+TEST(AtomicFileTest, FailuresKeepTheOldFileAndLeaveNoTemporary)
+{
+    QTemporaryDir Dir;
+    const QString Name = Dir.filePath(QStringLiteral("file.xml"));
+    QString Error;
+    ASSERT_TRUE(TAtomicFile::Write(Name, "old contents", Error));
+    {
+        // A write that the disk cuts short must not be renamed over the old file.
+        const TFileSizeLimit Limit(64);
+        EXPECT_FALSE(TAtomicFile::Write(Name, QByteArray(200, 'x'), Error));
+    }
+    EXPECT_FALSE(Error.isEmpty());
+    EXPECT_EQ(ReadAll(Name), QByteArray("old contents"));
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"file.xml"});
+
+    EXPECT_FALSE(TAtomicFile::Write(Name + QStringLiteral("/below-a-file"), "x", Error));
+    EXPECT_EQ(ReadAll(Name), QByteArray("old contents"));
+}

@@ -1,0 +1,137 @@
+#include "Velorafn.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A data folder of the test's own.
+class TVelorafnTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FDir.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(FDir.path()));
+    }
+    void TearDown() override { qunsetenv("XDG_DATA_HOME"); }
+
+    QTemporaryDir FDir;
+};
+
+} // namespace
+
+TEST(TVelorafnUrlTest, EncodesEveryByteButTheUnreservedOnes)
+{
+    struct TCase {
+        QString Text;
+        QByteArray Encoded;
+    } const Cases[] = {
+        {QString(), ""},
+        {QStringLiteral("a b"), "a%20b"},
+        {QStringLiteral("中"), "%E4%B8%AD"},
+        {QStringLiteral("AZaz09-_.~"), "AZaz09-_.~"},
+        {QStringLiteral("C++ & more?"), "C%2B%2B%20%26%20more%3F"},
+        {QStringLiteral("a=1&b=/c#d%e*<>[]"), "a%3D1%26b%3D%2Fc%23d%25e%2A%3C%3E%5B%5D"},
+        {QStringLiteral("\t\r\n\x7F"), "%09%0D%0A%7F"},
+        {QString(QChar(0x80)) + QChar(0xE9) + QChar(0xFF), "%C2%80%C3%A9%C3%BF"},
+        {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), "a"},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(qPrintable(Case.Text));
+        const QByteArray Encoded = TVelorafn::UrlEncodeUtf8(Case.Text);
+        EXPECT_EQ(Encoded, Case.Encoded);
+        if (!Case.Text.contains(QChar(0))) {
+            EXPECT_EQ(QUrl::fromPercentEncoding(Encoded), Case.Text) << "the service decodes it back";
+        }
+    }
+}
+
+TEST_F(TVelorafnTest, AppDataPathIsMadeWhenMissing)
+{
+    const QString Expected = FDir.filePath(QStringLiteral("velora/"));
+    EXPECT_FALSE(QDir(Expected).exists());
+    EXPECT_EQ(TVelorafn::GetAppDataPath(), Expected);
+    EXPECT_TRUE(QDir(Expected).exists());
+}
+
+TEST_F(TVelorafnTest, WebPictureIsFoundAnywhereInThePath)
+{
+    const QString Library = FDir.filePath(QStringLiteral("velora/WebPicLib/"));
+    struct TCase {
+        QString Path;
+        bool Expected;
+    } const Cases[] = {
+        {Library + QStringLiteral("animals/cat.png"), true},
+        {Library.toUpper() + QStringLiteral("ANIMALS/CAT.PNG"), true},
+        {QStringLiteral("/copy") + Library + QStringLiteral("cat.png"), true},
+        {FDir.filePath(QStringLiteral("velora/WebPicLib")), false},
+        {FDir.filePath(QStringLiteral("velora/Records/cat.png")), false},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(qPrintable(Case.Path));
+        EXPECT_EQ(TVelorafn::IsWebPicture(Case.Path), Case.Expected);
+    }
+}
+
+TEST(TVelorafnVersionTest, VersionTextOfTheFile)
+{
+    EXPECT_EQ(TVelorafn::GetFileVersionText(QStringLiteral(VELORA_PROBES "/VersionNoteProbe")),
+              QStringLiteral("2.3.4.12"));
+    EXPECT_EQ(TVelorafn::GetFileVersionText(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))),
+              QStringLiteral("0.0.0.0"));
+    EXPECT_EQ(TVelorafn::GetFileVersionText(QStringLiteral("/nonexistent/velora")),
+              QStringLiteral("0.0.0.0"));
+}
+
+TEST(TVelorafnWindowTest, BringToFrontShowsAndRestores)
+{
+    TestApplication("offscreen");
+    struct TCase {
+        const char* Name;
+        bool Visible;
+        Qt::WindowStates State;
+        Qt::WindowStates Expected;
+    } const Cases[] = {
+        {"hidden", false, Qt::WindowNoState, Qt::WindowNoState},
+        {"minimised", true, Qt::WindowMinimized, Qt::WindowNoState},
+        {"minimised from maximised", true, Qt::WindowMinimized | Qt::WindowMaximized, Qt::WindowMaximized},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        QWidget Form;
+        Form.setWindowState(Case.State);
+        Form.setVisible(Case.Visible);
+        TVelorafn::BringToFront(&Form);
+        EXPECT_TRUE(Form.isVisible());
+        EXPECT_EQ(Form.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized), Case.Expected);
+    }
+}
+
+TEST(TVelorafnSetupTest, SetupRunsInItsFolderWithItsSwitches)
+{
+    TestApplication("offscreen");
+    QTemporaryDir Dir;
+    const QString Folder = Dir.filePath(QStringLiteral("download dir; rm -rf x/"));
+    ASSERT_TRUE(QDir().mkpath(Folder));
+    const QString Setup = Folder + QStringLiteral("setup.sh");
+    QFile Script(Setup);
+    ASSERT_TRUE(Script.open(QIODevice::WriteOnly));
+    Script.write("#!/bin/sh\n{ pwd; printf '%s\\n' \"$@\"; } > \"$0.tmp\" && mv \"$0.tmp\" \"$0.out\"\n");
+    Script.close();
+    Script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    TVelorafn::RunSetup(Setup);
+    const QString Output = Setup + QStringLiteral(".out");
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(Output); }));
+    QFile Result(Output);
+    ASSERT_TRUE(Result.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(Result.readAll()),
+              QDir(Folder).canonicalPath() + QStringLiteral("\nsetup.exe\n/sp-\n/silent\n/norestart\n"));
+}
