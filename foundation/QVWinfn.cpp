@@ -190,7 +190,11 @@ int TQVWinfn::MessageBox(quint32 AWindow, const QString& AText, const QString& A
     const QList<TBoxButton> Buttons = BoxButtons(AFlags & 0xF);
     if (Buttons.isEmpty() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return 0;
-    QMessageBox Box(OwnWidget(AWindow));
+    QWidget* Owner = OwnWidget(AWindow);
+    QMessageBox Box(Owner);
+    // With an owner only its window waits for the answer; the ring and the tool bars stay usable.
+    if (Owner)
+        Box.setWindowModality(Qt::WindowModal);
     Box.setTextFormat(Qt::PlainText);
     Box.setText(AText);
     Box.setWindowTitle(ACaption);

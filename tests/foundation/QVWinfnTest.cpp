@@ -315,12 +315,16 @@ TEST(QVWinfnTest, MessageBoxIsOwnedByTheNamedWindowOfOurs)
     QWidget Owner;
     Owner.show();
     QWidget* Parent = nullptr;
+    Qt::WindowModality Modality = Qt::NonModal;
     AnswerNextBox([&](QMessageBox* ABox) {
         Parent = ABox->parentWidget();
+        Modality = ABox->windowModality();
         Press(ABox, "OK");
     });
     EXPECT_EQ(TQVWinfn::ShowInfo(quint32(Owner.winId()), "text", "caption"), TQVWinfn::idOk);
     EXPECT_EQ(Parent, &Owner);
+    // Only the owner's window waits; other windows of the program stay usable.
+    EXPECT_EQ(Modality, Qt::WindowModal);
 }
 
 TEST(QVWinfnTest, ConfirmIsTrueForYesOnlyAndShowInfoAnswersOk)
