@@ -1,0 +1,882 @@
+#include "QVBitmap.h"
+
+#include "AtomicFile.h"
+#include "QVFreeImage.h"
+#include "QVImageHeader.h"
+#include "QVMathfn.h"
+#include "QVXmlUtils.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QPainter>
+
+#include <FreeImage.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+
+static_assert(int(qifBMP) == FIF_BMP && int(qifJPEG) == FIF_JPEG && int(qifPBM) == FIF_PBM &&
+              int(qifPGM) == FIF_PGM && int(qifPGMRAW) == FIF_PGMRAW && int(qifPNG) == FIF_PNG &&
+              int(qifPPM) == FIF_PPM && int(qifTIFF) == FIF_TIFF && int(qifGIF) == FIF_GIF &&
+              int(qifUnknown) == FIF_UNKNOWN);
+static_assert(int(rfBox) == FILTER_BOX && int(rfBicubic) == FILTER_BICUBIC &&
+              int(rfBilinear) == FILTER_BILINEAR && int(rfBSpline) == FILTER_BSPLINE &&
+              int(rfCatmullRom) == FILTER_CATMULLROM && int(rfLanczos3) == FILTER_LANCZOS3);
+static_assert(int(quWuQuant) == FIQ_WUQUANT && int(quNNQuant) == FIQ_NNQUANT &&
+              int(quLFPQuant) == FIQ_LFPQUANT);
+static_assert(sizeof(TQVRGBQuad) == sizeof(RGBQUAD) &&
+              offsetof(RGBQUAD, rgbRed) == offsetof(TQVRGBQuad, Red));
+// The views below rely on FreeImage's blue-green-red byte order.
+static_assert(FI_RGBA_BLUE == 0 && FI_RGBA_GREEN == 1 && FI_RGBA_RED == 2 && FI_RGBA_ALPHA == 3);
+
+namespace {
+
+int ClampToInt(qint64 AValue)
+{
+    return int(std::clamp<qint64>(AValue, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+bool SameValue(float A, float B)
+{
+    const float Epsilon = std::max(std::min(std::fabs(A), std::fabs(B)) * 1E-4f, 1E-4f);
+    return std::fabs(A - B) <= Epsilon;
+}
+
+int DotsPerMetreToDpi(unsigned AValue)
+{
+    return int(std::nearbyint(AValue / 100.0 * 2.54));
+}
+
+unsigned DpiToDotsPerMetre(int AValue)
+{
+    const double Value = std::nearbyint(AValue / 2.54 * 100);
+    return unsigned(std::clamp(Value, 0.0, double(std::numeric_limits<unsigned>::max())));
+}
+
+QByteArray HexUpper(QByteArrayView ABytes)
+{
+    static const char Digits[] = "0123456789ABCDEF";
+    QByteArray Result(ABytes.size() * 2, Qt::Uninitialized);
+    char* Out = Result.data();
+    for (const char Byte : ABytes) {
+        *Out++ = Digits[quint8(Byte) >> 4];
+        *Out++ = Digits[quint8(Byte) & 15];
+    }
+    return Result;
+}
+
+int HexValue(char AChar)
+{
+    if (AChar >= '0' && AChar <= '9')
+        return AChar - '0';
+    if (AChar >= 'A' && AChar <= 'F')
+        return AChar - 'A' + 10;
+    if (AChar >= 'a' && AChar <= 'f')
+        return AChar - 'a' + 10;
+    return -1;
+}
+
+// Half the text's length; an odd last digit is dropped and the first bad pair ends the decoding, leaving
+// zeros behind it.
+QByteArray HexToBytes(QByteArrayView AText)
+{
+    QByteArray Result(AText.size() / 2, '\0');
+    for (qsizetype I = 0; I < Result.size(); ++I) {
+        const int High = HexValue(AText[2 * I]), Low = HexValue(AText[2 * I + 1]);
+        if (High < 0 || Low < 0)
+            break;
+        Result[I] = char(High << 4 | Low);
+    }
+    return Result;
+}
+
+QByteArray NodeText(const TXmlNode* ANode)
+{
+    const QByteArrayView Raw = ANode->Value();
+    if (ANode->IsCData || !Raw.contains('&'))
+        return Raw.toByteArray();
+    return ANode->GetValue().toLatin1();
+}
+
+// Pictures in board files come from outside: only the common formats, and a size checked before any
+// decoder allocates it. False for data that is no picture at all.
+bool CheckStoredPicture(const QByteArray& AData)
+{
+    QBuffer Buffer;
+    Buffer.setData(AData);
+    Buffer.open(QIODevice::ReadOnly);
+    TQVFreeImageIO IO(&Buffer);
+    const FREE_IMAGE_FORMAT Format = FreeImage_GetFileTypeFromHandle(IO.IO(), IO.Handle(), 0);
+    TQVImageKind Kind;
+    switch (Format) {
+    case FIF_UNKNOWN:
+        return false;
+    case FIF_BMP:
+        Kind = ikBMP;
+        break;
+    case FIF_JPEG:
+        Kind = ikJPEG;
+        break;
+    case FIF_PNG:
+        Kind = ikPNG;
+        break;
+    case FIF_GIF:
+        Kind = ikGIF;
+        break;
+    default:
+        throw EFreeImageException(TQVFreeImage::FormatName(Format) +
+                                  QStringLiteral(": a stored picture must be PNG, JPEG, BMP or GIF"));
+    }
+    TQVImageSize Size;
+    if (!QVReadImageSize(Kind, AData, Size))
+        return false;
+    if (Size.Width > TQVBitmap::MaxStoredSide || Size.Height > TQVBitmap::MaxStoredSide ||
+        Size.Width * Size.Height > TQVBitmap::MaxStoredPixels)
+        throw EFreeImageException(QStringLiteral("%1: a stored picture of %2 x %3 pixels is too large")
+                                      .arg(TQVFreeImage::FormatName(Format))
+                                      .arg(Size.Width)
+                                      .arg(Size.Height));
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The image
+
+TQVBitmap::~TQVBitmap()
+{
+    Clear();
+}
+
+bool TQVBitmap::New(int AWidth, int AHeight, int ABpp)
+{
+    // FreeImage takes the magnitude of a negative side and allocates depths it cannot handle.
+    static constexpr int Depths[] = {1, 4, 8, 16, 24, 32};
+    if (AWidth <= 0 || AHeight <= 0 ||
+        std::find(std::begin(Depths), std::end(Depths), ABpp) == std::end(Depths))
+        return false;
+    FIBITMAP* Image = FreeImage_Allocate(AWidth, AHeight, ABpp);
+    if (!Image)
+        return false;
+    ReplaceImage(Image, nullptr);
+    return true;
+}
+
+void TQVBitmap::Clear()
+{
+    ReleaseGPBitmap();
+    if (FImage)
+        FreeImage_Unload(FImage);
+    FImage = nullptr;
+    FStale = false;
+}
+
+int TQVBitmap::GetWidth() const
+{
+    return FImage ? int(FreeImage_GetWidth(FImage)) : 0;
+}
+
+int TQVBitmap::GetHeight() const
+{
+    return FImage ? int(FreeImage_GetHeight(FImage)) : 0;
+}
+
+int TQVBitmap::GetBPP() const
+{
+    return FImage ? int(FreeImage_GetBPP(FImage)) : 0;
+}
+
+int TQVBitmap::GetPitch() const
+{
+    return FImage ? int(FreeImage_GetPitch(FImage)) : 0;
+}
+
+TQVRGBQuad* TQVBitmap::GetPalette() const
+{
+    return FImage ? reinterpret_cast<TQVRGBQuad*>(FreeImage_GetPalette(FImage)) : nullptr;
+}
+
+int TQVBitmap::GetTransparencyCount() const
+{
+    return FImage ? int(FreeImage_GetTransparencyCount(FImage)) : 0;
+}
+
+quint8* TQVBitmap::GetTransparencyTable() const
+{
+    return FImage ? FreeImage_GetTransparencyTable(FImage) : nullptr;
+}
+
+quint8* TQVBitmap::ScanLine(int AY) const
+{
+    if (!FImage || AY < 0 || AY >= GetHeight())
+        return nullptr;
+    return FreeImage_GetScanLine(FImage, AY);
+}
+
+void TQVBitmap::ReplaceImage(FIBITMAP* AImage, TQVBitmap* ADest)
+{
+    TQVBitmap* Target = ADest ? ADest : this;
+    if (AImage == Target->FImage)
+        return;
+    Target->ReleaseGPBitmap();
+    if (Target->FImage)
+        FreeImage_Unload(Target->FImage);
+    Target->FImage = AImage;
+    Target->FStale = true;
+}
+
+bool TQVBitmap::TakeImage(FIBITMAP* AImage)
+{
+    TFIBitmapPtr Image(AImage);
+    if (TQVFreeImage::IsEmpty(Image.get())) {
+        Clear();
+        return true;
+    }
+    if (!FreeImage_HasPixels(Image.get()))
+        return false;
+    if (FreeImage_GetImageType(Image.get()) != FIT_BITMAP) {
+        Image.reset(FreeImage_ConvertToStandardType(Image.get(), TRUE));
+        if (!Image)
+            return false;
+    }
+    // Rows top-down from here on, so that the view needs no negative stride.
+    if (!FreeImage_FlipVertical(Image.get()))
+        return false;
+    Clear();
+    FImage = Image.release();
+    FStale = true;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The view
+
+void TQVBitmap::ReleaseGPBitmap()
+{
+    FGPBitmap = QImage();
+}
+
+QImage* TQVBitmap::GPBitmap()
+{
+    if (FStale) {
+        ReleaseGPBitmap();
+        FGPBitmap = TQVFreeImage::Wrap(FImage);
+        FStale = false;
+    }
+    return FGPBitmap.isNull() ? nullptr : &FGPBitmap;
+}
+
+QImage::Format TQVBitmap::GetGPPixelFormat() const
+{
+    return TQVFreeImage::ViewFormat(FImage);
+}
+
+std::unique_ptr<QPainter> TQVBitmap::GetGPGraphics()
+{
+    if (IsEmpty())
+        return nullptr;
+    const int Bpp = GetBPP();
+    bool Converted = true;
+    if (Bpp <= 8)
+        Converted = GetTransparentIndex() != -1 ? ConvertTo32Bits() : ConvertTo24Bits();
+    else if (Bpp == 16)
+        Converted = ConvertTo24Bits();
+    QImage* View = Converted ? GPBitmap() : nullptr;
+    if (!View)
+        return nullptr;
+    auto Result = std::make_unique<QPainter>(View);
+    if (!Result->isActive())
+        return nullptr;
+    return Result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading and saving
+
+bool TQVBitmap::LoadFromFile(const QString& AFileName, int AFlag)
+{
+    QFile File(AFileName);
+    if (!File.open(QIODevice::ReadOnly))
+        return false;
+    TQVFreeImageCall Call;
+    TQVFreeImageIO IO(&File);
+    FREE_IMAGE_FORMAT Format = FreeImage_GetFileTypeFromHandle(IO.IO(), IO.Handle(), 0);
+    if (!IO.Rewind())
+        return false;
+    if (Format == FIF_UNKNOWN)
+        Format = TQVFreeImage::FormatFromName(AFileName);
+    if (Format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(Format))
+        return false;
+    FIBITMAP* Image = FreeImage_LoadFromHandle(Format, IO.IO(), IO.Handle(), AFlag);
+    return (Image && TakeImage(Image)) || Call.Fail();
+}
+
+bool TQVBitmap::LoadFromStream(QIODevice* AStream, int AFlag)
+{
+    return LoadFromDevice(AStream, AFlag, true);
+}
+
+bool TQVBitmap::LoadFromDevice(QIODevice* AStream, int AFlag, bool AExifRotate)
+{
+    // FreeImage seeks back and forth; a sequential device cannot serve it.
+    if (!AStream || AStream->isSequential())
+        return false;
+    TQVFreeImageCall Call;
+    TQVFreeImageIO IO(AStream);
+    const FREE_IMAGE_FORMAT Format = FreeImage_GetFileTypeFromHandle(IO.IO(), IO.Handle(), 0);
+    if (!IO.Rewind() || Format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(Format))
+        return false;
+    const int Flag = Format == FIF_JPEG && AExifRotate ? AFlag | JPEG_EXIFROTATE : AFlag;
+    FIBITMAP* Image = FreeImage_LoadFromHandle(Format, IO.IO(), IO.Handle(), Flag);
+    return (Image && TakeImage(Image)) || Call.Fail();
+}
+
+bool TQVBitmap::SaveToFile(const QString& AFileName) const
+{
+    const FREE_IMAGE_FORMAT Format = TQVFreeImage::FormatFromName(AFileName);
+    if (Format == FIF_UNKNOWN || !FreeImage_FIFSupportsWriting(Format) || IsEmpty())
+        return false;
+    // The whole file is made before the old one is touched.
+    TQVFreeImageCall Call;
+    const TFIBitmapPtr Export = TQVFreeImage::ExportImage(FImage, Format);
+    QBuffer Buffer;
+    Buffer.open(QIODevice::WriteOnly);
+    if (!Export || !TQVFreeImage::Write(Export.get(), Format, &Buffer))
+        return Call.Fail();
+    QString Error;
+    if (!TAtomicFile::Write(AFileName, Buffer.data(), Error))
+        throw EWriteError(Error);
+    return true;
+}
+
+bool TQVBitmap::SaveToStream(TQVImageFormat AFormat, QIODevice* AStream) const
+{
+    if (IsEmpty() || !AStream)
+        return false;
+    TQVFreeImageCall Call;
+    const FREE_IMAGE_FORMAT Format = FREE_IMAGE_FORMAT(AFormat);
+    const TFIBitmapPtr Export = TQVFreeImage::ExportImage(FImage, Format);
+    return (Export && TQVFreeImage::Write(Export.get(), Format, AStream)) || Call.Fail();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Conversions
+
+bool TQVBitmap::Convert(FIBITMAP* (*AProc)(FIBITMAP*, int), int AArgument, bool ASkip, TQVBitmap* ADest)
+{
+    if (IsEmpty())
+        return false;
+    if (!ADest && ASkip)
+        return true;
+    TQVFreeImageCall Call;
+    TFIBitmapPtr Image(AProc(FImage, AArgument));
+    if (!Image)
+        return Call.Fail();
+    if (FreeImage_GetBPP(Image.get()) == 8 && GetBPP() == 32 &&
+        !TQVFreeImage::AlphaToTransparentIndex(Image.get(), FImage))
+        return false;
+    ReplaceImage(Image.release(), ADest);
+    return true;
+}
+
+bool TQVBitmap::Rescale(int ANewWidth, int ANewHeight, TQVRescaleFilter AFilter, TQVBitmap* ADest)
+{
+    if (!FImage)
+        return false;
+    TQVFreeImageCall Call;
+    FIBITMAP* Image = FreeImage_Rescale(FImage, ANewWidth, ANewHeight, FREE_IMAGE_FILTER(AFilter));
+    if (!Image)
+        return Call.Fail();
+    ReplaceImage(Image, ADest);
+    return true;
+}
+
+bool TQVBitmap::Threshold(quint8 AT, TQVBitmap* ADest)
+{
+    return Convert([](FIBITMAP* I, int T) { return FreeImage_Threshold(I, BYTE(T)); }, AT, GetBPP() == 1,
+                   ADest);
+}
+
+bool TQVBitmap::ConvertTo4Bits(TQVBitmap* ADest)
+{
+    return Convert([](FIBITMAP* I, int) { return FreeImage_ConvertTo4Bits(I); }, 0, GetBPP() == 4, ADest);
+}
+
+bool TQVBitmap::ColorQuantize(TQVQuantizer AAlgorithm, TQVBitmap* ADest)
+{
+    return Convert([](FIBITMAP* I, int A) { return FreeImage_ColorQuantize(I, FREE_IMAGE_QUANTIZE(A)); },
+                   AAlgorithm, GetBPP() == 8, ADest);
+}
+
+bool TQVBitmap::ConvertTo8Bits(TQVBitmap* ADest)
+{
+    return Convert([](FIBITMAP* I, int) { return FreeImage_ConvertTo8Bits(I); }, 0, GetBPP() == 8, ADest);
+}
+
+bool TQVBitmap::ConvertTo16Bits555(TQVBitmap* ADest)
+{
+    return Convert([](FIBITMAP* I, int) { return FreeImage_ConvertTo16Bits555(I); }, 0, Is16Bits555(), ADest);
+}
+
+bool TQVBitmap::ConvertTo16Bits565(TQVBitmap* ADest)
+{
+    return Convert([](FIBITMAP* I, int) { return FreeImage_ConvertTo16Bits565(I); }, 0, Is16Bits565(), ADest);
+}
+
+bool TQVBitmap::ConvertTo24Bits(TQVBitmap* ADest)
+{
+    return Convert([](FIBITMAP* I, int) { return FreeImage_ConvertTo24Bits(I); }, 0, GetBPP() == 24, ADest);
+}
+
+bool TQVBitmap::ConvertTo32Bits(TQVBitmap* ADest)
+{
+    return Convert([](FIBITMAP* I, int) { return FreeImage_ConvertTo32Bits(I); }, 0, GetBPP() == 32, ADest);
+}
+
+bool TQVBitmap::SetAlpha(quint8 AAlpha, const TGPRect& ARect)
+{
+    if (IsEmpty() || !ConvertTo32Bits())
+        return false;
+    const qint64 Left = std::max<qint64>(ARect.X, 0);
+    const qint64 Top = std::max<qint64>(ARect.Y, 0);
+    const qint64 Right = std::min<qint64>(qint64(ARect.X) + ARect.Width, GetWidth());
+    const qint64 Bottom = std::min<qint64>(qint64(ARect.Y) + ARect.Height, GetHeight());
+    for (qint64 Y = Top; Y < Bottom; ++Y) {
+        quint8* Line = ScanLine(int(Y));
+        for (qint64 X = Left; X < Right; ++X)
+            Line[4 * X + FI_RGBA_ALPHA] = AAlpha;
+    }
+    return true;
+}
+
+bool TQVBitmap::Is16Bits555() const
+{
+    return TQVFreeImage::HasMasks(FImage, TQVFreeImage::Masks555);
+}
+
+bool TQVBitmap::Is16Bits565() const
+{
+    return TQVFreeImage::HasMasks(FImage, TQVFreeImage::Masks565);
+}
+
+bool TQVBitmap::HasAlpha() const
+{
+    return TQVFreeImage::HasTranslucentPixel(FImage);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Published properties
+
+TQVPixelFormat TQVBitmap::GetQVPixelFormat() const
+{
+    if (!FImage || FreeImage_GetImageType(FImage) != FIT_BITMAP)
+        return qpfUnknown;
+    switch (GetBPP()) {
+    case 1:
+        return qpf1bit;
+    case 4:
+        return qpf4bit;
+    case 8:
+        return qpf8bit;
+    case 16:
+        return Is16Bits565() ? qpf16bit565 : Is16Bits555() ? qpf16bit555 : qpfUnknown;
+    case 24:
+        return qpf24bit;
+    case 32:
+        return qpf32bit;
+    default:
+        return qpfUnknown;
+    }
+}
+
+void TQVBitmap::SetQVPixelFormat(TQVPixelFormat AValue)
+{
+    switch (AValue) {
+    case qpf1bit:
+        Threshold(128);
+        break;
+    case qpf4bit:
+        ConvertTo4Bits();
+        break;
+    case qpf8bit:
+        ColorQuantize(quWuQuant);
+        break;
+    case qpf16bit555:
+        ConvertTo16Bits555();
+        break;
+    case qpf16bit565:
+        ConvertTo16Bits565();
+        break;
+    case qpf24bit:
+        ConvertTo24Bits();
+        break;
+    case qpf32bit:
+        ConvertTo32Bits();
+        break;
+    case qpfUnknown:
+        break;
+    }
+}
+
+int TQVBitmap::GetDpiX() const
+{
+    return FImage ? DotsPerMetreToDpi(FreeImage_GetDotsPerMeterX(FImage)) : 0;
+}
+
+void TQVBitmap::SetDpiX(int AValue)
+{
+    if (SameValue(float(AValue), float(GetDpiX())) || !FImage)
+        return;
+    FreeImage_SetDotsPerMeterX(FImage, DpiToDotsPerMetre(AValue));
+    if (!FStale && !FGPBitmap.isNull())
+        TQVFreeImage::ApplyResolution(FGPBitmap, FImage);
+}
+
+int TQVBitmap::GetDpiY() const
+{
+    return FImage ? DotsPerMetreToDpi(FreeImage_GetDotsPerMeterY(FImage)) : 0;
+}
+
+void TQVBitmap::SetDpiY(int AValue)
+{
+    if (SameValue(float(AValue), float(GetDpiY())) || !FImage)
+        return;
+    FreeImage_SetDotsPerMeterY(FImage, DpiToDotsPerMetre(AValue));
+    if (!FStale && !FGPBitmap.isNull())
+        TQVFreeImage::ApplyResolution(FGPBitmap, FImage);
+}
+
+int TQVBitmap::GetTransparentIndex() const
+{
+    return FImage ? FreeImage_GetTransparentIndex(FImage) : -1;
+}
+
+void TQVBitmap::SetTransparentIndex(int AValue)
+{
+    if (!FImage)
+        return;
+    FreeImage_SetTransparentIndex(FImage, AValue);
+    // Painting code holds the view across such changes, so the view follows at once.
+    if (!FStale && FGPBitmap.colorCount() > 0)
+        FGPBitmap.setColorTable(TQVFreeImage::ViewPalette(FImage));
+}
+
+// ---------------------------------------------------------------------------------------------
+// XML form
+
+void TQVBitmap::SaveToNode(TXmlNode* ANode) const
+{
+    if (IsEmpty())
+        return;
+    ANode->AttributeByName(u"Format")->SetValue(QStringLiteral("PNG"));
+    TXmlNode* Data = ANode->NodeByName(u"Data");
+    QBuffer Buffer;
+    Buffer.open(QIODevice::WriteOnly);
+    SaveToStream(qifPNG, &Buffer);
+    Data->SetRawValue(HexUpper(Buffer.data()));
+}
+
+void TQVBitmap::LoadFromNode(const TXmlNode* ANode)
+{
+    const TXmlAttribute* Format = ANode->FindAttribute(u"Format");
+    const TXmlNode* Data = ANode->FindNode(u"Data");
+    const QByteArray Bytes =
+        Format && !Format->Value().isEmpty() && Data ? HexToBytes(NodeText(Data)) : QByteArray();
+    if (Bytes.isEmpty() || !CheckStoredPicture(Bytes)) {
+        Clear();
+        return;
+    }
+    Clear();
+    QBuffer Buffer;
+    Buffer.setData(Bytes);
+    Buffer.open(QIODevice::ReadOnly);
+    LoadFromStream(&Buffer, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Exchange with other pictures
+
+void TQVBitmap::Assign(const TXmlBaseObject* ASource)
+{
+    if (!ASource)
+        return;
+    if (const auto* Source = dynamic_cast<const TQVBitmap*>(ASource)) {
+        if (Source == this || Source->IsEmpty())
+            return;
+        TQVFreeImageCall Call;
+        FIBITMAP* Copy = FreeImage_Clone(Source->FImage);
+        if (!Copy) {
+            Call.Fail();
+            return;
+        }
+        ReplaceImage(Copy, nullptr);
+        return;
+    }
+    TXmlPersistent::Assign(ASource);
+}
+
+void TQVBitmap::AssignTo(TXmlBaseObject* ADest) const
+{
+    if (auto* Dest = dynamic_cast<TQVBitmap*>(ADest)) {
+        Dest->Assign(this);
+        return;
+    }
+    if (!ADest)
+        throw EConvertError(QStringLiteral("Cannot assign a %1 to a nil").arg(ClassName()));
+    TXmlPersistent::AssignTo(ADest);
+}
+
+void TQVBitmap::Assign(const QImage& ASource)
+{
+    if (!ASource.isNull())
+        AssignVCLBitmap(ASource);
+}
+
+void TQVBitmap::Assign(const TQVEncodedGraphic& ASource)
+{
+    if (ASource.Data.isEmpty())
+        return;
+    switch (ASource.Kind) {
+    case gkPNG:
+        AssignPNG(ASource.Data);
+        break;
+    case gkJPEG:
+        AssignJPEG(ASource.Data);
+        break;
+    case gkGIF:
+        AssignGIF(ASource.Data);
+        break;
+    }
+}
+
+void TQVBitmap::AssignTo(QImage& ADest) const
+{
+    AssignToBitmap(ADest);
+}
+
+void TQVBitmap::AssignTo(TQVEncodedGraphic& ADest) const
+{
+    switch (ADest.Kind) {
+    case gkPNG:
+        AssignToPNGObject(ADest.Data);
+        break;
+    case gkJPEG:
+        AssignToJPEG(ADest.Data);
+        break;
+    case gkGIF:
+        AssignToGIF(ADest.Data);
+        break;
+    }
+}
+
+bool TQVBitmap::AssignVCLBitmap(const QImage& ABitmap)
+{
+    int Bpp;
+    const unsigned* Masks = nullptr;
+    switch (ABitmap.format()) {
+    case QImage::Format_Invalid:
+        return false;
+    case QImage::Format_Mono:
+        Bpp = 1;
+        break;
+    case QImage::Format_Indexed8:
+        Bpp = 8;
+        break;
+    case QImage::Format_RGB555:
+        Bpp = 16;
+        Masks = TQVFreeImage::Masks555;
+        break;
+    case QImage::Format_RGB16:
+        Bpp = 16;
+        Masks = TQVFreeImage::Masks565;
+        break;
+    case QImage::Format_BGR888:
+        Bpp = 24;
+        break;
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+        Bpp = 32;
+        break;
+    default:
+        return AssignVCLBitmap(ABitmap.convertToFormat(ABitmap.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                                                 : QImage::Format_BGR888));
+    }
+    TFIBitmapPtr Image(FreeImage_Allocate(ABitmap.width(), ABitmap.height(), Bpp, Masks ? Masks[0] : 0,
+                                          Masks ? Masks[1] : 0, Masks ? Masks[2] : 0));
+    if (!Image)
+        return false;
+    if (Bpp <= 8) {
+        const QList<QRgb> Colors = ABitmap.colorTable();
+        RGBQUAD* Palette = FreeImage_GetPalette(Image.get());
+        const int Count = std::min<int>(int(Colors.size()), 1 << Bpp);
+        BYTE Alpha[256];
+        bool Translucent = false;
+        for (int I = 0; I < Count; ++I) {
+            Palette[I] = {BYTE(qBlue(Colors[I])), BYTE(qGreen(Colors[I])), BYTE(qRed(Colors[I])), 255};
+            Alpha[I] = BYTE(qAlpha(Colors[I]));
+            Translucent = Translucent || Alpha[I] < 255;
+        }
+        // A Qt colour table carries alpha, unlike the platform palettes; keep it.
+        if (Translucent)
+            FreeImage_SetTransparencyTable(Image.get(), Alpha, Count);
+    }
+    const size_t RowBytes = std::min<size_t>(FreeImage_GetPitch(Image.get()), size_t(ABitmap.bytesPerLine()));
+    for (int Y = 0; Y < ABitmap.height(); ++Y) {
+        BYTE* Line = FreeImage_GetScanLine(Image.get(), Y);
+        std::memcpy(Line, ABitmap.constScanLine(Y), RowBytes);
+        if (ABitmap.format() == QImage::Format_RGB32)
+            for (int X = 0; X < ABitmap.width(); ++X)
+                Line[4 * X + FI_RGBA_ALPHA] = 255;
+    }
+    ReplaceImage(Image.release(), nullptr);
+    return true;
+}
+
+bool TQVBitmap::AssignPNG(const QByteArray& APNG)
+{
+    // The colour type in the header decides the depth, as the PNG image class draws itself.
+    if (APNG.size() < 26 || !APNG.startsWith("\x89PNG\r\n\x1A\n") || APNG.mid(12, 4) != "IHDR")
+        return false;
+    const int ColorType = quint8(APNG[25]);
+    if (ColorType != 0 && ColorType != 2 && ColorType != 3 && ColorType != 4 && ColorType != 6)
+        return false;
+    TQVBitmap Decoded;
+    QBuffer Buffer;
+    Buffer.setData(APNG);
+    Buffer.open(QIODevice::ReadOnly);
+    if (!Decoded.LoadFromStream(&Buffer) || Decoded.IsEmpty())
+        return false;
+    return ColorType == 4 || ColorType == 6 ? Decoded.ConvertTo32Bits(this) : Decoded.ConvertTo24Bits(this);
+}
+
+bool TQVBitmap::AssignJPEG(const QByteArray& AJPEG)
+{
+    // The JPEG image class decodes without looking at the EXIF orientation.
+    QBuffer Buffer;
+    Buffer.setData(AJPEG);
+    Buffer.open(QIODevice::ReadOnly);
+    return LoadFromDevice(&Buffer, 0, false);
+}
+
+bool TQVBitmap::AssignGIF(const QByteArray& AGIF)
+{
+    QBuffer Buffer;
+    Buffer.setData(AGIF);
+    Buffer.open(QIODevice::ReadOnly);
+    return LoadFromStream(&Buffer, 0);
+}
+
+bool TQVBitmap::AssignToBitmap(QImage& ABitmap) const
+{
+    if (IsEmpty())
+        return false;
+    if (GetBPP() == 4) {
+        // QImage has no 4-bit format: one byte per pixel with the same palette.
+        QImage Result(GetWidth(), GetHeight(), QImage::Format_Indexed8);
+        Result.setColorTable(TQVFreeImage::ViewPalette(FImage));
+        for (int Y = 0; Y < GetHeight(); ++Y) {
+            const quint8* Source = ScanLine(Y);
+            uchar* Line = Result.scanLine(Y);
+            for (int X = 0; X < GetWidth(); ++X)
+                Line[X] = X % 2 ? Source[X / 2] & 15 : Source[X / 2] >> 4;
+        }
+        TQVFreeImage::ApplyResolution(Result, FImage);
+        ABitmap = Result;
+        return true;
+    }
+    if (GetBPP() == 16 && GetGPPixelFormat() == QImage::Format_Invalid) {
+        const TFIBitmapPtr Wide(FreeImage_ConvertTo24Bits(FImage));
+        ABitmap = Wide ? TQVFreeImage::Wrap(Wide.get()).copy() : QImage();
+        return !ABitmap.isNull();
+    }
+    const QImage View = TQVFreeImage::Wrap(FImage);
+    if (View.isNull())
+        return false;
+    ABitmap = View.copy();
+    return true;
+}
+
+bool TQVBitmap::AssignToPNGObject(QByteArray& APNG) const
+{
+    if (IsEmpty())
+        return false;
+    QBuffer Buffer;
+    Buffer.open(QIODevice::WriteOnly);
+    if (!SaveToStream(qifPNG, &Buffer))
+        return false;
+    APNG = Buffer.data();
+    return true;
+}
+
+bool TQVBitmap::AssignToJPEG(QByteArray& AJPEG) const
+{
+    AJPEG.clear();
+    if (IsEmpty())
+        return false;
+    // The JPEG image class compresses greyscale or true colour; any other depth goes through 24 bits.
+    TQVFreeImageCall Call;
+    TFIBitmapPtr Wide;
+    const bool Grey = GetBPP() == 8 && FreeImage_GetColorType(FImage) == FIC_MINISBLACK;
+    if (GetBPP() != 24 && !Grey) {
+        Wide.reset(FreeImage_ConvertTo24Bits(FImage));
+        if (!Wide)
+            return Call.Fail();
+    }
+    const TFIBitmapPtr Export = TQVFreeImage::ExportImage(Wide ? Wide.get() : FImage, FIF_JPEG);
+    QBuffer Buffer;
+    Buffer.open(QIODevice::WriteOnly);
+    if (!Export || !TQVFreeImage::Write(Export.get(), FIF_JPEG, &Buffer))
+        return Call.Fail();
+    AJPEG = Buffer.data();
+    return true;
+}
+
+bool TQVBitmap::AssignToGIF(QByteArray& AGIF) const
+{
+    QBuffer Buffer;
+    Buffer.open(QIODevice::WriteOnly);
+    if (!SaveToStream(qifGIF, &Buffer))
+        return false;
+    AGIF = Buffer.data();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Aspect-ratio fitting
+
+QSize ScaleToFit(const QSize& ASize, const QSize& ABound)
+{
+    if (ASize.width() < 0 || ASize.height() < 0 || ABound.width() < 0 || ABound.height() < 0)
+        return QSize(0, 0);
+    return TQVMathfn::ScaleToFit(ASize, ABound);
+}
+
+TQVSizeF ScaleSizeF(const TQVSizeF& ASize, const TQVSizeF& ABound)
+{
+    const double W = ASize.Width, H = ASize.Height, BW = ABound.Width, BH = ABound.Height;
+    const auto IsZero = [](double AValue) { return std::fabs(AValue) <= 0.0001; };
+    if (W < 0 || H < 0 || BW < 0 || BH < 0 || IsZero(H) || IsZero(W) || IsZero(BH))
+        return {};
+    if (BW * H >= W * BH)
+        return {float(W * BH / H), float(BH)};
+    return {float(BW), float(H * BW / W)};
+}
+
+TGPRect FitGPRect(const TGPRect& ASrc, const TGPRect& ADst, bool ACenterOnly)
+{
+    if (ASrc.Width < 0 || ASrc.Height < 0 || ADst.Width < 0 || ADst.Height < 0)
+        return {};
+    QSize Size(ASrc.Width, ASrc.Height);
+    if (!ACenterOnly || ASrc.Width >= ADst.Width || ASrc.Height >= ADst.Height) {
+        if (ASrc.Height == 0 || ASrc.Width == 0 || ADst.Height == 0)
+            return {};
+        Size = ScaleToFit(Size, QSize(ADst.Width, ADst.Height));
+    }
+    // Halving truncates toward zero, as C++ division does.
+    return {ClampToInt(ADst.X + (qint64(ADst.Width) - Size.width()) / 2),
+            ClampToInt(ADst.Y + (qint64(ADst.Height) - Size.height()) / 2), Size.width(), Size.height()};
+}

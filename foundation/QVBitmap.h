@@ -1,0 +1,201 @@
+#pragma once
+
+#include "GPTypes.h"
+#include "QVExceptions.h"
+#include "QVXmlPersistent.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+#include <memory>
+
+class QIODevice;
+class QPainter;
+struct FIBITMAP;
+
+// A message that FreeImage reported for a load, save or conversion that failed: "<format>: <message>".
+// Pictures that a stored image refuses (format, size) give one too.
+class EFreeImageException : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// FreeImage's format numbers, so that callers need not include FreeImage.
+enum TQVImageFormat {
+    qifUnknown = -1,
+    qifBMP = 0,
+    qifJPEG = 2,
+    qifPBM = 7,
+    qifPGM = 11,
+    qifPGMRAW = 12,
+    qifPNG = 13,
+    qifPPM = 14,
+    qifTIFF = 18,
+    qifGIF = 25
+};
+
+// FreeImage's rescaling filters, same numbers.
+enum TQVRescaleFilter { rfBox, rfBicubic, rfBilinear, rfBSpline, rfCatmullRom, rfLanczos3 };
+
+// FreeImage's colour quantisers, same numbers.
+enum TQVQuantizer { quWuQuant, quNNQuant, quLFPQuant };
+
+// One palette entry as FreeImage lays it out.
+struct TQVRGBQuad {
+    quint8 Blue;
+    quint8 Green;
+    quint8 Red;
+    quint8 Reserved;
+};
+
+// An encoded picture of the exchange formats: what the PNG, JPEG and GIF image classes hold.
+enum TQVGraphicKind { gkPNG, gkJPEG, gkGIF };
+
+struct TQVEncodedGraphic {
+    TQVGraphicKind Kind = gkPNG;
+    QByteArray Data;
+};
+
+// The raster image: a FreeImage bitmap whose rows lie top-down in memory, so that its view, a QImage
+// over the same pixels, needs no copy and ScanLine(0) is the top of the picture. Copies of the view
+// share the pixels and must not outlive the image; keep QImage::copy() instead.
+class TQVBitmap : public TXmlPersistent {
+    Q_GADGET
+    QV_PERSISTENT(TQVBitmap)
+    Q_PROPERTY(TQVPixelFormat QVPixelFormat READ GetQVPixelFormat WRITE SetQVPixelFormat)
+    Q_PROPERTY(int DpiX READ GetDpiX WRITE SetDpiX)
+    Q_PROPERTY(int DpiY READ GetDpiY WRITE SetDpiY)
+    Q_PROPERTY(int TransparentIndex READ GetTransparentIndex WRITE SetTransparentIndex)
+
+public:
+    enum TQVPixelFormat {
+        qpf1bit,
+        qpf4bit,
+        qpf8bit,
+        qpf16bit555,
+        qpf16bit565,
+        qpf24bit,
+        qpf32bit,
+        qpfUnknown
+    };
+    Q_ENUM(TQVPixelFormat)
+
+    TQVBitmap() = default;
+    ~TQVBitmap() override;
+
+    // A blank image, every pixel byte zero; false (image unchanged) when it cannot be made.
+    bool New(int AWidth, int AHeight, int ABpp);
+    void Clear();
+    bool IsEmpty() const { return GetWidth() == 0 || GetHeight() == 0; }
+
+    int GetWidth() const;
+    int GetHeight() const;
+    int GetBPP() const;
+    int GetPitch() const;
+    TQVRGBQuad* GetPalette() const;
+    int GetTransparencyCount() const;
+    quint8* GetTransparencyTable() const;
+    // Row AY counted from the top; null outside the picture.
+    quint8* ScanLine(int AY) const;
+
+    // The view over the image's pixels, rebuilt when the image was replaced; null without an image or
+    // for a depth that QImage cannot show (4 bits, 16 bits without 5-5-5 or 5-6-5 masks).
+    QImage* GPBitmap();
+    QImage::Format GetGPPixelFormat() const;
+    // A painter on the view. Paletted and 16-bit images are converted first (to 32 bits when they have
+    // a transparent index, else 24) and keep that depth. Null when the image is empty or cannot be
+    // converted. It must end before the image changes.
+    std::unique_ptr<QPainter> GetGPGraphics();
+
+    // AFlag: FreeImage's load flags. Load from a stream turns a JPEG by its EXIF orientation.
+    bool LoadFromFile(const QString& AFileName, int AFlag = 0);
+    bool LoadFromStream(QIODevice* AStream, int AFlag = 0);
+    // The format comes from the extension. An existing file is replaced only by a complete save; a write
+    // that fails raises EWriteError.
+    bool SaveToFile(const QString& AFileName) const;
+    bool SaveToStream(TQVImageFormat AFormat, QIODevice* AStream) const;
+
+    // Conversions and rescaling replace ADest's image, or this one's when ADest is null. Quantising a
+    // 32-bit image to 8 bits gives its translucent pixels a palette index of their own, made transparent.
+    bool Rescale(int ANewWidth, int ANewHeight, TQVRescaleFilter AFilter, TQVBitmap* ADest = nullptr);
+    bool Threshold(quint8 AT, TQVBitmap* ADest = nullptr);
+    bool ConvertTo4Bits(TQVBitmap* ADest = nullptr);
+    bool ColorQuantize(TQVQuantizer AAlgorithm, TQVBitmap* ADest = nullptr);
+    bool ConvertTo8Bits(TQVBitmap* ADest = nullptr);
+    bool ConvertTo16Bits555(TQVBitmap* ADest = nullptr);
+    bool ConvertTo16Bits565(TQVBitmap* ADest = nullptr);
+    bool ConvertTo24Bits(TQVBitmap* ADest = nullptr);
+    bool ConvertTo32Bits(TQVBitmap* ADest = nullptr);
+    // Sets the alpha of the pixels of ARect (clipped to the picture), converting the image to 32 bits.
+    bool SetAlpha(quint8 AAlpha, const TGPRect& ARect);
+
+    bool Is16Bits555() const;
+    bool Is16Bits565() const;
+    bool HasAlpha() const;
+
+    TQVPixelFormat GetQVPixelFormat() const;
+    void SetQVPixelFormat(TQVPixelFormat AValue);
+    int GetDpiX() const;
+    void SetDpiX(int AValue);
+    int GetDpiY() const;
+    void SetDpiY(int AValue);
+    int GetTransparentIndex() const;
+    void SetTransparentIndex(int AValue);
+
+    // The element holds Format="PNG" and Data, the PNG file in upper-case hexadecimal.
+    void SaveToNode(TXmlNode* ANode) const override;
+    // Takes PNG, JPEG, BMP and GIF data only, up to MaxStoredSide a side and MaxStoredPixels; other
+    // pictures raise EFreeImageException and change nothing.
+    void LoadFromNode(const TXmlNode* ANode) override;
+    static constexpr qint64 MaxStoredSide = 16384;
+    static constexpr qint64 MaxStoredPixels = 256'000'000;
+
+    // A bitmap source is copied; anything else is a property copy.
+    void Assign(const TXmlBaseObject* ASource) override;
+    void AssignTo(TXmlBaseObject* ADest) const override;
+    // The platform's bitmap and image classes; an empty source changes nothing.
+    void Assign(const QImage& ASource);
+    void Assign(const TQVEncodedGraphic& ASource);
+    void AssignTo(QImage& ADest) const;
+    void AssignTo(TQVEncodedGraphic& ADest) const;
+
+    bool AssignVCLBitmap(const QImage& ABitmap);
+    bool AssignPNG(const QByteArray& APNG);
+    bool AssignJPEG(const QByteArray& AJPEG);
+    bool AssignGIF(const QByteArray& AGIF);
+    bool AssignToBitmap(QImage& ABitmap) const;
+    bool AssignToPNGObject(QByteArray& APNG) const;
+    bool AssignToJPEG(QByteArray& AJPEG) const;
+    bool AssignToGIF(QByteArray& AGIF) const;
+
+private:
+    // Replaces ADest's image (or this one's) by AProc's result; ASkip holds when this image needs none.
+    bool Convert(FIBITMAP* (*AProc)(FIBITMAP*, int), int AArgument, bool ASkip, TQVBitmap* ADest);
+    void ReplaceImage(FIBITMAP* AImage, TQVBitmap* ADest);
+    // Installs a freshly loaded image, owning it from the call on.
+    bool TakeImage(FIBITMAP* AImage);
+    bool LoadFromDevice(QIODevice* AStream, int AFlag, bool AExifRotate);
+    void ReleaseGPBitmap();
+
+    FIBITMAP* FImage = nullptr;
+    QImage FGPBitmap;
+    bool FStale = false;
+};
+
+using TQVPixelFormat = TQVBitmap::TQVPixelFormat;
+
+// Floating-point size, 32-bit fields.
+struct TQVSizeF {
+    float Width = 0;
+    float Height = 0;
+    bool operator==(const TQVSizeF&) const = default;
+};
+
+// ASize scaled to touch ABound from inside with its aspect ratio kept; ties of the limit go to the height.
+// Halves round to even; (0, 0) when ASize has no area, ABound no height, or a side is negative.
+QSize ScaleToFit(const QSize& ASize, const QSize& ABound);
+TQVSizeF ScaleSizeF(const TQVSizeF& ASize, const TQVSizeF& ABound);
+// ASrc's size fitted into ADst and centred there; with ACenterOnly a source smaller than ADst on both
+// sides keeps its size.
+TGPRect FitGPRect(const TGPRect& ASrc, const TGPRect& ADst, bool ACenterOnly);

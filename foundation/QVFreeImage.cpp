@@ -1,0 +1,346 @@
+#include "QVFreeImage.h"
+
+#include "QVBitmap.h"
+
+#include <QFileInfo>
+#include <QIODevice>
+#include <QtNumeric>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+thread_local QString LastMessage;
+
+void DLL_CALLCONV RecordMessage(FREE_IMAGE_FORMAT AFormat, const char* AMessage)
+{
+    LastMessage = TQVFreeImage::FormatName(AFormat) + QStringLiteral(": ") + QString::fromUtf8(AMessage);
+}
+
+void InstallHandler()
+{
+    static const bool Installed = (FreeImage_SetOutputMessage(RecordMessage), true);
+    (void)Installed;
+}
+
+TQVFreeImageIO* Self(fi_handle AHandle)
+{
+    return static_cast<TQVFreeImageIO*>(AHandle);
+}
+
+int ClampToInt(qint64 AValue)
+{
+    return int(std::clamp<qint64>(AValue, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+// Depths tried, in order, when a format cannot write the image's own depth.
+struct TExportDepths {
+    int Bpp;
+    int Depths[6];
+};
+constexpr TExportDepths ExportTable[] = {{1, {1, 4, 8, 16, 24, 32}},  {4, {4, 8, 16, 24, 32, 1}},
+                                         {8, {8, 16, 24, 32, 4, 1}},  {16, {16, 24, 32, 8, 4, 1}},
+                                         {24, {24, 32, 16, 8, 4, 1}}, {32, {32, 24, 16, 8, 4, 1}}};
+
+// The first depth of the image's row that the format writes; 0 when there is none.
+int ExportDepth(int ABpp, FREE_IMAGE_FORMAT AFormat)
+{
+    for (const TExportDepths& Row : ExportTable) {
+        if (Row.Bpp != ABpp)
+            continue;
+        for (const int Depth : Row.Depths)
+            if (FreeImage_FIFSupportsExportBPP(AFormat, Depth))
+                return Depth;
+    }
+    return 0;
+}
+
+FIBITMAP* ConvertForExport(FIBITMAP* AImage, int ADepth, FREE_IMAGE_FORMAT AFormat)
+{
+    switch (ADepth) {
+    case 1:
+        return FreeImage_Threshold(AImage, 128);
+    case 4:
+        return FreeImage_ConvertTo4Bits(AImage);
+    case 8: {
+        if (AFormat == FIF_JPEG || AFormat == FIF_PGM || AFormat == FIF_PGMRAW)
+            return FreeImage_ConvertToGreyscale(AImage);
+        const unsigned Bpp = FreeImage_GetBPP(AImage);
+        if (Bpp == 24 || Bpp == 32)
+            return FreeImage_ColorQuantize(AImage, FIQ_WUQUANT);
+        // The quantiser takes 24 and 32 bits only.
+        const TFIBitmapPtr Wide(FreeImage_ConvertTo24Bits(AImage));
+        return Wide ? FreeImage_ColorQuantize(Wide.get(), FIQ_WUQUANT) : nullptr;
+    }
+    case 16:
+        return FreeImage_ConvertTo16Bits565(AImage);
+    case 24:
+        return FreeImage_ConvertTo24Bits(AImage);
+    case 32:
+        return FreeImage_ConvertTo32Bits(AImage);
+    default:
+        return nullptr;
+    }
+}
+
+int SaveFlags(FREE_IMAGE_FORMAT AFormat)
+{
+    switch (AFormat) {
+    case FIF_JPEG:
+        return JPEG_QUALITYSUPERB;
+    case FIF_PBM:
+    case FIF_PGM:
+    case FIF_PPM:
+        return PNM_SAVE_ASCII;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// I/O record and messages
+
+TQVFreeImageIO::TQVFreeImageIO(QIODevice* ADevice) : FDevice(ADevice), FBase(ADevice->pos())
+{
+    FIO.read_proc = Read;
+    FIO.write_proc = Write;
+    FIO.seek_proc = Seek;
+    FIO.tell_proc = Tell;
+}
+
+bool TQVFreeImageIO::Rewind()
+{
+    return FDevice->seek(FBase);
+}
+
+unsigned TQVFreeImageIO::Read(void* ABuffer, unsigned ASize, unsigned ACount, fi_handle AHandle)
+{
+    if (ASize == 0 || ACount == 0)
+        return 0;
+    const qint64 Wanted = qint64(ASize) * ACount;
+    const qint64 Read =
+        std::max<qint64>(Self(AHandle)->FDevice->read(static_cast<char*>(ABuffer), Wanted), 0);
+    // Some decoders ignore the count and loop on what the buffer held before (FreeImage's GIF reader
+    // never leaves a cut file's block chain otherwise); past the end they read zeros.
+    std::memset(static_cast<char*>(ABuffer) + Read, 0, size_t(Wanted - Read));
+    return unsigned(Read / ASize);
+}
+
+unsigned TQVFreeImageIO::Write(void* ABuffer, unsigned ASize, unsigned ACount, fi_handle AHandle)
+{
+    if (ASize == 0 || ACount == 0)
+        return 0;
+    const qint64 Written =
+        Self(AHandle)->FDevice->write(static_cast<const char*>(ABuffer), qint64(ASize) * ACount);
+    return Written <= 0 ? 0 : unsigned(Written / ASize);
+}
+
+int TQVFreeImageIO::Seek(fi_handle AHandle, long AOffset, int AOrigin)
+{
+    TQVFreeImageIO* IO = Self(AHandle);
+    qint64 From;
+    switch (AOrigin) {
+    case SEEK_SET:
+        From = IO->FBase;
+        break;
+    case SEEK_CUR:
+        From = IO->FDevice->pos();
+        break;
+    case SEEK_END:
+        From = IO->FDevice->size();
+        break;
+    default:
+        return -1;
+    }
+    // Decoders seek by offsets read from the file: none may reach before the picture's start, and a
+    // read-only device ends where its data ends.
+    qint64 Target;
+    if (qAddOverflow(From, qint64(AOffset), &Target) || Target < IO->FBase)
+        return -1;
+    if (Target > IO->FDevice->size() && !IO->FDevice->isWritable())
+        return -1;
+    return IO->FDevice->seek(Target) ? 0 : -1;
+}
+
+long TQVFreeImageIO::Tell(fi_handle AHandle)
+{
+    TQVFreeImageIO* IO = Self(AHandle);
+    return long(IO->FDevice->pos() - IO->FBase);
+}
+
+TQVFreeImageCall::TQVFreeImageCall()
+{
+    InstallHandler();
+    LastMessage.clear();
+}
+
+bool TQVFreeImageCall::Fail() const
+{
+    if (!LastMessage.isEmpty())
+        throw EFreeImageException(LastMessage);
+    return false;
+}
+
+QString TQVFreeImageCall::Message() const
+{
+    return LastMessage;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Images
+
+bool TQVFreeImage::HasMasks(FIBITMAP* AImage, const unsigned (&AMasks)[3])
+{
+    return AImage && FreeImage_GetBPP(AImage) == 16 && FreeImage_GetRedMask(AImage) == AMasks[0] &&
+           FreeImage_GetGreenMask(AImage) == AMasks[1] && FreeImage_GetBlueMask(AImage) == AMasks[2];
+}
+
+bool TQVFreeImage::IsEmpty(FIBITMAP* AImage)
+{
+    return !AImage || FreeImage_GetWidth(AImage) == 0 || FreeImage_GetHeight(AImage) == 0;
+}
+
+QImage::Format TQVFreeImage::ViewFormat(FIBITMAP* AImage)
+{
+    if (!AImage || FreeImage_GetImageType(AImage) != FIT_BITMAP)
+        return QImage::Format_Invalid;
+    switch (FreeImage_GetBPP(AImage)) {
+    case 1:
+        return QImage::Format_Mono;
+    case 8:
+        return QImage::Format_Indexed8;
+    case 16:
+        if (HasMasks(AImage, Masks565))
+            return QImage::Format_RGB16;
+        return HasMasks(AImage, Masks555) ? QImage::Format_RGB555 : QImage::Format_Invalid;
+    case 24:
+        return QImage::Format_BGR888;
+    case 32:
+        return QImage::Format_ARGB32;
+    default:
+        return QImage::Format_Invalid;
+    }
+}
+
+QList<QRgb> TQVFreeImage::ViewPalette(FIBITMAP* AImage)
+{
+    const RGBQUAD* Palette = FreeImage_GetPalette(AImage);
+    const int Count = Palette ? int(FreeImage_GetColorsUsed(AImage)) : 0;
+    const int TransparencyCount = int(FreeImage_GetTransparencyCount(AImage));
+    const BYTE* Table = FreeImage_GetTransparencyTable(AImage);
+    QList<QRgb> Result(Count);
+    for (int I = 0; I < Count; ++I) {
+        const int Alpha = I < TransparencyCount && Table ? Table[I] : 255;
+        Result[I] = qRgba(Palette[I].rgbRed, Palette[I].rgbGreen, Palette[I].rgbBlue, Alpha);
+    }
+    return Result;
+}
+
+void TQVFreeImage::ApplyResolution(QImage& AView, FIBITMAP* AImage)
+{
+    AView.setDotsPerMeterX(ClampToInt(FreeImage_GetDotsPerMeterX(AImage)));
+    AView.setDotsPerMeterY(ClampToInt(FreeImage_GetDotsPerMeterY(AImage)));
+}
+
+QImage TQVFreeImage::Wrap(FIBITMAP* AImage)
+{
+    const QImage::Format Format = ViewFormat(AImage);
+    if (Format == QImage::Format_Invalid)
+        return {};
+    QImage View(FreeImage_GetBits(AImage), int(FreeImage_GetWidth(AImage)), int(FreeImage_GetHeight(AImage)),
+                qsizetype(FreeImage_GetPitch(AImage)), Format);
+    if (FreeImage_GetBPP(AImage) <= 8)
+        View.setColorTable(ViewPalette(AImage));
+    ApplyResolution(View, AImage);
+    return View;
+}
+
+bool TQVFreeImage::HasTranslucentPixel(FIBITMAP* AImage)
+{
+    if (IsEmpty(AImage) || FreeImage_GetBPP(AImage) != 32)
+        return false;
+    const unsigned Width = FreeImage_GetWidth(AImage), Height = FreeImage_GetHeight(AImage);
+    for (unsigned Y = 0; Y < Height; ++Y) {
+        const BYTE* Line = FreeImage_GetScanLine(AImage, int(Y));
+        for (unsigned X = 0; X < Width; ++X)
+            if (Line[4 * X + FI_RGBA_ALPHA] < 255)
+                return true;
+    }
+    return false;
+}
+
+bool TQVFreeImage::AlphaToTransparentIndex(FIBITMAP* ANew, FIBITMAP* ASource)
+{
+    if (IsEmpty(ANew) || IsEmpty(ASource) || FreeImage_GetWidth(ANew) != FreeImage_GetWidth(ASource) ||
+        FreeImage_GetHeight(ANew) != FreeImage_GetHeight(ASource))
+        return false;
+    if (!HasTranslucentPixel(ASource))
+        return true;
+    const unsigned Width = FreeImage_GetWidth(ANew), Height = FreeImage_GetHeight(ANew);
+    bool Used[256] = {};
+    for (unsigned Y = 0; Y < Height; ++Y) {
+        const BYTE* Line = FreeImage_GetScanLine(ANew, int(Y));
+        for (unsigned X = 0; X < Width; ++X)
+            Used[Line[X]] = true;
+    }
+    const bool* Free = std::find(std::begin(Used), std::end(Used), false);
+    if (Free == std::end(Used))
+        return true;
+    const BYTE Index = BYTE(Free - std::begin(Used));
+    for (unsigned Y = 0; Y < Height; ++Y) {
+        const BYTE* Source = FreeImage_GetScanLine(ASource, int(Y));
+        BYTE* Line = FreeImage_GetScanLine(ANew, int(Y));
+        for (unsigned X = 0; X < Width; ++X)
+            if (Source[4 * X + FI_RGBA_ALPHA] < 255)
+                Line[X] = Index;
+    }
+    FreeImage_SetTransparentIndex(ANew, Index);
+    return true;
+}
+
+TFIBitmapPtr TQVFreeImage::ExportImage(FIBITMAP* AImage, FREE_IMAGE_FORMAT AFormat)
+{
+    if (!FreeImage_FIFSupportsWriting(AFormat))
+        return {};
+    TFIBitmapPtr Result;
+    if (FreeImage_GetImageType(AImage) != FIT_BITMAP) {
+        if (FreeImage_FIFSupportsExportType(AFormat, FreeImage_GetImageType(AImage)))
+            Result.reset(FreeImage_Clone(AImage));
+    } else {
+        const int Bpp = int(FreeImage_GetBPP(AImage));
+        const int Depth = ExportDepth(Bpp, AFormat);
+        if (Depth == 0)
+            return {};
+        Result.reset(Depth == Bpp ? FreeImage_Clone(AImage) : ConvertForExport(AImage, Depth, AFormat));
+    }
+    if (Result && !FreeImage_FlipVertical(Result.get()))
+        Result.reset();
+    return Result;
+}
+
+bool TQVFreeImage::Write(FIBITMAP* AExport, FREE_IMAGE_FORMAT AFormat, QIODevice* AStream)
+{
+    TQVFreeImageIO IO(AStream);
+    return FreeImage_SaveToHandle(AFormat, AExport, IO.IO(), IO.Handle(), SaveFlags(AFormat));
+}
+
+// FreeImage's wide-character calls do nothing on Linux; the extension is plain ASCII anyway.
+FREE_IMAGE_FORMAT TQVFreeImage::FormatFromName(const QString& AFileName)
+{
+    const QString Suffix = QFileInfo(AFileName).suffix();
+    if (Suffix.isEmpty() ||
+        std::any_of(Suffix.begin(), Suffix.end(), [](QChar C) { return C.unicode() > 127; }))
+        return FIF_UNKNOWN;
+    return FreeImage_GetFIFFromFilename(("x." + Suffix.toLatin1()).constData());
+}
+
+QString TQVFreeImage::FormatName(FREE_IMAGE_FORMAT AFormat)
+{
+    const char* Name = AFormat == FIF_UNKNOWN ? nullptr : FreeImage_GetFormatFromFIF(AFormat);
+    return Name ? QString::fromLatin1(Name) : QString();
+}

@@ -1,0 +1,177 @@
+#include "QVImageHeader.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+
+namespace {
+
+// Bounds-checked reads; every getter fails once the data is exhausted.
+class TByteReader {
+public:
+    explicit TByteReader(QByteArrayView AData) : FData(AData) {}
+
+    bool Has(qsizetype ACount) const { return ACount >= 0 && FPos <= FData.size() - ACount; }
+    bool Skip(qsizetype ACount)
+    {
+        if (!Has(ACount))
+            return false;
+        FPos += ACount;
+        return true;
+    }
+    bool Byte(quint8& AValue)
+    {
+        if (!Has(1))
+            return false;
+        AValue = quint8(FData[FPos++]);
+        return true;
+    }
+    bool Word16BE(quint16& AValue) { return Read(AValue, true); }
+    bool Word16LE(quint16& AValue) { return Read(AValue, false); }
+    bool Word32BE(quint32& AValue) { return Read(AValue, true); }
+    bool Word32LE(quint32& AValue) { return Read(AValue, false); }
+    bool Matches(QByteArrayView AText) const
+    {
+        return Has(AText.size()) && FData.sliced(FPos).startsWith(AText);
+    }
+
+private:
+    template <typename T> bool Read(T& AValue, bool ABigEndian)
+    {
+        if (!Has(qsizetype(sizeof(T))))
+            return false;
+        const void* Src = FData.data() + FPos;
+        AValue = ABigEndian ? qFromBigEndian<T>(Src) : qFromLittleEndian<T>(Src);
+        FPos += qsizetype(sizeof(T));
+        return true;
+    }
+
+    QByteArrayView FData;
+    qsizetype FPos = 0;
+};
+
+bool ReadPNG(TByteReader& AReader, TQVImageSize& ASize)
+{
+    quint32 Length, Width, Height;
+    if (!AReader.Matches("\x89PNG\r\n\x1A\n") || !AReader.Skip(8) || !AReader.Word32BE(Length) ||
+        Length != 13 || !AReader.Matches("IHDR") || !AReader.Skip(4) || !AReader.Word32BE(Width) ||
+        !AReader.Word32BE(Height))
+        return false;
+    ASize = {Width, Height};
+    return true;
+}
+
+bool ReadBMP(TByteReader& AReader, TQVImageSize& ASize)
+{
+    quint32 HeaderSize;
+    if (!AReader.Matches("BM") || !AReader.Skip(14) || !AReader.Word32LE(HeaderSize))
+        return false;
+    if (HeaderSize == 12) {
+        quint16 Width, Height;
+        if (!AReader.Word16LE(Width) || !AReader.Word16LE(Height))
+            return false;
+        ASize = {Width, Height};
+        return true;
+    }
+    quint32 Width, Height;
+    if (HeaderSize < 16 || !AReader.Word32LE(Width) || !AReader.Word32LE(Height) || qint32(Width) < 0)
+        return false;
+    // A negative height marks rows stored top-down.
+    ASize = {qint32(Width), qAbs(qint64(qint32(Height)))};
+    return true;
+}
+
+bool SkipGIFSubBlocks(TByteReader& AReader)
+{
+    quint8 Size;
+    do {
+        if (!AReader.Byte(Size) || !AReader.Skip(Size))
+            return false;
+    } while (Size != 0);
+    return true;
+}
+
+bool ReadGIF(TByteReader& AReader, TQVImageSize& ASize)
+{
+    quint16 ScreenWidth, ScreenHeight;
+    quint8 Flags;
+    if ((!AReader.Matches("GIF87a") && !AReader.Matches("GIF89a")) || !AReader.Skip(6) ||
+        !AReader.Word16LE(ScreenWidth) || !AReader.Word16LE(ScreenHeight) || !AReader.Byte(Flags) ||
+        !AReader.Skip(2))
+        return false;
+    if ((Flags & 0x80) && !AReader.Skip(3 << ((Flags & 7) + 1)))
+        return false;
+    for (;;) {
+        quint8 Introducer;
+        if (!AReader.Byte(Introducer))
+            return false;
+        if (Introducer == 0x21) {
+            if (!AReader.Skip(1) || !SkipGIFSubBlocks(AReader))
+                return false;
+            continue;
+        }
+        quint16 Width, Height;
+        if (Introducer != 0x2C || !AReader.Skip(4) || !AReader.Word16LE(Width) || !AReader.Word16LE(Height))
+            return false;
+        ASize = {std::max(ScreenWidth, Width), std::max(ScreenHeight, Height)};
+        return true;
+    }
+}
+
+bool IsStartOfFrame(quint8 AMarker)
+{
+    return AMarker >= 0xC0 && AMarker <= 0xCF && AMarker != 0xC4 && AMarker != 0xC8 && AMarker != 0xCC;
+}
+
+bool ReadJPEG(TByteReader& AReader, TQVImageSize& ASize)
+{
+    if (!AReader.Matches("\xFF\xD8") || !AReader.Skip(2))
+        return false;
+    for (;;) {
+        // Stray bytes before a marker are skipped, as the decoder skips them.
+        quint8 Byte, Marker;
+        do {
+            if (!AReader.Byte(Byte))
+                return false;
+        } while (Byte != 0xFF);
+        do {
+            if (!AReader.Byte(Marker))
+                return false;
+        } while (Marker == 0xFF);
+        if (Marker == 0x01 || (Marker >= 0xD0 && Marker <= 0xD7))
+            continue;
+        // The pixels start at the scan; a size must have come before.
+        if (Marker == 0xD9 || Marker == 0xDA)
+            return false;
+        quint16 Length;
+        if (!AReader.Word16BE(Length) || Length < 2)
+            return false;
+        if (IsStartOfFrame(Marker)) {
+            quint16 Width, Height;
+            if (!AReader.Skip(1) || !AReader.Word16BE(Height) || !AReader.Word16BE(Width))
+                return false;
+            ASize = {Width, Height};
+            return true;
+        }
+        if (!AReader.Skip(Length - 2))
+            return false;
+    }
+}
+
+} // namespace
+
+bool QVReadImageSize(TQVImageKind AKind, QByteArrayView AData, TQVImageSize& ASize)
+{
+    TByteReader Reader(AData);
+    switch (AKind) {
+    case ikBMP:
+        return ReadBMP(Reader, ASize);
+    case ikJPEG:
+        return ReadJPEG(Reader, ASize);
+    case ikPNG:
+        return ReadPNG(Reader, ASize);
+    case ikGIF:
+        return ReadGIF(Reader, ASize);
+    }
+    return false;
+}

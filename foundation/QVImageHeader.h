@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArrayView>
+
+// The picture formats whose size can be read before decoding.
+enum TQVImageKind { ikBMP, ikJPEG, ikPNG, ikGIF };
+
+struct TQVImageSize {
+    qint64 Width = 0;
+    qint64 Height = 0;
+};
+
+// The picture's size from its header, so that outside pictures can be refused before a decoder allocates
+// them. A GIF gives the larger of its screen and its first frame on each side. False when the header
+// is not of that kind, is cut short or is malformed.
+bool QVReadImageSize(TQVImageKind AKind, QByteArrayView AData, TQVImageSize& ASize);

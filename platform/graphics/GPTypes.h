@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// GDI+'s value records. Right and bottom are exclusive: a rectangle covers X .. X + Width - 1.
+struct TGPPointF {
+    float X = 0;
+    float Y = 0;
+    bool operator==(const TGPPointF&) const = default;
+};
+
+struct TGPPoint {
+    std::int32_t X = 0;
+    std::int32_t Y = 0;
+    bool operator==(const TGPPoint&) const = default;
+};
+
+struct TGPRectF {
+    float X = 0;
+    float Y = 0;
+    float Width = 0;
+    float Height = 0;
+    bool operator==(const TGPRectF&) const = default;
+};
+
+struct TGPRect {
+    std::int32_t X = 0;
+    std::int32_t Y = 0;
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    bool operator==(const TGPRect&) const = default;
+};
+
+// ARGB, alpha in the top byte.
+using TGPColor = std::uint32_t;
+
+constexpr TGPColor MakeColor(std::uint8_t A, std::uint8_t R, std::uint8_t G, std::uint8_t B)
+{
+    return TGPColor(A) << 24 | TGPColor(R) << 16 | TGPColor(G) << 8 | TGPColor(B);
+}
+
+constexpr TGPColor aclBlack = 0xFF000000;
+constexpr TGPColor aclWhite = 0xFFFFFFFF;
+constexpr TGPColor aclGray = 0xFF808080;
+
+// One factor of a gradient's blend: how far from the first colour to the second at a position.
+struct TGPBlend {
+    float Position = 0;
+    float Value = 0;
+    bool operator==(const TGPBlend&) const = default;
+};
+
+// One preset colour of a gradient.
+struct TGPInterpolationColor {
+    float Position = 0;
+    TGPColor Color = 0;
+    bool operator==(const TGPInterpolationColor&) const = default;
+};
+
+using TGPPointFArray = std::vector<TGPPointF>;
+using TGPBlendArray = std::vector<TGPBlend>;
+using TGPInterpolationColorArray = std::vector<TGPInterpolationColor>;
+using TGPColorArray = std::vector<TGPColor>;
+using TGPSingleArray = std::vector<float>;
+using TGPByteArray = std::vector<std::uint8_t>;

@@ -1,0 +1,118 @@
+#include "QVImageHeader.h"
+
+#include <QByteArray>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray LE16(quint16 AValue)
+{
+    QByteArray Result(2, '\0');
+    qToLittleEndian(AValue, Result.data());
+    return Result;
+}
+
+QByteArray LE32(quint32 AValue)
+{
+    QByteArray Result(4, '\0');
+    qToLittleEndian(AValue, Result.data());
+    return Result;
+}
+
+QByteArray BE16(quint16 AValue)
+{
+    QByteArray Result(2, '\0');
+    qToBigEndian(AValue, Result.data());
+    return Result;
+}
+
+QByteArray BE32(quint32 AValue)
+{
+    QByteArray Result(4, '\0');
+    qToBigEndian(AValue, Result.data());
+    return Result;
+}
+
+QByteArray PNG(quint32 AWidth, quint32 AHeight)
+{
+    return QByteArray("\x89PNG\r\n\x1A\n") + BE32(13) + "IHDR" + BE32(AWidth) + BE32(AHeight) +
+           QByteArray("\x08\x06\0\0\0", 5);
+}
+
+QByteArray BMP(quint32 AHeaderSize, QByteArray ASize)
+{
+    return "BM" + QByteArray(12, '\0') + LE32(AHeaderSize) + ASize + QByteArray(16, '\0');
+}
+
+// A screen of 10 x 10 with a global table of four colours, a graphic control extension, then a frame.
+QByteArray GIF(quint16 AFrameWidth, quint16 AFrameHeight)
+{
+    return "GIF89a" + LE16(10) + LE16(10) + QByteArray("\x81\0\0", 3) + QByteArray(12, '\x55') +
+           QByteArray("\x21\xF9\x04\x01\0\0\0\0", 8) + "\x2C" + LE16(0) + LE16(0) + LE16(AFrameWidth) +
+           LE16(AFrameHeight) + QByteArray(1, '\0');
+}
+
+QByteArray JPEG(quint8 AFrameMarker, quint16 AWidth, quint16 AHeight)
+{
+    const QByteArray App0 =
+        QByteArray("\xFF\xE0") + BE16(16) + QByteArray("JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 14);
+    const QByteArray Frame = QByteArray("\xFF") + char(AFrameMarker) + BE16(11) + "\x08" + BE16(AHeight) +
+                             BE16(AWidth) + QByteArray("\x01\x01\x11\0", 4);
+    return QByteArray("\xFF\xD8") + App0 + Frame + "\xFF\xDA";
+}
+
+TEST(QVImageHeader, ReadsTheSizeOfEveryKind)
+{
+    struct TCase {
+        const char* Name;
+        TQVImageKind Kind;
+        QByteArray Data;
+        qint64 Width, Height;
+    };
+    const QByteArray StrayBytes = JPEG(0xC2, 640, 480).insert(2, "\x00\x13", 2);
+    const TCase Cases[] = {
+        {"PNG", ikPNG, PNG(70000, 3), 70000, 3},
+        {"BMP", ikBMP, BMP(40, LE32(300) + LE32(200)), 300, 200},
+        {"top-down BMP", ikBMP, BMP(40, LE32(300) + LE32(quint32(-200))), 300, 200},
+        {"OS/2 BMP", ikBMP, BMP(12, LE16(30) + LE16(20)), 30, 20},
+        {"GIF frame inside the screen", ikGIF, GIF(4, 5), 10, 10},
+        {"GIF frame beyond the screen", ikGIF, GIF(60000, 5), 60000, 10},
+        {"baseline JPEG", ikJPEG, JPEG(0xC0, 640, 480), 640, 480},
+        {"progressive JPEG after stray bytes", ikJPEG, StrayBytes, 640, 480},
+    };
+    for (const TCase& Case : Cases) {
+        TQVImageSize Size;
+        ASSERT_TRUE(QVReadImageSize(Case.Kind, Case.Data, Size)) << Case.Name;
+        EXPECT_EQ(Size.Width, Case.Width) << Case.Name;
+        EXPECT_EQ(Size.Height, Case.Height) << Case.Name;
+    }
+}
+
+TEST(QVImageHeader, RefusesCutOrForeignHeaders)
+{
+    struct TCase {
+        const char* Name;
+        TQVImageKind Kind;
+        QByteArray Data;
+    };
+    const TCase Cases[] = {
+        {"PNG cut in IHDR", ikPNG, PNG(10, 10).left(20)},
+        {"PNG without IHDR first", ikPNG, PNG(10, 10).replace("IHDR", "tEXt")},
+        {"BMP header too small", ikBMP, BMP(8, LE32(3) + LE32(3))},
+        {"BMP of negative width", ikBMP, BMP(40, LE32(quint32(-3)) + LE32(3))},
+        {"GIF without a frame", ikGIF, GIF(4, 5).left(40)},
+        {"GIF with an unknown block", ikGIF, GIF(4, 5).replace('\x2C', '\x3B')},
+        {"JPEG scan before the frame", ikJPEG, QByteArray("\xFF\xD8\xFF\xDA\0\x02", 6)},
+        {"JPEG segment running past the end", ikJPEG, QByteArray("\xFF\xD8\xFF\xE0\x7F\xFF")},
+        {"PNG read as JPEG", ikJPEG, PNG(10, 10)},
+        {"nothing", ikGIF, QByteArray()},
+    };
+    for (const TCase& Case : Cases) {
+        TQVImageSize Size;
+        EXPECT_FALSE(QVReadImageSize(Case.Kind, Case.Data, Size)) << Case.Name;
+    }
+}
+
+} // namespace
