@@ -1,1 +1,296 @@
 #include "QVGDIPUtils.h"
+
+#include "QVXmlUtils.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace {
+
+// The float rule of the published properties: text that is no number, or a number beyond the 32-bit
+// range, leaves the value as it is.
+void LoadFloat(const TXmlNode* ANode, QStringView AName, float& AValue)
+{
+    const TXmlAttribute* Attr = ANode->FindAttribute(AName);
+    if (!Attr)
+        return;
+    const QByteArrayView Raw = Attr->Value();
+    double Value;
+    bool Parsed;
+    char16_t Wide[64];
+    // Plain ASCII without references needs no decoding: widen it on the stack.
+    if (Raw.size() <= qsizetype(std::size(Wide)) &&
+        std::all_of(Raw.begin(), Raw.end(), [](char C) { return C != '&' && uchar(C) < 0x80; })) {
+        std::copy(Raw.begin(), Raw.end(), Wide);
+        Parsed = TryXmlTextToFloat(QStringView(Wide, Raw.size()), Value);
+    } else {
+        Parsed = TryXmlTextToFloat(Attr->GetValue(), Value);
+    }
+    if (Parsed && std::fabs(Value) <= double(std::numeric_limits<float>::max()))
+        AValue = float(Value);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TQVPointF
+
+float TQVPointF::AngleFrom(const TGPPointF& AOrigin) const
+{
+    const float DX = float(double(FX) - AOrigin.X);
+    const float DY = float(double(FY) - AOrigin.Y);
+    if (std::fabs(DX) <= 0.0001)
+        return DY > 0 ? 90.0f : 270.0f;
+    const float A =
+        float(std::atan(std::fabs(double(DY)) / std::fabs(double(DX))) * 180.0 / std::numbers::pi);
+    if (DX > 0)
+        return DY > 0 ? A : float(360.0 - A);
+    return DY > 0 ? float(180.0 - A) : float(180.0 + A);
+}
+
+void TQVPointF::Offset(float ADX, float ADY)
+{
+    FX = float(double(FX) + ADX);
+    FY = float(double(FY) + ADY);
+}
+
+void TQVPointF::RotatePoint(const TGPPointF& APoint, TGPPointF& AResult, double AAngle) const
+{
+    const double Cos = std::cos(AAngle), Sin = std::sin(AAngle);
+    const double DX = double(APoint.X) - FX, DY = double(APoint.Y) - FY;
+    AResult.X = float(Cos * DX - Sin * DY + FX);
+    AResult.Y = float(Sin * DX + Cos * DY + FY);
+}
+
+void TQVPointF::Rotate(const TGPPointF& ACenter, double AAngle)
+{
+    const TQVPointF Center(ACenter.X, ACenter.Y);
+    TGPPointF Result;
+    Center.RotatePoint(GPPoint(), Result, AAngle);
+    FX = Result.X;
+    FY = Result.Y;
+}
+
+void TQVPointF::LoadFromNode(const TXmlNode* ANode)
+{
+    if (MetaObject() != &staticMetaObject) {
+        TXmlPersistent::LoadFromNode(ANode);
+        return;
+    }
+    LoadFloat(ANode, u"X", FX);
+    LoadFloat(ANode, u"Y", FY);
+}
+
+void TQVPointF::SaveToNode(TXmlNode* ANode) const
+{
+    if (MetaObject() != &staticMetaObject) {
+        TXmlPersistent::SaveToNode(ANode);
+        return;
+    }
+    ANode->AttributeByName(u"X")->SetValue(double(FX));
+    ANode->AttributeByName(u"Y")->SetValue(double(FY));
+}
+
+// ---------------------------------------------------------------------------------------------
+// TQVPointFList
+
+int TQVPointFList::AddPoint(float AX, float AY)
+{
+    return Add(new TQVPointF(AX, AY));
+}
+
+TQVPointF* TQVPointFList::First() const
+{
+    return Count() > 0 ? Points(0) : nullptr;
+}
+
+TQVPointF* TQVPointFList::Last() const
+{
+    return Count() > 0 ? Points(-1) : nullptr;
+}
+
+TGPPointFArray TQVPointFList::ToGPPoints() const
+{
+    TGPPointFArray Result;
+    Result.reserve(size_t(Count()));
+    for (int I = 0; I < Count(); ++I)
+        Result.push_back(Points(I)->GPPoint());
+    return Result;
+}
+
+TGPRectF TQVPointFList::Bounds() const
+{
+    if (Count() == 0)
+        return {};
+    float MinX = Points(0)->GetX(), MaxX = MinX, MinY = Points(0)->GetY(), MaxY = MinY;
+    for (int I = 1; I < Count(); ++I) {
+        const TQVPointF* P = Points(I);
+        MinX = std::min(MinX, P->GetX());
+        MaxX = std::max(MaxX, P->GetX());
+        MinY = std::min(MinY, P->GetY());
+        MaxY = std::max(MaxY, P->GetY());
+    }
+    return {MinX, MinY, float(double(MaxX) - MinX), float(double(MaxY) - MinY)};
+}
+
+TGPRect TQVPointFList::BoundsRect() const
+{
+    const TGPRectF B = Bounds();
+    auto Round = [](float AValue) { return std::int32_t(std::nearbyint(double(AValue))); };
+    return {Round(B.X), Round(B.Y), Round(B.Width), Round(B.Height)};
+}
+
+void TQVPointFList::Offset(float ADX, float ADY)
+{
+    for (int I = 0; I < Count(); ++I)
+        Points(I)->Offset(ADX, ADY);
+}
+
+void TQVPointFList::ScaleTo(const TGPRectF& ARect)
+{
+    const TGPRectF B = Bounds();
+    Offset(float(double(ARect.X) - B.X), float(double(ARect.Y) - B.Y));
+    // Without extent an axis has no scale: it stays at the rectangle's origin rather than turning NaN.
+    const float SX = B.Width != 0 ? float(double(ARect.Width) / B.Width) : 0.0f;
+    const float SY = B.Height != 0 ? float(double(ARect.Height) / B.Height) : 0.0f;
+    for (int I = 0; I < Count(); ++I) {
+        TQVPointF* P = Points(I);
+        P->SetX(float((double(P->GetX()) - ARect.X) * SX + ARect.X));
+        P->SetY(float((double(P->GetY()) - ARect.Y) * SY + ARect.Y));
+    }
+}
+
+void TQVPointFList::Rotate(float ACX, float ACY, float AAngle)
+{
+    if (std::fabs(double(AAngle)) <= 1E-16)
+        return;
+    const TQVPointF Center(ACX, ACY);
+    for (int I = 0; I < Count(); ++I) {
+        TQVPointF* P = Points(I);
+        TGPPointF Result;
+        Center.RotatePoint(P->GPPoint(), Result, double(AAngle));
+        P->SetX(Result.X);
+        P->SetY(Result.Y);
+    }
+}
+
+void TQVPointFList::RotateAt(const TGPPointF& ACenter, float AAngle)
+{
+    Rotate(ACenter.X, ACenter.Y, AAngle);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Other lists
+
+int TQVBlendList::Add(float APosition, float AValue)
+{
+    auto* Item = new TQVBlend;
+    Item->SetPosition(APosition);
+    Item->SetValue(AValue);
+    return Add(Item);
+}
+
+void TQVBlendList::FromArray(const TGPBlendArray& AArray)
+{
+    Clear();
+    for (const TGPBlend& Item : AArray)
+        Add(Item.Position, Item.Value);
+}
+
+TGPBlendArray TQVBlendList::ToArray() const
+{
+    TGPBlendArray Result;
+    for (int I = 0; I < Count(); ++I)
+        Result.push_back({Blends(I)->GetPosition(), Blends(I)->GetValue()});
+    return Result;
+}
+
+int TQVInterpolationColorList::Add(float APosition, TGPColor AColor)
+{
+    auto* Item = new TQVInterpolationColor;
+    Item->SetPosition(APosition);
+    Item->SetColor(AColor);
+    return Add(Item);
+}
+
+void TQVInterpolationColorList::FromArray(const TGPInterpolationColorArray& AArray)
+{
+    Clear();
+    for (const TGPInterpolationColor& Item : AArray)
+        Add(Item.Position, Item.Color);
+}
+
+TGPInterpolationColorArray TQVInterpolationColorList::ToArray() const
+{
+    TGPInterpolationColorArray Result;
+    for (int I = 0; I < Count(); ++I)
+        Result.push_back({Colors(I)->GetPosition(), Colors(I)->GetColor()});
+    return Result;
+}
+
+int TQVColorList::Add(TGPColor AColor)
+{
+    auto* Item = new TQVColor;
+    Item->SetColor(AColor);
+    return Add(Item);
+}
+
+void TQVColorList::FromArray(const TGPColorArray& AArray)
+{
+    Clear();
+    for (TGPColor Color : AArray)
+        Add(Color);
+}
+
+TGPColorArray TQVColorList::ToArray() const
+{
+    TGPColorArray Result;
+    for (int I = 0; I < Count(); ++I)
+        Result.push_back(Colors(I)->GetColor());
+    return Result;
+}
+
+int TQVSingleList::Add(float AValue)
+{
+    auto* Item = new TQVSingle;
+    Item->SetValue(AValue);
+    return Add(Item);
+}
+
+void TQVSingleList::FromArray(const TGPSingleArray& AArray)
+{
+    Clear();
+    for (float Value : AArray)
+        Add(Value);
+}
+
+TGPSingleArray TQVSingleList::ToArray() const
+{
+    TGPSingleArray Result;
+    for (int I = 0; I < Count(); ++I)
+        Result.push_back(Singles(I)->GetValue());
+    return Result;
+}
+
+void TQVByteList::Add(uchar AValue)
+{
+    auto* Item = new TQVByte;
+    Item->SetValue(AValue);
+    Add(Item);
+}
+
+TGPByteArray TQVByteList::ToArray() const
+{
+    TGPByteArray Result;
+    for (int I = 0; I < Count(); ++I)
+        Result.push_back(Bytes(I)->GetValue());
+    return Result;
+}
+
+bool PtInRectF(const TGPPointF& APoint, const TGPRectF& ARect)
+{
+    return ARect.X <= APoint.X && double(APoint.X) <= double(ARect.X) + ARect.Width && ARect.Y <= APoint.Y &&
+           double(APoint.Y) <= double(ARect.Y) + ARect.Height;
+}

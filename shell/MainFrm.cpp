@@ -1,10 +1,28 @@
 #include "MainFrm.h"
 
+#include "QVFilefn.h"
+#include "QVGDIPLayered.h"
 #include "QVOneApp.h"
+#include "QVWinfn.h"
+#include "RegistryStore.h"
+#include "VeloraInfos.h"
 #include "X11fn.h"
 
-#include <QDebug>
+#include <QAction>
+#include <QFileInfo>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
 #include <QStringList>
+#include <QTimer>
+#include <QToolTip>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 const QString MainButtonHints[10] = {
     QStringLiteral("PPT"),     QStringLiteral(u"白板"), QStringLiteral(u"黑板擦"), QStringLiteral(u"笔1"),
@@ -12,21 +30,366 @@ const QString MainButtonHints[10] = {
     QStringLiteral(u"电脑"), QStringLiteral(u"主菜单"),
 };
 
-TMainForm::TMainForm()
+namespace {
+
+const char* const ImageFiles[10] = {"PPT.png",    "Board.png",       "Eraser.png",   "Pen1.png",
+                                    "Pen2.png",   "Mouse.png",       "RecordStart.png", "VideoCap.png",
+                                    "Desktop.png", "MainMenu.png"};
+
+constexpr int SnapDistance = 10;
+
+// The support chat: a pattern with one "%s" for the account, both settings of ours in the registry store.
+const QString SupportKey = QStringLiteral("Software\\velora\\Support");
+const QString DefaultChatLink = QStringLiteral("https://wpa.qq.com/msgrd?v=3&uin=%s&site=qq&menu=yes");
+const QString DefaultChatAccount = QStringLiteral("800000000");
+
+// GDI+ measures angles clockwise on the screen, Qt counter-clockwise.
+void AddGdiArc(QPainterPath& APath, const QRectF& ARect, double AStart, double ASweep)
 {
-    setWindowTitle(QStringLiteral("Velora"));
-    resize(160, 160);
+    APath.arcTo(ARect, -AStart, -ASweep);
+}
+
+QPoint RoundPoint(double AX, double AY)
+{
+    return QPoint(int(std::nearbyint(AX)), int(std::nearbyint(AY)));
+}
+
+} // namespace
+
+TMainForm::TMainForm(QObject* AOwner) : TBaseNoActivateForm(AOwner)
+{
+    setWindowFlag(Qt::FramelessWindowHint);
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    tmCheckUI = new QTimer(this);
+    tmCheckUI->setInterval(300);
+    tmCheckUI->setSingleShot(true);
+    connect(tmCheckUI, &QTimer::timeout, this, &TMainForm::tmCheckUITimer);
+    CreateMenu();
+}
+
+TMainForm::~TMainForm()
+{
+    TX11MessageHub::Unregister(FWindowId);
+}
+
+QString TMainForm::ImagesFolder()
+{
+    return TQVFilefn::AppPath() + QStringLiteral("Images/Main/");
+}
+
+void TMainForm::Translate()
+{
+    ResNewVersionFound = QStringLiteral(u"检测到有新的版本,你要更新吗?");
+    ResNeedInstallPowerPoint = QStringLiteral(u"请先安装 PowerPoint 软件，然后再试。");
+    ResHintRecording = QStringLiteral(u"正在录制桌面，点击可以停止录制");
+    ResConfirmPlayRecordedFile = QStringLiteral(u"录制成功，您现在就要播放吗？");
+    ResRecordSavePathInvalid = QStringLiteral(u"录制保存位置无效，请修改后再试。");
+    ResQuestionResovledFmt = QStringLiteral(u"您所反馈的问题 %s 已经处理，您现在就要升级吗？");
+    TBaseNoActivateForm::Translate();
+}
+
+void TMainForm::Create()
+{
+    TBaseNoActivateForm::Create();
+    OuterRegion.setFillRule(Qt::OddEvenFill);
+    LoadButtonImages();
+    HotIndex = mbiMouse;
+    BuildRing();
+    Alpha = AppInfo().GetSettingsInfo()->GetGeneralSettings()->GetToolBarAlphaValue();
+    // The window exists from here: the first instance's block learns it, and it stays above the others.
     FWindowId = quint32(winId());
     TQVOneApp::SetMainWindow(FWindowId);
     TX11MessageHub::Register(FWindowId, [this](quint32 AMessage, quint32, quint32) {
         if (AMessage == WM_ONEAPP_PARAMS)
             WMSecondInstance();
     });
+    TX11fn::SetSkipTaskbar(FWindowId);
+    TQVWinfn::SetTopMost(FWindowId, true);
+    PlaceInWorkArea();
+    PaintButtons();
+    CheckWelcome();
 }
 
-TMainForm::~TMainForm()
+void TMainForm::CreateMenu()
 {
-    TX11MessageHub::Unregister(FWindowId);
+    ppMain = new QMenu(this);
+    ppMain->setStyle(TMySpTBXItemStyle::Instance());
+    auto Add = [this](const QString& ACaption) {
+        auto* Action = new QAction(ACaption, this);
+        ppMain->addAction(Action);
+        return Action;
+    };
+    acSubmitQuestion = Add(QStringLiteral(u"在线反馈..."));
+    ppMain->addSeparator();
+    acQQ = Add(QStringLiteral(u"在线支持(QQ)"));
+    ppMain->addSeparator();
+    acSideBar = Add(QStringLiteral(u"侧边栏(&S)"));
+    acSideBar->setVisible(false);
+    ppMain->addSeparator()->setVisible(false);
+    acViewLog = Add(QStringLiteral(u"日志(&L)..."));
+    ppMain->addSeparator();
+    acSettings = Add(QStringLiteral(u"设置(&S)..."));
+    ppMain->addSeparator();
+    acAbout = Add(QStringLiteral(u"关于我们..."));
+    ppMain->addSeparator();
+    acExitApp = Add(QStringLiteral(u"退出(&X)"));
+    // Their windows are not there yet: the items stay disabled until they are connected.
+    for (QAction* Pending : {acSubmitQuestion, acViewLog, acSettings, acAbout})
+        Pending->setEnabled(false);
+    connect(acQQ, &QAction::triggered, this, &TMainForm::acQQExecute);
+    connect(acExitApp, &QAction::triggered, this, &TMainForm::acExitAppExecute);
+}
+
+void TMainForm::LoadButtonImages()
+{
+    const QString Folder = ImagesFolder();
+    // A picture that cannot be loaded leaves its bitmap empty; the region still works.
+    auto Load = [](TQVBitmap& ABitmap, const QString& AFileName) {
+        try {
+            if (QFileInfo::exists(AFileName))
+                ABitmap.LoadFromFile(AFileName);
+        } catch (const std::exception& E) {
+            qWarning("ring picture %s: %s", qUtf8Printable(AFileName), E.what());
+        }
+    };
+    for (int I = 0; I < 10; ++I)
+        Load(Buttons[size_t(I)].Icon, Folder + QLatin1String(ImageFiles[I]));
+    Load(Buttons[mbiRecord].Icon2, Folder + QStringLiteral("RecordStop.png"));
+    Load(Background, Folder + QStringLiteral("Background.png"));
+}
+
+void TMainForm::BuildRing()
+{
+    const int W = Background.GetWidth() - 4;
+    const int H = Background.GetHeight() - 4;
+    const QRectF OuterRect(2, 2, W, H);
+    const int Cx = W / 2 + 2;
+    const int Cy = H / 2 + 2;
+    const QRectF InnerRect(Cx - 34, Cy - 34, 68, 68);
+
+    OuterRegion = QPainterPath();
+    OuterRegion.setFillRule(Qt::OddEvenFill);
+    OuterRegion.addEllipse(OuterRect);
+
+    const float CentreX = float(Cx), CentreY = float(Cy);
+    const float StartX = float(Cx), StartY = float(Cy + 68);
+    for (int I = 0; I < 10; ++I) {
+        TMainButtonObject& Button = Buttons[size_t(I)];
+        Button.Path = QPainterPath();
+        Button.Path.setFillRule(Qt::OddEvenFill);
+        if (I < 9) {
+            const double Start = 90 + 40 * I;
+            Button.Path.arcMoveTo(OuterRect, -Start);
+            AddGdiArc(Button.Path, OuterRect, Start, 40);
+            AddGdiArc(Button.Path, InnerRect, Start + 40, -40);
+            Button.Path.closeSubpath();
+            const double A = (40 * I + 20) * M_PI / 180;
+            const double Dx = StartX - CentreX, Dy = StartY - CentreY;
+            Button.IconCenter = RoundPoint(CentreX + Dx * std::cos(A) - Dy * std::sin(A),
+                                           CentreY + Dx * std::sin(A) + Dy * std::cos(A));
+        } else {
+            Button.Path.addEllipse(InnerRect);
+            Button.IconCenter = QPoint(W / 2, H / 2);
+        }
+        Button.Region = Button.Path;
+    }
+    PaintButtons();
+}
+
+void TMainForm::PaintButtons()
+{
+    if (Background.IsEmpty())
+        return; // without its picture the ring has no size
+    QImage Canvas = Background.GPBitmap()->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter Painter(&Canvas);
+        Painter.setRenderHint(QPainter::Antialiasing);
+        Painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QColor Hover(0xFF, 0xFF, 0xFF);
+        const QColor CheckedSector = QColor::fromRgba(0xFF6686B7);
+        const QColor CheckedCentre = QColor::fromRgba(0xFFE5ECF9);
+        const QPen Outline(QColor::fromRgba(0xFFBEBEC2), 1);
+        for (int I = 0; I < 10; ++I) {
+            QColor Fill;
+            if (CheckedButtons & (1u << I))
+                Fill = I == mbiMainMenu ? CheckedCentre : CheckedSector;
+            else if (I == HotIndex)
+                Fill = Hover;
+            else
+                continue;
+            Painter.fillPath(Buttons[size_t(I)].Path, Fill);
+            Painter.strokePath(Buttons[size_t(I)].Path, Outline);
+        }
+        for (int I = 0; I < 10; ++I) {
+            TMainButtonObject& Button = Buttons[size_t(I)];
+            TQVBitmap& Image = I == mbiRecord && Recording ? Button.Icon2 : Button.Icon;
+            if (Image.IsEmpty())
+                continue;
+            Painter.drawImage(QPoint(Button.IconCenter.x() - Image.GetWidth() / 2,
+                                     Button.IconCenter.y() - Image.GetHeight() / 2),
+                              *Image.GPBitmap());
+        }
+    }
+    UpdateLayeredFromImage(this, Canvas, Alpha);
+}
+
+void TMainForm::UpdateHotButton(QPoint APoint)
+{
+    for (int I = 0; I < 10; ++I) {
+        if (!Buttons[size_t(I)].Region.contains(QPointF(APoint)))
+            continue;
+        if (I == HotIndex)
+            return;
+        HotIndex = quint8(I);
+        PaintButtons();
+        const QString Hint = I == mbiRecord && Recording ? ResHintRecording : MainButtonHints[I];
+        if (toolTip() != Hint) {
+            setToolTip(Hint);
+            QToolTip::showText(QCursor::pos(), Hint, this);
+            emit HintChanged(Hint);
+        }
+        return;
+    }
+}
+
+QRect TMainForm::MonitorBounds() const
+{
+    const QScreen* Screen = QGuiApplication::screenAt(geometry().center());
+    if (!Screen)
+        Screen = QGuiApplication::primaryScreen();
+    return Screen ? Screen->geometry() : QRect();
+}
+
+void TMainForm::DragTo(QPoint ACursor)
+{
+    int NewLeft = DownFormPos.x() + ACursor.x() - DownCursor.x();
+    int NewTop = DownFormPos.y() + ACursor.y() - DownCursor.y();
+    const QRect Monitor = MonitorBounds();
+    // Monitor right and bottom are exclusive here, as the window's own right edge is Left + Width.
+    const int MonitorRight = Monitor.x() + Monitor.width();
+    const int MonitorBottom = Monitor.y() + Monitor.height();
+    if (std::abs(NewLeft - Monitor.x()) <= SnapDistance)
+        NewLeft = Monitor.x();
+    if (std::abs(NewLeft + width() - MonitorRight) <= SnapDistance)
+        NewLeft = MonitorRight - width();
+    if (std::abs(NewTop - Monitor.y()) <= SnapDistance)
+        NewTop = Monitor.y();
+    if (std::abs(NewTop + height() - MonitorBottom) <= SnapDistance)
+        NewTop = MonitorBottom - height();
+    move(NewLeft, NewTop);
+    if (std::abs(ACursor.x() - DownCursor.x()) >= 2 || std::abs(ACursor.y() - DownCursor.y()) >= 2)
+        Dragged = true;
+}
+
+void TMainForm::ClickButtonAt(QPoint APoint)
+{
+    for (int I = 0; I < 10; ++I) {
+        if (!Buttons[size_t(I)].Region.contains(QPointF(APoint)))
+            continue;
+        if (I == mbiMainMenu)
+            ShowMainMenu();
+        else if (FActions[size_t(I)])
+            FActions[size_t(I)]();
+        return;
+    }
+}
+
+void TMainForm::SetButtonAction(int AIndex, std::function<void()> AAction)
+{
+    if (AIndex >= 0 && AIndex < mbiMainMenu)
+        FActions[size_t(AIndex)] = std::move(AAction);
+}
+
+void TMainForm::SetRecording(bool AValue)
+{
+    Recording = AValue;
+    PaintButtons();
+}
+
+void TMainForm::SetCheckedButtons(quint16 AValue)
+{
+    CheckedButtons = AValue;
+    PaintButtons();
+}
+
+void TMainForm::mousePressEvent(QMouseEvent* AEvent)
+{
+    DownCursor = AEvent->globalPosition().toPoint();
+    DownFormPos = pos();
+    Pressed = true;
+    Dragged = false;
+}
+
+void TMainForm::mouseMoveEvent(QMouseEvent* AEvent)
+{
+    if (Pressed) {
+        if (HotIndex == mbiMainMenu)
+            DragTo(AEvent->globalPosition().toPoint());
+        return;
+    }
+    TQVWinfn::SetTopMost(FWindowId, true);
+    // Like a VCL timer: enabling one that runs does not restart its interval.
+    if (!tmCheckUI->isActive())
+        tmCheckUI->start();
+    Alpha = quint8(AppInfo().GetSettingsInfo()->GetGeneralSettings()->GetActiveAlphaValue());
+    UpdateHotButton(AEvent->position().toPoint());
+}
+
+void TMainForm::mouseReleaseEvent(QMouseEvent* AEvent)
+{
+    if (!Pressed)
+        return;
+    if (!Dragged && AEvent->button() == Qt::LeftButton)
+        ClickButtonAt(AEvent->position().toPoint());
+    Pressed = false;
+    Dragged = false;
+}
+
+void TMainForm::tmCheckUITimer()
+{
+    tmCheckUI->stop();
+    if (OuterRegion.contains(QPointF(mapFromGlobal(QCursor::pos()))))
+        return;
+    TQVWinfn::SetTopMost(FWindowId, true);
+    Alpha = AppInfo().GetSettingsInfo()->GetGeneralSettings()->GetToolBarAlphaValue();
+    PaintButtons();
+}
+
+void TMainForm::PlaceInWorkArea()
+{
+    const QScreen* Screen = QGuiApplication::screenAt(geometry().center());
+    if (!Screen)
+        Screen = QGuiApplication::primaryScreen();
+    if (!Screen || Background.IsEmpty())
+        return;
+    const QRect Work = Screen->availableGeometry();
+    move(Work.x() + Work.width() - Background.GetWidth() - 16, Work.y() + Work.height() - Background.GetHeight() - 16);
+}
+
+void TMainForm::ShowMainMenu()
+{
+    ppMain->popup(QCursor::pos());
+}
+
+void TMainForm::SettingsApplied(const TSettingsInfo* ASettings)
+{
+    Alpha = ASettings->GetGeneralSettings()->GetToolBarAlphaValue();
+    PaintButtons();
+}
+
+void TMainForm::CheckWelcome()
+{
+    const QString SetupDate = ReadSetupDate();
+    // Without a date in UIConfig.ini there is nothing to welcome.
+    if (SetupDate.isEmpty() || SetupDate == AppInfo().GetSetupDate() || !FWelcomeDialog)
+        return;
+    if (FWelcomeDialog()) {
+        AppInfo().SetSetupDate(SetupDate);
+        AppInfo().Save();
+    }
 }
 
 void TMainForm::WMSecondInstance()
@@ -35,4 +398,28 @@ void TMainForm::WMSecondInstance()
     TQVOneApp::GetParams(Params);
     qInfo().noquote() << "hand-over:" << Params.size() << "argument line(s):" << Params.join(u'|');
     emit ParamsReceived(Params);
+}
+
+void TMainForm::acQQExecute()
+{
+    TRegistryStore Store;
+    QString Link = DefaultChatLink;
+    QString Account = DefaultChatAccount;
+    if (Store.OpenKeyReadOnly(SupportKey)) {
+        if (Store.ValueExists(QStringLiteral("ChatLink")))
+            Link = Store.ReadString(QStringLiteral("ChatLink"));
+        if (Store.ValueExists(QStringLiteral("ChatAccount")))
+            Account = Store.ReadString(QStringLiteral("ChatAccount"));
+    }
+    // The account goes in as it is, never read as a format.
+    const qsizetype At = Link.indexOf(QStringLiteral("%s"));
+    if (At >= 0)
+        Link.replace(At, 2, Account);
+    TQVWinfn::ShellOpen(Link);
+}
+
+void TMainForm::acExitAppExecute()
+{
+    std::fflush(nullptr);
+    std::_Exit(0);
 }

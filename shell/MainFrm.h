@@ -1,26 +1,115 @@
 #pragma once
 
+#include "BaseNoActivateFrm.h"
+#include "VeloraControls.h"
+
+#include <QPainterPath>
+#include <QPoint>
 #include <QString>
-#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QAction;
+class QMenu;
+class QTimer;
+class TSettingsInfo;
 
 // Hints of the ring's sectors, by button index.
 extern const QString MainButtonHints[10];
 
-// The program's main window. It takes part in the single-instance hand-over: its window id is
-// stored in the shared block, and a later start's arguments reach it as a posted message.
-class TMainForm : public QWidget {
+// Button indexes of the ring.
+enum TMainButtonIndex {
+    mbiPPT, mbiBoard, mbiEraser, mbiPen1, mbiPen2, mbiMouse, mbiRecord, mbiVideoCap, mbiDesktop, mbiMainMenu
+};
+
+// The ring button: the program's main window, a translucent ring of nine sectors around a centre disc
+// that never takes the focus. The disc opens the main menu and drags the window.
+class TMainForm : public TBaseNoActivateForm {
     Q_OBJECT
+    Q_PROPERTY(QString ResNewVersionFound MEMBER ResNewVersionFound)
+    Q_PROPERTY(QString ResNeedInstallPowerPoint MEMBER ResNeedInstallPowerPoint)
+    Q_PROPERTY(QString ResHintRecording MEMBER ResHintRecording)
+    Q_PROPERTY(QString ResConfirmPlayRecordedFile MEMBER ResConfirmPlayRecordedFile)
+    Q_PROPERTY(QString ResRecordSavePathInvalid MEMBER ResRecordSavePathInvalid)
+    Q_PROPERTY(QString ResQuestionResovledFmt MEMBER ResQuestionResovledFmt)
 
 public:
-    TMainForm();
+    explicit TMainForm(QObject* AOwner = nullptr);
     ~TMainForm() override;
+
+    // The folder of the ring's pictures: "Images/Main/" in the program's folder.
+    static QString ImagesFolder();
+
+    void BuildRing();
+    void PaintButtons();
+    void UpdateHotButton(QPoint APoint);
+    void DragTo(QPoint ACursor);
+    void ClickButtonAt(QPoint APoint);
+    void SettingsApplied(const TSettingsInfo* ASettings);
+    void CheckWelcome();
+    void ShowMainMenu();
+
+    // A sector's action; sectors whose windows arrive later have none yet and do nothing.
+    void SetButtonAction(int AIndex, std::function<void()> AAction);
+    // The welcome dialog: true when the user confirmed it. Without one the check does nothing.
+    void SetWelcomeDialog(std::function<bool()> ADialog) { FWelcomeDialog = std::move(ADialog); }
+    // The recording state shown by the Record sector.
+    void SetRecording(bool AValue);
+    void SetCheckedButtons(quint16 AValue);
+
+    quint8 Alpha = 255;
+    TQVBitmap Background;
+    QPainterPath OuterRegion;
+    std::array<TMainButtonObject, 10> Buttons;
+    quint8 HotIndex = mbiMouse;
+    quint16 CheckedButtons = 0;
+    bool Recording = false;
+    bool Pressed = false;
+    bool Dragged = false;
+    QPoint DownCursor;
+    QPoint DownFormPos;
+    QTimer* tmCheckUI = nullptr;
+    QMenu* ppMain = nullptr;
+    QAction* acSubmitQuestion = nullptr;
+    QAction* acQQ = nullptr;
+    QAction* acSideBar = nullptr;
+    QAction* acViewLog = nullptr;
+    QAction* acSettings = nullptr;
+    QAction* acAbout = nullptr;
+    QAction* acExitApp = nullptr;
+
+    QString ResNewVersionFound;
+    QString ResNeedInstallPowerPoint;
+    QString ResHintRecording;
+    QString ResConfirmPlayRecordedFile;
+    QString ResRecordSavePathInvalid;
+    QString ResQuestionResovledFmt;
 
 signals:
     // A later start handed over its arguments (they are read and dropped).
     void ParamsReceived(const QStringList& AParams);
+    // The hint text changed (shown at the cursor at once).
+    void HintChanged(const QString& AHint);
+
+protected:
+    void Create() override;
+    void Translate() override;
+    void mousePressEvent(QMouseEvent* AEvent) override;
+    void mouseMoveEvent(QMouseEvent* AEvent) override;
+    void mouseReleaseEvent(QMouseEvent* AEvent) override;
 
 private:
+    void CreateMenu();
+    void LoadButtonImages();
+    void PlaceInWorkArea();
+    void tmCheckUITimer();
     void WMSecondInstance();
+    void acQQExecute();
+    void acExitAppExecute();
+    QRect MonitorBounds() const;
 
+    std::array<std::function<void()>, 10> FActions;
+    std::function<bool()> FWelcomeDialog;
     quint32 FWindowId = 0;
 };

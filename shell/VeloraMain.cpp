@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <memory>
 #include <cstdlib>
 
 namespace {
@@ -55,8 +56,8 @@ int VeloraMain(int argc, char* argv[])
     AppInfo();
     int Result;
     {
-        TMainForm MainForm;
-        MainForm.show();
+        std::unique_ptr<TMainForm> MainForm(QVCreate<TMainForm>(nullptr));
+        MainForm->show();
         Result = App.exec();
     }
     FreeIconsForm();

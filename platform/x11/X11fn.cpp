@@ -241,6 +241,32 @@ bool TX11fn::IsAbove(quint32 AWindow)
     return States.contains(InternAtom(C, "_NET_WM_STATE_ABOVE"));
 }
 
+bool TX11fn::SetSkipTaskbar(quint32 AWindow)
+{
+    xcb_connection_t* C = Connection();
+    if (!C || !IsWindow(AWindow))
+        return false;
+    const xcb_atom_t Taskbar = InternAtom(C, "_NET_WM_STATE_SKIP_TASKBAR");
+    const xcb_atom_t Pager = InternAtom(C, "_NET_WM_STATE_SKIP_PAGER");
+    if (!IsManaged(C, AWindow)) {
+        ChangeStateProperty(C, AWindow, Taskbar, true);
+        ChangeStateProperty(C, AWindow, Pager, true);
+    }
+    SendToRoot(C, AWindow, InternAtom(C, "_NET_WM_STATE"), {1u, Taskbar, Pager, 1, 0});
+    xcb_flush(C);
+    return true;
+}
+
+bool TX11fn::HasWmState(quint32 AWindow, const char* AStateName)
+{
+    xcb_connection_t* C = Connection();
+    if (!C || AWindow == 0)
+        return false;
+    const QList<quint32> States =
+        Values32(GetProperty(C, AWindow, InternAtom(C, "_NET_WM_STATE"), XCB_ATOM_ATOM, MaxLongs).get());
+    return States.contains(InternAtom(C, AStateName));
+}
+
 bool TX11fn::PostMessage(quint32 AWindow, quint32 AMessage, quint32 AWParam, quint32 ALParam)
 {
     xcb_connection_t* C = Connection();

@@ -35,6 +35,10 @@ public:
     static bool SetAbove(quint32 AWindow, bool AAbove);
     // Whether _NET_WM_STATE holds _NET_WM_STATE_ABOVE.
     static bool IsAbove(quint32 AWindow);
+    // Keeps the window off the task bar and the pager (_NET_WM_STATE_SKIP_TASKBAR, _SKIP_PAGER).
+    static bool SetSkipTaskbar(quint32 AWindow);
+    // Whether _NET_WM_STATE holds the named state, e.g. "_NET_WM_STATE_SKIP_TASKBAR".
+    static bool HasWmState(quint32 AWindow, const char* AStateName);
     // Posts a message to a window of ours in this or another process (a ClientMessage).
     static bool PostMessage(quint32 AWindow, quint32 AMessage, quint32 AWParam = 0, quint32 ALParam = 0);
     // Whether the left button is the primary one, from the X pointer mapping; false without X11.

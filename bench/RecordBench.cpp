@@ -1,0 +1,198 @@
+#include "FFEncoder.h"
+#include "FFOutput.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <cmath>
+#include <cstdio>
+#include <sys/resource.h>
+
+// Records a full-HD test desktop with a moving window, once with our encoder and once with the ffmpeg
+// command-line tool at the same settings, and compares the CPU time of the two recording processes.
+//   RecordBench [SECONDS [ROUNDS [PRESET]]]      runs the comparison on a private Xvfb display of 1920 x 1080;
+//                                                PRESET replaces our default libx264 preset in both
+//   RecordBench --record FILE SECONDS [OPTIONS]  (inner) records the display in $DISPLAY with our encoder
+
+namespace {
+
+constexpr int Width = 1920;
+constexpr int Height = 1080;
+
+int RecordWithEncoder(const QString& AFileName, int ASeconds, const QString& AExtraOptions)
+{
+    TFFEncoder Encoder;
+    if (!Encoder.LoadLibraries(QString()))
+        return 1;
+    // The shell's option strings for a 1920 x 1080 primary screen without sound.
+    const int Task = Encoder.AddTask(
+        QStringLiteral("video=0"),
+        QStringLiteral("-f x11grab -grab_x 0 -grab_y 0 -draw_mouse 1 -s %1,%2 -r 25").arg(Width).arg(Height));
+    if (Task < 0 || Encoder.SetOutput(Task, AFileName,
+                                      QStringLiteral(" -c:v libx264 -s %1x%2 -b:v 2000k").arg(Width).arg(Height) + AExtraOptions) < 0) {
+        std::fprintf(stderr, "%s\n", qPrintable(Encoder.GetLastErrMsg()));
+        return 1;
+    }
+    TProgressInfo Last;
+    int Result = 0;
+    Encoder.OnProgress = [&](TFFEncoder*, const TProgressInfo& AInfo) { Last = AInfo; };
+    Encoder.OnTerminate = [&](TFFEncoder*, const TTerminateInfo& AInfo) {
+        if (AInfo.Exception) {
+            std::fprintf(stderr, "%s\n", qPrintable(AInfo.ExceptionMsg));
+            Result = 1;
+        }
+        if (AInfo.TaskIndex < 0)
+            QCoreApplication::exit(Result);
+    };
+    Encoder.StartTask(1);
+    QTimer::singleShot(ASeconds * 1000, [&] { Encoder.Stop(true); });
+    Result = QCoreApplication::exec();
+    std::printf("frame=%lld dup=%lld drop=%lld\n", Last.FrameNumber, Last.Duplicated, Last.Dropped);
+    return Result;
+}
+
+// Something for the encoder to do: a window with changing content that circles over the desktop.
+class TMovingWindow : public QWidget {
+public:
+    TMovingWindow()
+    {
+        resize(800, 600);
+        setWindowFlag(Qt::FramelessWindowHint);
+        FTimer.callOnTimeout([this] {
+            ++FTick;
+            const double Angle = FTick * 0.02;
+            move(560 + int(500 * std::cos(Angle)), 240 + int(200 * std::sin(Angle)));
+            update();
+        });
+        FTimer.start(20);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter Painter(this);
+        QLinearGradient Gradient(0, 0, width(), height());
+        Gradient.setColorAt(0, QColor::fromHsv((FTick * 3) % 360, 200, 230));
+        Gradient.setColorAt(1, QColor::fromHsv((FTick * 3 + 180) % 360, 200, 120));
+        Painter.fillRect(rect(), Gradient);
+        Painter.setFont(QFont(QStringLiteral("Sans"), 28));
+        for (int Row = 0; Row < 12; ++Row)
+            Painter.drawText(20, 50 + Row * 46, QStringLiteral("Lesson %1 - line %2").arg(FTick).arg(Row));
+    }
+
+private:
+    QTimer FTimer;
+    int FTick = 0;
+};
+
+struct TRun {
+    double Cpu = 0;
+    QString Counts;
+};
+
+double ChildrenCpu()
+{
+    rusage Usage{};
+    getrusage(RUSAGE_CHILDREN, &Usage);
+    return Usage.ru_utime.tv_sec + Usage.ru_stime.tv_sec + (Usage.ru_utime.tv_usec + Usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs a recorder while the event loop moves the window; its CPU time and its frame counts.
+TRun RunRecorder(const QString& AProgram, const QStringList& AArguments)
+{
+    QProcess Process;
+    QEventLoop Loop;
+    QObject::connect(&Process, &QProcess::finished, &Loop, &QEventLoop::quit);
+    const double Before = ChildrenCpu();
+    Process.start(AProgram, AArguments);
+    if (Process.waitForStarted())
+        Loop.exec();
+    TRun Result;
+    Result.Cpu = ChildrenCpu() - Before;
+    const QString Output = QString::fromLocal8Bit(Process.readAllStandardOutput() + Process.readAllStandardError());
+    if (Process.exitCode() != 0)
+        std::fprintf(stderr, "%s failed:\n%s\n", qPrintable(AProgram), qPrintable(Output.right(2000)));
+    // ffmpeg writes dup= and drop= only when they are not 0.
+    static const QRegularExpression Counts(QStringLiteral("frame=\\s*(\\d+)[^\\n\\r]*"));
+    QRegularExpressionMatchIterator Matches = Counts.globalMatch(Output);
+    QString Last;
+    while (Matches.hasNext())
+        Last = Matches.next().captured(0);
+    static const QRegularExpression Dup(QStringLiteral("dup=\\s*(\\d+)")), Drop(QStringLiteral("drop=\\s*(\\d+)"));
+    Result.Counts = QStringLiteral("frames %1, duplicated %2, dropped %3")
+                        .arg(Last.section(QRegularExpression(QStringLiteral("[= ]+")), 1, 1))
+                        .arg(Dup.match(Last).hasMatch() ? Dup.match(Last).captured(1) : QStringLiteral("0"))
+                        .arg(Drop.match(Last).hasMatch() ? Drop.match(Last).captured(1) : QStringLiteral("0"));
+    return Result;
+}
+
+int Compare(int argc, char** argv, int ASeconds, int ARounds, const char* APreset)
+{
+    const char* Preset = APreset ? APreset : DefaultX264Preset;
+    QProcess Server;
+    Server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                          QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(Width).arg(Height),
+                                          QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!Server.waitForReadyRead(10000)) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    const QString Display = u':' + QString::fromLatin1(Server.readLine().trimmed());
+    qputenv("DISPLAY", Display.toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication App(argc, argv);
+    TMovingWindow Window;
+    Window.show();
+
+    QTemporaryDir Folder;
+    double Ours = 0, Theirs = 0;
+    for (int Round = 0; Round < ARounds; ++Round) {
+        const TRun A = RunRecorder(QCoreApplication::applicationFilePath(),
+                                   {QStringLiteral("--record"), Folder.filePath(QStringLiteral("ours.mp4")),
+                                    QString::number(ASeconds),
+                                    APreset ? QStringLiteral(" -preset %1").arg(QString::fromLatin1(APreset)) : QString()});
+        const TRun B = RunRecorder(
+            QStringLiteral("ffmpeg"),
+            {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-f"),
+             QStringLiteral("x11grab"), QStringLiteral("-framerate"), QStringLiteral("25"), QStringLiteral("-video_size"),
+             QStringLiteral("%1x%2").arg(Width).arg(Height), QStringLiteral("-draw_mouse"), QStringLiteral("1"),
+             QStringLiteral("-i"), Display + QStringLiteral("+0,0"), QStringLiteral("-t"), QString::number(ASeconds),
+             QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+             QString::fromLatin1(Preset), QStringLiteral("-b:v"), QStringLiteral("2000k"),
+             QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-movflags"),
+             QStringLiteral("+frag_keyframe+empty_moov+delay_moov+default_base_moof"), QStringLiteral("-frag_duration"),
+             QStringLiteral("1000000"), QStringLiteral("-flush_packets"), QStringLiteral("1"),
+             Folder.filePath(QStringLiteral("theirs.mp4"))});
+        std::printf("round %d: ours %.2f s CPU (%s); ffmpeg %.2f s CPU (%s); ratio %.3f\n", Round + 1, A.Cpu,
+                    qPrintable(A.Counts), B.Cpu, qPrintable(B.Counts), B.Cpu > 0 ? A.Cpu / B.Cpu : 0.0);
+        std::fflush(stdout);
+        Ours += A.Cpu;
+        Theirs += B.Cpu;
+    }
+    std::printf("%d s at %dx%d, libx264 preset %s: CPU ratio ours/ffmpeg %.3f (target <= 1.0)\n", ASeconds, Width,
+                Height, Preset, Theirs > 0 ? Ours / Theirs : 0.0);
+    Server.terminate();
+    Server.waitForFinished();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 4 && QByteArray(argv[1]) == "--record") {
+        QCoreApplication App(argc, argv);
+        return RecordWithEncoder(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]),
+                                 argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString());
+    }
+    const int Seconds = argc > 1 ? std::atoi(argv[1]) : 30;
+    const int Rounds = argc > 2 ? std::atoi(argv[2]) : 1;
+    return Compare(argc, argv, Seconds, Rounds, argc > 3 ? argv[3] : nullptr);
+}

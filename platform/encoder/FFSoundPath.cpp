@@ -1,0 +1,203 @@
+#include "FFSoundPath.h"
+
+#include "FFDecoder.h"
+#include "FFError.h"
+#include "FFOutput.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/samplefmt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Beyond this the capture clock and the sample count disagree for real, not through jitter.
+constexpr qint64 SoundTolerance = 100000;
+
+} // namespace
+
+TFFSoundPath::TFFSoundPath(TFFOutput& AOutput, const TFFStreamInfo& AInput, std::atomic<qint64>& AStartTime,
+                           bool AOwnsStart)
+    : FOutput(AOutput), FInput(AInput), FStartTime(AStartTime), FOwnsStart(AOwnsStart),
+      FEncoder(AOutput.AudioEncoder())
+{
+}
+
+TFFSoundPath::~TFFSoundPath()
+{
+    for (AVFrame*& Frame : FWaiting)
+        av_frame_free(&Frame);
+    avcodec_free_context(&FDecoder);
+    swr_free(&FResampler);
+    if (FFifo)
+        av_audio_fifo_free(FFifo);
+    av_frame_free(&FDecoded);
+}
+
+bool TFFSoundPath::Open(QString& AError)
+{
+    const AVCodec* Codec = avcodec_find_decoder(FInput.Parameters->codec_id);
+    FDecoder = Codec ? avcodec_alloc_context3(Codec) : nullptr;
+    int Result = FDecoder ? avcodec_parameters_to_context(FDecoder, FInput.Parameters) : AVERROR_DECODER_NOT_FOUND;
+    if (Result >= 0) {
+        FDecoder->pkt_timebase = {FInput.TimeBaseNum, FInput.TimeBaseDen};
+        Result = avcodec_open2(FDecoder, Codec, nullptr);
+    }
+    if (Result >= 0) {
+        Result = swr_alloc_set_opts2(&FResampler, &FEncoder->ch_layout, FEncoder->sample_fmt, FEncoder->sample_rate,
+                                     &FDecoder->ch_layout, FDecoder->sample_fmt, FDecoder->sample_rate, 0, nullptr);
+    }
+    if (Result >= 0)
+        Result = swr_init(FResampler);
+    if (Result < 0) {
+        AError = QStringLiteral("Cannot decode the sound of the input: %1").arg(FFErrorText(Result));
+        return false;
+    }
+    FFifo = av_audio_fifo_alloc(FEncoder->sample_fmt, FEncoder->ch_layout.nb_channels, FEncoder->sample_rate);
+    FDecoded = av_frame_alloc();
+    FClock = TFFSoundClock(FDecoder->sample_rate, SoundTolerance);
+    return FFifo && FDecoded;
+}
+
+bool TFFSoundPath::Push(const AVPacket* APacket, QString& AError)
+{
+    const int Result = avcodec_send_packet(FDecoder, APacket);
+    if (Result < 0 && Result != AVERROR_EOF) {
+        AError = QStringLiteral("Cannot decode the sound of the input: %1").arg(FFErrorText(Result));
+        return false;
+    }
+    return Receive(AError);
+}
+
+bool TFFSoundPath::Receive(QString& AError)
+{
+    int Result;
+    while ((Result = avcodec_receive_frame(FDecoder, FDecoded)) >= 0) {
+        if (FOwnsStart && FStartTime == INT64_MIN && FDecoded->best_effort_timestamp != AV_NOPTS_VALUE) {
+            FStartTime = av_rescale_q(FDecoded->best_effort_timestamp, {FInput.TimeBaseNum, FInput.TimeBaseDen},
+                                      {1, 1000000});
+        }
+        if (FStartTime == INT64_MIN) {
+            FWaiting.push_back(av_frame_clone(FDecoded));
+            av_frame_unref(FDecoded);
+            continue;
+        }
+        while (!FWaiting.empty()) {
+            AVFrame* Waiting = FWaiting.front();
+            FWaiting.pop_front();
+            const bool Placed = Place(Waiting, AError);
+            av_frame_free(&Waiting);
+            if (!Placed)
+                return false;
+        }
+        const bool Placed = Place(FDecoded, AError);
+        av_frame_unref(FDecoded);
+        if (!Placed)
+            return false;
+    }
+    if (Result == AVERROR(EAGAIN) || Result == AVERROR_EOF)
+        return true;
+    AError = QStringLiteral("Cannot decode the sound of the input: %1").arg(FFErrorText(Result));
+    return false;
+}
+
+bool TFFSoundPath::Place(const AVFrame* AFrame, QString& AError)
+{
+    if (!AFrame || AFrame->best_effort_timestamp == AV_NOPTS_VALUE)
+        return true;
+    if (!FStarted) {
+        FClock.Start(FStartTime);
+        FStarted = true;
+    }
+    const qint64 Time = av_rescale_q(AFrame->best_effort_timestamp, {FInput.TimeBaseNum, FInput.TimeBaseDen},
+                                     {1, 1000000});
+    const TSoundPlacement Placement = FClock.Place(Time, AFrame->nb_samples);
+    if (Placement.Silence > 0 && swr_inject_silence(FResampler, int(Placement.Silence)) < 0) {
+        AError = QStringLiteral("Cannot fill a gap in the sound");
+        return false;
+    }
+    if (Placement.Skip >= AFrame->nb_samples)
+        return true;
+    // Cutting the front of a packet: the same offset in every plane, or in the one interleaved plane.
+    const int Planar = av_sample_fmt_is_planar(AVSampleFormat(AFrame->format));
+    const int Offset = Placement.Skip * av_get_bytes_per_sample(AVSampleFormat(AFrame->format)) *
+                       (Planar ? 1 : AFrame->ch_layout.nb_channels);
+    std::vector<const quint8*> Data(Planar ? AFrame->ch_layout.nb_channels : 1);
+    for (size_t I = 0; I < Data.size(); ++I)
+        Data[I] = AFrame->extended_data[I] + Offset;
+    return Convert(Data.data(), AFrame->nb_samples - Placement.Skip, AError);
+}
+
+bool TFFSoundPath::Convert(const quint8* const* AData, int ACount, QString& AError)
+{
+    const int Room = swr_get_out_samples(FResampler, ACount);
+    quint8** Buffer = nullptr;
+    int Result = Room > 0 ? av_samples_alloc_array_and_samples(&Buffer, nullptr, FEncoder->ch_layout.nb_channels,
+                                                                Room, FEncoder->sample_fmt, 0)
+                          : 0;
+    if (Result >= 0 && Room > 0)
+        Result = swr_convert(FResampler, Buffer, Room, const_cast<const uint8_t**>(AData), ACount);
+    if (Result > 0)
+        Result = av_audio_fifo_write(FFifo, reinterpret_cast<void**>(Buffer), Result);
+    if (Buffer)
+        av_freep(&Buffer[0]);
+    av_freep(&Buffer);
+    if (Result < 0) {
+        AError = QStringLiteral("Cannot convert the sound: %1").arg(FFErrorText(Result));
+        return false;
+    }
+    return Encode(false, AError);
+}
+
+bool TFFSoundPath::Encode(bool AFlush, QString& AError)
+{
+    const bool AnySize = FEncoder->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE;
+    const bool SmallLast = FEncoder->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME;
+    const int FrameSize = FEncoder->frame_size > 0 ? FEncoder->frame_size : 1024;
+    while (av_audio_fifo_size(FFifo) >= FrameSize || (AFlush && av_audio_fifo_size(FFifo) > 0)) {
+        const int Count = std::min(FrameSize, av_audio_fifo_size(FFifo));
+        AVFrame* Frame = av_frame_alloc();
+        Frame->format = FEncoder->sample_fmt;
+        Frame->sample_rate = FEncoder->sample_rate;
+        Frame->nb_samples = Count < FrameSize && !AnySize && !SmallLast ? FrameSize : Count;
+        av_channel_layout_copy(&Frame->ch_layout, &FEncoder->ch_layout);
+        bool Done = av_frame_get_buffer(Frame, 0) >= 0;
+        if (Done) {
+            av_samples_set_silence(Frame->extended_data, 0, Frame->nb_samples, Frame->ch_layout.nb_channels,
+                                   FEncoder->sample_fmt);
+            av_audio_fifo_read(FFifo, reinterpret_cast<void**>(Frame->extended_data), Count);
+            Frame->pts = FEncoded;
+            FEncoded += Frame->nb_samples;
+            Done = FOutput.Encode(FEncoder, Frame, AError);
+        } else {
+            AError = QStringLiteral("Out of memory for the sound");
+        }
+        av_frame_free(&Frame);
+        if (!Done)
+            return false;
+    }
+    return true;
+}
+
+bool TFFSoundPath::Finish(QString& AError)
+{
+    if (!Push(nullptr, AError))
+        return false;
+    // Sound still waiting never saw a start: the input had no picture in the end.
+    if (FStartTime != INT64_MIN) {
+        while (!FWaiting.empty()) {
+            AVFrame* Waiting = FWaiting.front();
+            FWaiting.pop_front();
+            const bool Placed = Place(Waiting, AError);
+            av_frame_free(&Waiting);
+            if (!Placed)
+                return false;
+        }
+    }
+    return Convert(nullptr, 0, AError) && Encode(true, AError) && FOutput.Encode(FEncoder, nullptr, AError);
+}

@@ -1,0 +1,127 @@
+#include "FFVideoPath.h"
+
+#include "FFDecoder.h"
+#include "FFError.h"
+#include "FFOutput.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libswscale/swscale.h>
+#include <libavutil/time.h>
+}
+
+TFFVideoPath::TFFVideoPath(TFFOutput& AOutput, const TFFStreamInfo& AInput, std::atomic<qint64>& AStartTime)
+    : FOutput(AOutput), FInput(AInput), FStartTime(AStartTime), FEncoder(AOutput.VideoEncoder())
+{
+}
+
+TFFVideoPath::~TFFVideoPath()
+{
+    avcodec_free_context(&FDecoder);
+    sws_freeContext(FScaler);
+    av_frame_free(&FDecoded);
+    av_frame_free(&FLast);
+}
+
+bool TFFVideoPath::Open(QString& AError)
+{
+    const AVCodec* Codec = avcodec_find_decoder(FInput.Parameters->codec_id);
+    FDecoder = Codec ? avcodec_alloc_context3(Codec) : nullptr;
+    int Result = FDecoder ? avcodec_parameters_to_context(FDecoder, FInput.Parameters) : AVERROR_DECODER_NOT_FOUND;
+    if (Result >= 0) {
+        FDecoder->pkt_timebase = {FInput.TimeBaseNum, FInput.TimeBaseDen};
+        Result = avcodec_open2(FDecoder, Codec, nullptr);
+    }
+    if (Result < 0) {
+        AError = QStringLiteral("Cannot decode the picture of the input: %1").arg(FFErrorText(Result));
+        return false;
+    }
+    FDecoded = av_frame_alloc();
+    FFrameDuration = 1e6 * FEncoder->time_base.num / FEncoder->time_base.den;
+    FClock = TFFFrameClock(FFrameDuration);
+    return FDecoded != nullptr;
+}
+
+bool TFFVideoPath::Push(const AVPacket* APacket, QString& AError)
+{
+    const int Result = avcodec_send_packet(FDecoder, APacket);
+    if (Result < 0 && Result != AVERROR_EOF) {
+        AError = QStringLiteral("Cannot decode the picture of the input: %1").arg(FFErrorText(Result));
+        return false;
+    }
+    return Receive(AError);
+}
+
+bool TFFVideoPath::Receive(QString& AError)
+{
+    int Result;
+    while ((Result = avcodec_receive_frame(FDecoder, FDecoded)) >= 0) {
+        const bool Placed = Place(FDecoded, AError);
+        av_frame_unref(FDecoded);
+        if (!Placed)
+            return false;
+    }
+    if (Result == AVERROR(EAGAIN) || Result == AVERROR_EOF)
+        return true;
+    AError = QStringLiteral("Cannot decode the picture of the input: %1").arg(FFErrorText(Result));
+    return false;
+}
+
+bool TFFVideoPath::Place(AVFrame* AFrame, QString& AError)
+{
+    if (AFrame->best_effort_timestamp == AV_NOPTS_VALUE)
+        return true;
+    const qint64 Time = av_rescale_q(AFrame->best_effort_timestamp, {FInput.TimeBaseNum, FInput.TimeBaseDen},
+                                     {1, 1000000});
+    const bool First = !FClock.Started();
+    const TFramePlacement Placement = FClock.Place(Time);
+    if (getenv("FFDEBUG")) fprintf(stderr, "DBG t=%lld slot=%lld keep=%d copies=%d now=%lld\n", (long long)(Time - FClock.StartTime()), (long long)Placement.Slot, Placement.Keep, Placement.Copies, (long long)(av_gettime() - FClock.StartTime()));
+    if (First)
+        FStartTime = Time;
+    if (!Placement.Keep)
+        return true;
+    for (int I = 0; I < Placement.Copies; ++I) {
+        AVFrame* Copy = av_frame_clone(FLast);
+        Copy->pts = Placement.Slot - Placement.Copies + I;
+        const bool Encoded = FOutput.Encode(FEncoder, Copy, AError);
+        av_frame_free(&Copy);
+        if (!Encoded)
+            return false;
+    }
+    AVFrame* Converted = Convert(AFrame, AError);
+    if (!Converted)
+        return false;
+    Converted->pts = Placement.Slot;
+    av_frame_free(&FLast);
+    FLast = Converted;
+    return FOutput.Encode(FEncoder, Converted, AError);
+}
+
+AVFrame* TFFVideoPath::Convert(const AVFrame* AFrame, QString& AError)
+{
+    // A size that was only rounded down to whole chroma samples is cropped, any other scaled.
+    const bool Crop = AFrame->width - FEncoder->width >= 0 && AFrame->width - FEncoder->width <= 1 &&
+                      AFrame->height - FEncoder->height >= 0 && AFrame->height - FEncoder->height <= 1;
+    const int Width = Crop ? FEncoder->width : AFrame->width;
+    const int Height = Crop ? FEncoder->height : AFrame->height;
+    FScaler = sws_getCachedContext(FScaler, Width, Height, AVPixelFormat(AFrame->format), FEncoder->width,
+                                   FEncoder->height, FEncoder->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    AVFrame* Result = av_frame_alloc();
+    if (Result) {
+        Result->format = FEncoder->pix_fmt;
+        Result->width = FEncoder->width;
+        Result->height = FEncoder->height;
+    }
+    if (!FScaler || !Result || av_frame_get_buffer(Result, 0) < 0) {
+        av_frame_free(&Result);
+        AError = QStringLiteral("Cannot convert the picture to %1x%2").arg(FEncoder->width).arg(FEncoder->height);
+        return nullptr;
+    }
+    sws_scale(FScaler, AFrame->data, AFrame->linesize, 0, Height, Result->data, Result->linesize);
+    return Result;
+}
+
+bool TFFVideoPath::Finish(QString& AError)
+{
+    return Push(nullptr, AError) && FOutput.Encode(FEncoder, nullptr, AError);
+}

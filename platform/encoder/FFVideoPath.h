@@ -1,0 +1,51 @@
+#pragma once
+
+#include "FFTimeline.h"
+
+#include <QString>
+
+#include <atomic>
+
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+class TFFOutput;
+struct TFFStreamInfo;
+
+// The picture of a task: decodes the captured packets, places the frames on the output's constant frame
+// rate, converts them to the encoder's size and pixel format and encodes them. One thread at a time.
+class TFFVideoPath {
+public:
+    // AStartTime receives the clock time (microseconds) of the first frame, which the sound starts at.
+    TFFVideoPath(TFFOutput& AOutput, const TFFStreamInfo& AInput, std::atomic<qint64>& AStartTime);
+    TFFVideoPath(const TFFVideoPath&) = delete;
+    TFFVideoPath& operator=(const TFFVideoPath&) = delete;
+    ~TFFVideoPath();
+
+    bool Open(QString& AError);
+    bool Push(const AVPacket* APacket, QString& AError);
+    // Decodes what the decoder still holds and drains the encoder.
+    bool Finish(QString& AError);
+
+    const TFFFrameClock& Clock() const { return FClock; }
+    // Microseconds per output frame.
+    double FrameDuration() const { return FFrameDuration; }
+
+private:
+    bool Receive(QString& AError);
+    bool Place(AVFrame* AFrame, QString& AError);
+    AVFrame* Convert(const AVFrame* AFrame, QString& AError);
+
+    TFFOutput& FOutput;
+    const TFFStreamInfo& FInput;
+    std::atomic<qint64>& FStartTime;
+    AVCodecContext* FDecoder = nullptr;
+    AVCodecContext* FEncoder = nullptr;
+    SwsContext* FScaler = nullptr;
+    AVFrame* FDecoded = nullptr;
+    // The last frame encoded, whose copies fill skipped slots.
+    AVFrame* FLast = nullptr;
+    double FFrameDuration = 0;
+    TFFFrameClock FClock{1};
+};

@@ -1,0 +1,233 @@
+#include "GPGraphics.h"
+
+#include "GPStroke.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+// GDI+ puts pixel centres on whole coordinates; Qt puts them half a pixel further.
+constexpr double PixelOffset = 0.5;
+// Aliased, GDI+ fills a pixel whose centre lies on a left or top edge and leaves one on a right or bottom
+// edge; Qt does the opposite. Qt's rasteriser works in 64ths of a pixel: one 64th less settles the ties.
+constexpr double AliasedPixelOffset = PixelOffset - 1.0 / 64;
+
+int TextFlags(const TGPStringFormat* AFormat, const TGPRectF& ALayout)
+{
+    const TGPStringFormat Default;
+    const TGPStringFormat& Format = AFormat ? *AFormat : Default;
+    int Flags = 0;
+    switch (Format.GetAlignment()) {
+    case StringAlignmentNear:
+        Flags |= Qt::AlignLeft;
+        break;
+    case StringAlignmentCenter:
+        Flags |= Qt::AlignHCenter;
+        break;
+    case StringAlignmentFar:
+        Flags |= Qt::AlignRight;
+        break;
+    }
+    switch (Format.GetLineAlignment()) {
+    case StringAlignmentNear:
+        Flags |= Qt::AlignTop;
+        break;
+    case StringAlignmentCenter:
+        Flags |= Qt::AlignVCenter;
+        break;
+    case StringAlignmentFar:
+        Flags |= Qt::AlignBottom;
+        break;
+    }
+    if (ALayout.Width > 0 && !(Format.GetFormatFlags() & TGPStringFormat::StringFormatFlagsNoWrap))
+        Flags |= Qt::TextWordWrap;
+    if (ALayout.Width <= 0 || ALayout.Height <= 0 ||
+        (Format.GetFormatFlags() & TGPStringFormat::StringFormatFlagsNoClip))
+        Flags |= Qt::TextDontClip;
+    return Flags;
+}
+
+QRectF ToQRectF(const TGPRectF& ARect)
+{
+    return QRectF(ARect.X, ARect.Y, ARect.Width, ARect.Height);
+}
+
+} // namespace
+
+std::int32_t GPRound(double AValue)
+{
+    return std::int32_t(std::nearbyint(AValue));
+}
+
+TGPRect GPRoundRect(const TGPRectF& ARect)
+{
+    return {GPRound(ARect.X), GPRound(ARect.Y), GPRound(ARect.Width), GPRound(ARect.Height)};
+}
+
+TGPGraphics::TGPGraphics(QPainter* APainter) : FPainter(APainter)
+{
+    Setup();
+}
+
+TGPGraphics::TGPGraphics(QImage* AImage)
+    : FOwnPainter(std::make_unique<QPainter>(AImage)), FPainter(FOwnPainter.get())
+{
+    Setup();
+}
+
+TGPGraphics::~TGPGraphics()
+{
+    FPainter->restore();
+}
+
+void TGPGraphics::Setup()
+{
+    FPainter->save();
+    FBaseTransform = FPainter->transform();
+    SetSmoothingMode(FSmoothingMode);
+    // GDI+ scales images bilinearly by default.
+    FPainter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+}
+
+void TGPGraphics::SetSmoothingMode(TGPSmoothingMode AValue)
+{
+    FSmoothingMode = AValue;
+    const bool Smooth = AValue == SmoothingModeAntiAlias || AValue == SmoothingModeHighQuality;
+    FPainter->setRenderHint(QPainter::Antialiasing, Smooth);
+    const double Offset = Smooth ? PixelOffset : AliasedPixelOffset;
+    FPainter->setTransform(QTransform::fromTranslate(Offset, Offset) * FBaseTransform);
+}
+
+double TGPGraphics::DeviceDpi() const
+{
+    return FPainter->device() ? FPainter->device()->logicalDpiY() : 96;
+}
+
+void TGPGraphics::Clear(TGPColor AColor)
+{
+    FPainter->save();
+    FPainter->resetTransform();
+    FPainter->setCompositionMode(QPainter::CompositionMode_Source);
+    FPainter->fillRect(QRectF(0, 0, FPainter->device()->width(), FPainter->device()->height()),
+                       GPQtColor(AColor));
+    FPainter->restore();
+}
+
+void TGPGraphics::DrawLine(const TGPPen& APen, TGPPointF AFrom, TGPPointF ATo)
+{
+    const TGPPointF Points[] = {AFrom, ATo};
+    DrawLines(APen, Points, 2);
+}
+
+void TGPGraphics::DrawLine(const TGPPen& APen, float AX1, float AY1, float AX2, float AY2)
+{
+    DrawLine(APen, {AX1, AY1}, {AX2, AY2});
+}
+
+void TGPGraphics::DrawLines(const TGPPen& APen, const TGPPointF* APoints, int ACount)
+{
+    GPDrawStroke(*FPainter, APen, TGPStroke(APen, APoints, nullptr, ACount, false));
+}
+
+void TGPGraphics::DrawPolygon(const TGPPen& APen, const TGPPointF* APoints, int ACount)
+{
+    GPDrawStroke(*FPainter, APen, TGPStroke(APen, APoints, nullptr, ACount, true));
+}
+
+void TGPGraphics::DrawRectangle(const TGPPen& APen, const TGPRectF& ARect)
+{
+    TGPPath Path;
+    Path.AddRectangle(ARect);
+    DrawPath(APen, Path);
+}
+
+void TGPGraphics::DrawEllipse(const TGPPen& APen, const TGPRectF& ARect)
+{
+    TGPPath Path;
+    Path.AddEllipse(ARect);
+    DrawPath(APen, Path);
+}
+
+void TGPGraphics::DrawPath(const TGPPen& APen, const TGPPath& APath)
+{
+    GPDrawStroke(*FPainter, APen, TGPStroke(APen, APath));
+}
+
+void TGPGraphics::FillRectangle(const TGPBrush& ABrush, const TGPRectF& ARect)
+{
+    QPainterPath Path;
+    Path.addRect(ToQRectF(ARect));
+    ABrush.FillPath(*FPainter, Path);
+}
+
+void TGPGraphics::FillEllipse(const TGPBrush& ABrush, const TGPRectF& ARect)
+{
+    TGPPath Path;
+    Path.AddEllipse(ARect);
+    FillPath(ABrush, Path);
+}
+
+void TGPGraphics::FillPolygon(const TGPBrush& ABrush, const TGPPointF* APoints, int ACount,
+                              TGPFillMode AFillMode)
+{
+    TGPPath Path(AFillMode);
+    Path.AddPolygon(APoints, ACount);
+    FillPath(ABrush, Path);
+}
+
+void TGPGraphics::FillPath(const TGPBrush& ABrush, const TGPPath& APath)
+{
+    ABrush.FillPath(*FPainter, APath.ToQPainterPath());
+}
+
+void TGPGraphics::DrawImage(const QImage& AImage, float AX, float AY)
+{
+    DrawImage(AImage, {AX, AY, float(AImage.width()), float(AImage.height())});
+}
+
+void TGPGraphics::DrawImage(const QImage& AImage, const TGPRectF& ADest)
+{
+    if (AImage.isNull())
+        return;
+    FPainter->save();
+    FPainter->setTransform(FBaseTransform);
+    FPainter->drawImage(ToQRectF(ADest), AImage);
+    FPainter->restore();
+}
+
+void TGPGraphics::DrawString(const QString& AText, const TGPFont& AFont, const TGPRectF& ALayout,
+                             const TGPStringFormat* AFormat, const TGPBrush& ABrush)
+{
+    const QBrush Brush = ABrush.QtBrush();
+    if (Brush.style() == Qt::NoBrush)
+        return;
+    FPainter->save();
+    // Glyphs are laid out on whole pixels, as GDI+ lays out text.
+    FPainter->setTransform(FBaseTransform);
+    FPainter->setFont(AFont.QtFont(DeviceDpi()));
+    FPainter->setPen(QPen(Brush, 1));
+    FPainter->drawText(ToQRectF(ALayout), TextFlags(AFormat, ALayout), AText);
+    FPainter->restore();
+}
+
+TGPRectF TGPGraphics::MeasureString(const QString& AText, const TGPFont& AFont, const TGPRectF& ALayout,
+                                    const TGPStringFormat* AFormat)
+{
+    const QFontMetricsF Metrics(AFont.QtFont(DeviceDpi()), FPainter->device());
+    const QRectF Bounds = Metrics.boundingRect(ToQRectF(ALayout), TextFlags(AFormat, ALayout), AText);
+    return {float(Bounds.x()), float(Bounds.y()), float(Bounds.width()), float(Bounds.height())};
+}
+
+bool GPIsOutlineVisible(const TGPPath& APath, const TGPPen& APen, TGPPointF APoint)
+{
+    return GPWidenStroke(APen, TGPStroke(APen, APath)).contains(QPointF(APoint.X, APoint.Y));
+}
+
+bool GPIsVisible(const TGPPath& APath, TGPPointF APoint)
+{
+    return APath.ToQPainterPath().contains(QPointF(APoint.X, APoint.Y));
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "GPBrush.h"
+#include "GPFont.h"
+#include "GPPath.h"
+#include "GPPen.h"
+
+#include <QString>
+#include <QTransform>
+
+#include <memory>
+
+class QImage;
+class QPainter;
+
+// Ties to even, as GDI+ rounds.
+std::int32_t GPRound(double AValue);
+TGPRect GPRoundRect(const TGPRectF& ARect);
+
+// GDI+ drawing on a QPainter: pixel centres on whole coordinates, pens and brushes with GDI+'s rules,
+// aliased unless smoothing is asked for. The painter is left as it was found.
+class TGPGraphics {
+public:
+    explicit TGPGraphics(QPainter* APainter);
+    // On a painter of its own.
+    explicit TGPGraphics(QImage* AImage);
+    TGPGraphics(const TGPGraphics&) = delete;
+    TGPGraphics& operator=(const TGPGraphics&) = delete;
+    ~TGPGraphics();
+
+    QPainter& Painter() { return *FPainter; }
+
+    TGPSmoothingMode GetSmoothingMode() const { return FSmoothingMode; }
+    void SetSmoothingMode(TGPSmoothingMode AValue);
+
+    void Clear(TGPColor AColor);
+
+    void DrawLine(const TGPPen& APen, TGPPointF AFrom, TGPPointF ATo);
+    void DrawLine(const TGPPen& APen, float AX1, float AY1, float AX2, float AY2);
+    void DrawLines(const TGPPen& APen, const TGPPointF* APoints, int ACount);
+    void DrawPolygon(const TGPPen& APen, const TGPPointF* APoints, int ACount);
+    void DrawRectangle(const TGPPen& APen, const TGPRectF& ARect);
+    void DrawEllipse(const TGPPen& APen, const TGPRectF& ARect);
+    void DrawPath(const TGPPen& APen, const TGPPath& APath);
+
+    void FillRectangle(const TGPBrush& ABrush, const TGPRectF& ARect);
+    void FillEllipse(const TGPBrush& ABrush, const TGPRectF& ARect);
+    void FillPolygon(const TGPBrush& ABrush, const TGPPointF* APoints, int ACount,
+                     TGPFillMode AFillMode = FillModeAlternate);
+    void FillPath(const TGPBrush& ABrush, const TGPPath& APath);
+
+    // Image pixels land on whole pixels when drawn at whole coordinates at their own size.
+    void DrawImage(const QImage& AImage, float AX, float AY);
+    void DrawImage(const QImage& AImage, const TGPRectF& ADest);
+
+    // Wraps within the layout rectangle unless it has no width or the format says NoWrap.
+    void DrawString(const QString& AText, const TGPFont& AFont, const TGPRectF& ALayout,
+                    const TGPStringFormat* AFormat, const TGPBrush& ABrush);
+    TGPRectF MeasureString(const QString& AText, const TGPFont& AFont, const TGPRectF& ALayout,
+                           const TGPStringFormat* AFormat);
+
+private:
+    void Setup();
+    double DeviceDpi() const;
+
+    std::unique_ptr<QPainter> FOwnPainter;
+    QPainter* FPainter;
+    QTransform FBaseTransform; // the painter's own, without the pixel-centre offset
+    TGPSmoothingMode FSmoothingMode = SmoothingModeNone;
+};
+
+// Hit tests with GDI+'s rules: on the widened outline of the path, or inside its area.
+bool GPIsOutlineVisible(const TGPPath& APath, const TGPPen& APen, TGPPointF APoint);
+bool GPIsVisible(const TGPPath& APath, TGPPointF APoint);

@@ -1,0 +1,210 @@
+#include "FFDecoder.h"
+#include "FFEncoder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "FFProbe.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Two seconds of test picture and stereo tone, made by libavfilter as fast as it can.
+const QString FiniteInput = QStringLiteral(
+    "testsrc=size=320x240:rate=25:duration=2[out0];aevalsrc=sin(440*2*PI*t)|sin(660*2*PI*t):s=44100:d=2[out1]");
+const QString EndlessInput = QStringLiteral("testsrc=size=160x120:rate=25");
+const QString LavfiOptions = QStringLiteral("-f lavfi");
+const QString OutputOptions = QStringLiteral("-c:v libx264 -b:v 2000k -c:a aac -strict experimental -b:a 128k -ar 44100");
+
+class TFFEncoderTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestApplication("offscreen");
+        Encoder.OnTerminate = [this](TFFEncoder*, const TTerminateInfo& AInfo) { Reports << AInfo; };
+        Encoder.OnProgress = [this](TFFEncoder*, const TProgressInfo& AInfo) { Progress << AInfo; };
+        ASSERT_TRUE(Encoder.LoadLibraries(QString()));
+    }
+
+    QString File(const char* AName) const { return Folder.filePath(QString::fromLatin1(AName)); }
+
+    bool WaitForQueueEnd()
+    {
+        return WaitFor([this] { return !Reports.isEmpty() && Reports.last().TaskIndex == -1; }, 60000);
+    }
+
+    QTemporaryDir Folder;
+    TFFEncoder Encoder;
+    QList<TTerminateInfo> Reports;
+    QList<TProgressInfo> Progress;
+};
+
+TEST_F(TFFEncoderTest, LoadedLibrariesStayLoaded)
+{
+    EXPECT_TRUE(Encoder.LibrariesLoaded());
+    EXPECT_TRUE(TFFEncoder().LibrariesLoaded());
+}
+
+TEST_F(TFFEncoderTest, RecordsPictureAndSoundWithTheirFormats)
+{
+    const int Task = Encoder.AddTask(FiniteInput, LavfiOptions);
+    ASSERT_EQ(Task, 0) << Encoder.GetLastErrMsg().toStdString();
+    const QString Info = Encoder.GetInputDecoder(Task, 0)->GetFileInfoText();
+    EXPECT_TRUE(Info.startsWith(u"Input #0, lavfi, from ")) << Info.toStdString();
+    EXPECT_TRUE(Info.contains(u"Stream #0:0: Video: rawvideo")) << Info.toStdString();
+    EXPECT_TRUE(Info.contains(u"Stream #0:1: Audio: ")) << Info.toStdString();
+    ASSERT_EQ(Encoder.SetOutput(Task, File("a.mp4"), OutputOptions + QStringLiteral(" -s 320x240")), 0)
+        << Encoder.GetLastErrMsg().toStdString();
+    Encoder.StartTask(1);
+    ASSERT_TRUE(WaitForQueueEnd());
+
+    ASSERT_EQ(Reports.size(), 2);
+    EXPECT_EQ(Reports[0].TaskIndex, 0);
+    EXPECT_FALSE(Reports[0].Exception) << Reports[0].ExceptionMsg.toStdString();
+    EXPECT_FALSE(Reports[1].Exception);
+    ASSERT_FALSE(Progress.isEmpty());
+    EXPECT_EQ(Progress.last().FrameNumber, 50);
+    EXPECT_EQ(Progress.last().CurrentDuration, 2000000);
+    EXPECT_EQ(Progress.last().CurrentSize, QFileInfo(File("a.mp4")).size());
+    EXPECT_EQ(Progress.last().Dropped + Progress.last().Duplicated, 0);
+
+    const TProbedFile Probed = ProbeFile(File("a.mp4"));
+    ASSERT_TRUE(Probed.Opened);
+    EXPECT_EQ(Probed.Video.Codec, u"h264");
+    EXPECT_EQ(Probed.Video.Width, 320);
+    EXPECT_EQ(Probed.Video.Height, 240);
+    EXPECT_DOUBLE_EQ(Probed.Video.FrameRate, 25);
+    EXPECT_EQ(Probed.Video.Decoded, 50);
+    EXPECT_NEAR(Probed.Video.Duration, 2.0, 0.01);
+    EXPECT_EQ(Probed.Audio.Codec, u"aac");
+    EXPECT_EQ(Probed.Audio.SampleRate, 44100);
+    EXPECT_EQ(Probed.Audio.Channels, 2);
+    EXPECT_NEAR(Probed.Audio.Duration, 2.0, 0.05);
+    // The sound starts with the picture.
+    EXPECT_NEAR(Probed.Audio.Start, Probed.Video.Start, 0.05);
+}
+
+TEST_F(TFFEncoderTest, OddSizesLoseTheirLastColumnAndRow)
+{
+    const int Task = Encoder.AddTask(QStringLiteral("testsrc=size=321x241:rate=25:duration=0.4"), LavfiOptions);
+    ASSERT_EQ(Task, 0) << Encoder.GetLastErrMsg().toStdString();
+    ASSERT_EQ(Encoder.SetOutput(Task, File("odd.mp4"), QStringLiteral("-c:v libx264 -s 321x241")), 0)
+        << Encoder.GetLastErrMsg().toStdString();
+    Encoder.StartTask(1);
+    ASSERT_TRUE(WaitForQueueEnd());
+    const TProbedFile Probed = ProbeFile(File("odd.mp4"));
+    EXPECT_EQ(Probed.Video.Width, 320);
+    EXPECT_EQ(Probed.Video.Height, 240);
+    EXPECT_EQ(Probed.Video.Decoded, 10);
+}
+
+TEST_F(TFFEncoderTest, StopWithWaitingReportsOnlyAfterwards)
+{
+    const int Task = Encoder.AddTask(EndlessInput, LavfiOptions);
+    ASSERT_EQ(Encoder.SetOutput(Task, File("stop.mp4"), QStringLiteral("-c:v libx264")), 0)
+        << Encoder.GetLastErrMsg().toStdString();
+    Encoder.StartTask(1);
+    ASSERT_TRUE(WaitFor([this] { return !Progress.isEmpty(); }));
+    Encoder.Stop(true);
+    EXPECT_FALSE(Encoder.Running());
+    EXPECT_TRUE(Reports.isEmpty());
+    ASSERT_TRUE(WaitForQueueEnd());
+    ASSERT_EQ(Reports.size(), 2);
+    EXPECT_EQ(Reports[0].TaskIndex, 0);
+    EXPECT_FALSE(Reports[0].Exception);
+    const TProbedFile Probed = ProbeFile(File("stop.mp4"));
+    EXPECT_GT(Probed.Video.Decoded, 0);
+    EXPECT_EQ(Probed.Video.DecodeErrors, 0);
+}
+
+TEST_F(TFFEncoderTest, TasksSideBySideEachReportOnceThenTheQueue)
+{
+    for (const char* Name : {"one.mp4", "two.mp4"}) {
+        const int Task = Encoder.AddTask(QStringLiteral("testsrc=size=160x120:rate=25:duration=0.4"), LavfiOptions);
+        ASSERT_EQ(Encoder.SetOutput(Task, File(Name), QStringLiteral("-c:v libx264")), 0);
+    }
+    Encoder.StartTask(2);
+    ASSERT_TRUE(WaitForQueueEnd());
+    ASSERT_EQ(Reports.size(), 3);
+    EXPECT_EQ(Reports[0].TaskIndex + Reports[1].TaskIndex, 1);
+    for (const char* Name : {"one.mp4", "two.mp4"})
+        EXPECT_EQ(ProbeFile(File(Name)).Video.Decoded, 10) << Name;
+}
+
+TEST_F(TFFEncoderTest, AHandlerMayStartTheNextRecording)
+{
+    int Recordings = 0;
+    Encoder.OnTerminate = [&](TFFEncoder* ASender, const TTerminateInfo& AInfo) {
+        Reports << AInfo;
+        if (AInfo.TaskIndex >= 0 || ++Recordings == 2)
+            return;
+        ASender->ClearTasks();
+        const int Task = ASender->AddTask(QStringLiteral("testsrc=size=160x120:rate=25:duration=0.2"), LavfiOptions);
+        ASender->SetOutput(Task, File("second.mp4"), QStringLiteral("-c:v libx264"));
+        ASender->StartTask(1);
+    };
+    const int Task = Encoder.AddTask(QStringLiteral("testsrc=size=160x120:rate=25:duration=0.2"), LavfiOptions);
+    ASSERT_EQ(Encoder.SetOutput(Task, File("first.mp4"), QStringLiteral("-c:v libx264")), 0);
+    Encoder.StartTask(1);
+    ASSERT_TRUE(WaitFor([&] { return Recordings == 2; }, 60000));
+    EXPECT_EQ(ProbeFile(File("second.mp4")).Video.Decoded, 5);
+}
+
+struct TFailureCase {
+    const char* Name;
+    QString Input;
+    QString InputOptions;
+    QString OutputName;
+    QString OutputOptions;
+    // Empty when the input opens; then the output is the one that fails.
+    const char* InputError;
+    const char* OutputError;
+};
+
+class TFFEncoderFailureTest : public TFFEncoderTest, public testing::WithParamInterface<TFailureCase> {};
+
+TEST_P(TFFEncoderFailureTest, FailsWithItsReasonAndLeavesNoFile)
+{
+    const TFailureCase& Case = GetParam();
+    const int Task = Encoder.AddTask(Case.Input, Case.InputOptions);
+    if (Case.InputError) {
+        EXPECT_LT(Task, 0);
+        EXPECT_TRUE(Encoder.GetLastErrMsg().startsWith(QString::fromUtf8(Case.InputError)))
+            << Encoder.GetLastErrMsg().toStdString();
+        return;
+    }
+    ASSERT_EQ(Task, 0) << Encoder.GetLastErrMsg().toStdString();
+    const QString FileName = Case.OutputName.isEmpty() ? File("out.mp4") : Case.OutputName;
+    EXPECT_LT(Encoder.SetOutput(Task, FileName, Case.OutputOptions), 0);
+    EXPECT_TRUE(Encoder.GetLastErrMsg().startsWith(QString::fromUtf8(Case.OutputError)))
+        << Encoder.GetLastErrMsg().toStdString();
+    EXPECT_FALSE(QFile::exists(FileName));
+    // A task without an output does not run: the queue only reports its own end.
+    Encoder.RemoveTask(Task);
+    Encoder.StartTask(1);
+    ASSERT_TRUE(WaitForQueueEnd());
+    EXPECT_EQ(Reports.size(), 1);
+}
+
+const QString Tone = QStringLiteral("sine=sample_rate=44100:duration=1");
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TFFEncoderFailureTest,
+    testing::Values(
+        TFailureCase{"UnknownFormat", EndlessInput, QStringLiteral("-f gdicapture"), {}, {}, "Unknown input format: 'gdicapture'", nullptr},
+        TFailureCase{"UnknownInputOption", EndlessInput, LavfiOptions + QStringLiteral(" -pause_pointer 0"), {}, {}, "Unrecognized option 'pause_pointer'", nullptr},
+        TFailureCase{"MissingArgument", EndlessInput, LavfiOptions + QStringLiteral(" -r"), {}, {}, "Missing argument for option 'r'", nullptr},
+        TFailureCase{"SampleFormat", Tone, LavfiOptions + QStringLiteral(" -sample_fmt flt"), {}, {}, "Sample format 'flt' not supported", nullptr},
+        TFailureCase{"NoSuchInput", QStringLiteral("/nonexistent/input.mp4"), {}, {}, {}, "Cannot open input '/nonexistent/input.mp4'", nullptr},
+        TFailureCase{"NoSuchFolder", EndlessInput, LavfiOptions, QStringLiteral("/nonexistent/out.mp4"), {}, nullptr, "Cannot create the output file '/nonexistent/out.mp4'"},
+        TFailureCase{"UnknownEncoder", EndlessInput, LavfiOptions, {}, QStringLiteral("-c:v libnothing"), nullptr, "Unknown encoder 'libnothing'"},
+        TFailureCase{"UnknownOutputOption", EndlessInput, LavfiOptions, {}, QStringLiteral("-c:v libx264 -bogus 1"), nullptr, "Unrecognized option 'bogus'"},
+        TFailureCase{"OptionOfTheOtherStream", EndlessInput, LavfiOptions, {}, QStringLiteral("-preset:a fast"), nullptr, "Unrecognized option 'preset:a'"},
+        TFailureCase{"BadEncoderValue", EndlessInput, LavfiOptions, {}, QStringLiteral("-c:v libx264 -preset nosuchpreset"), nullptr, "Cannot open the encoder libx264"},
+        TFailureCase{"BadMuxerValue", EndlessInput, LavfiOptions, {}, QStringLiteral("-movflags +nosuchflag"), nullptr, "Invalid output option"},
+        TFailureCase{"BadSize", EndlessInput, LavfiOptions, {}, QStringLiteral("-s 1920"), nullptr, "Invalid frame size: '1920'"}),
+    [](const testing::TestParamInfo<TFailureCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+} // namespace

@@ -1,0 +1,214 @@
+#include "GPGraphics.h"
+
+#include "GPStatus.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr TGPColor Red = 0xFFFF0000u;
+constexpr QRgb White = 0xFFFFFFFFu;
+
+// A white canvas drawn on with smoothing, as the board draws.
+struct TCanvas {
+    QImage Image;
+    explicit TCanvas(int AWidth = 220, int AHeight = 80)
+        : Image(AWidth, AHeight, QImage::Format_ARGB32_Premultiplied)
+    {
+        Image.fill(White);
+    }
+    template <typename F> void Draw(F ADraw, TGPSmoothingMode AMode = SmoothingModeAntiAlias)
+    {
+        TGPGraphics Graphics(&Image);
+        Graphics.SetSmoothingMode(AMode);
+        ADraw(Graphics);
+    }
+    QRgb At(int AX, int AY) const { return Image.pixel(AX, AY); }
+};
+
+struct TSample {
+    int X;
+    int Y;
+    QRgb Color;
+};
+
+void ExpectSamples(const TCanvas& ACanvas, std::initializer_list<TSample> ASamples, const char* ACase)
+{
+    for (const TSample& S : ASamples)
+        EXPECT_EQ(ACanvas.At(S.X, S.Y), S.Color) << ACase << " at " << S.X << "," << S.Y;
+}
+
+} // namespace
+
+TEST(GPGraphicsTest, FlatCapEndsExactlyAtTheEndPoint)
+{
+    TCanvas Canvas;
+    const TGPPen Pen(Red, 9);
+    Canvas.Draw([&](TGPGraphics& G) { G.DrawLine(Pen, 20, 30, 60, 30); });
+    // Pixel centres lie on whole coordinates: x 21..59 and rows 26..34 are wholly covered.
+    ExpectSamples(Canvas,
+                  {{21, 30, Red},
+                   {59, 30, Red},
+                   {61, 30, White},
+                   {19, 30, White},
+                   {40, 26, Red},
+                   {40, 34, Red},
+                   {40, 25, White},
+                   {40, 35, White}},
+                  "flat");
+
+    TCanvas Square;
+    TGPPen SquarePen(Red, 9);
+    SquarePen.SetEndCap(LineCapSquare);
+    Square.Draw([&](TGPGraphics& G) { G.DrawLine(SquarePen, 20, 30, 60, 30); });
+    ExpectSamples(Square, {{63, 30, Red}, {66, 30, White}, {19, 30, White}}, "square end");
+}
+
+TEST(GPGraphicsTest, DashedLineHasTheGDIPeriod)
+{
+    TCanvas Canvas;
+    TGPPen Pen(Red, 9);
+    Pen.SetDashStyle(DashStyleDash);
+    Canvas.Draw([&](TGPGraphics& G) { G.DrawLine(Pen, 0, 30, 200, 30); });
+    // Dashes of 3 and gaps of 1 pen width: 27 and 9 pixels.
+    for (int Period = 0; Period < 5; ++Period) {
+        const int Start = Period * 36;
+        ExpectSamples(Canvas,
+                      {{Start + 2, 30, Red},
+                       {Start + 13, 30, Red},
+                       {Start + 26, 30, Red},
+                       {Start + 29, 30, White},
+                       {Start + 34, 30, White}},
+                      "dash");
+    }
+}
+
+TEST(GPGraphicsTest, ArrowTipsLieOnTheEndPoint)
+{
+    TCanvas Anchor;
+    TGPPen AnchorPen(Red, 4);
+    AnchorPen.SetEndCap(LineCapArrowAnchor);
+    Anchor.Draw([&](TGPGraphics& G) { G.DrawLine(AnchorPen, 10, 30, 80, 30); });
+    // Near the tip the head is narrower than the line: the line stops at the head's base.
+    ExpectSamples(Anchor, {{78, 30, Red}, {74, 28, Red}, {82, 30, White}, {79, 28, White}, {80, 29, White}},
+                  "arrow anchor");
+
+    TCanvas Custom;
+    TGPPen CustomPen(Red, 3);
+    const TGPAdjustableArrowCap Arrow(4, 4);
+    CustomPen.SetCustomEndCap(&Arrow);
+    Custom.Draw([&](TGPGraphics& G) { G.DrawLine(CustomPen, 10, 30, 80, 30); });
+    ExpectSamples(Custom, {{78, 30, Red}, {72, 27, Red}, {82, 30, White}, {80, 29, White}},
+                  "adjustable arrow");
+
+    TCanvas Open;
+    TGPPen OpenPen(Red, 2);
+    const TGPAdjustableArrowCap Lines(5, 6, false);
+    OpenPen.SetCustomStartCap(&Lines);
+    Open.Draw([&](TGPGraphics& G) { G.DrawLine(OpenPen, 30, 30, 100, 30); });
+    // Two strokes from the tip; the line itself runs to the tip.
+    ExpectSamples(Open, {{31, 30, Red}, {36, 34, Red}, {36, 26, Red}, {40, 33, White}, {27, 30, White}},
+                  "open arrow");
+}
+
+TEST(GPGraphicsTest, TranslucentPenCoversEachPixelOnce)
+{
+    TCanvas Canvas;
+    TGPPen Pen(0x80FF0000u, 10);
+    Pen.SetStartCap(LineCapRound);
+    Pen.SetEndCap(LineCapSquare);
+    Canvas.Draw([&](TGPGraphics& G) { G.DrawLine(Pen, 20, 30, 80, 30); });
+    const QRgb Middle = Canvas.At(50, 30);
+    EXPECT_NE(Middle, White);
+    EXPECT_EQ(Canvas.At(20, 30), Middle);
+    EXPECT_EQ(Canvas.At(80, 30), Middle);
+    EXPECT_EQ(Canvas.At(83, 30), Middle);
+}
+
+TEST(GPGraphicsTest, MiterJoinKeepsTheOuterCorner)
+{
+    const TGPPointF Corner[] = {{20, 20}, {60, 20}, {60, 60}};
+    for (TGPLineJoin Join : {LineJoinMiter, LineJoinBevel}) {
+        TCanvas Canvas(100, 80);
+        TGPPen Pen(Red, 10);
+        Pen.SetLineJoin(Join);
+        Canvas.Draw([&](TGPGraphics& G) { G.DrawLines(Pen, Corner, 3); });
+        EXPECT_EQ(Canvas.At(63, 17), Join == LineJoinMiter ? Red : White) << int(Join);
+        EXPECT_EQ(Canvas.At(58, 22), Red);
+    }
+}
+
+TEST(GPGraphicsTest, HatchFillsWithBothColoursOnWholePixels)
+{
+    TCanvas Canvas(32, 32);
+    const TGPHatchBrush Brush(HatchStyleCross, Red, 0xFF0000FFu);
+    Canvas.Draw([&](TGPGraphics& G) { G.FillRectangle(Brush, {0, 0, 16, 16}); }, SmoothingModeNone);
+    ExpectSamples(Canvas,
+                  {{0, 0, Red},
+                   {5, 0, Red},
+                   {0, 5, Red},
+                   {8, 8, Red},
+                   {3, 3, 0xFF0000FFu},
+                   {12, 13, 0xFF0000FFu},
+                   {16, 3, White},
+                   {3, 16, White}},
+                  "cross");
+}
+
+TEST(GPGraphicsTest, ImagesLandOnWholePixels)
+{
+    QImage Source(2, 2, QImage::Format_ARGB32_Premultiplied);
+    Source.setPixel(0, 0, 0xFF102030u);
+    Source.setPixel(1, 0, 0xFF405060u);
+    Source.setPixel(0, 1, 0xFF708090u);
+    Source.setPixel(1, 1, 0xFFA0B0C0u);
+    TCanvas Canvas(20, 20);
+    Canvas.Draw([&](TGPGraphics& G) { G.DrawImage(Source, 10, 10); });
+    ExpectSamples(Canvas,
+                  {{10, 10, 0xFF102030u},
+                   {11, 10, 0xFF405060u},
+                   {11, 11, 0xFFA0B0C0u},
+                   {12, 12, White},
+                   {9, 10, White}},
+                  "image");
+}
+
+TEST(GPGraphicsTest, OutlineHitTestFollowsTheSameRules)
+{
+    TGPPath Path;
+    Path.AddLine({10, 10}, {50, 10});
+    TGPPen Pen(aclBlack, 6);
+    struct TCase {
+        TGPPointF Point;
+        bool Hit;
+    };
+    for (const TCase& C :
+         {TCase{{30, 12.5f}, true}, TCase{{30, 13.5f}, false}, TCase{{52, 10}, false}, TCase{{49, 10}, true}})
+        EXPECT_EQ(GPIsOutlineVisible(Path, Pen, C.Point), C.Hit) << C.Point.X << "," << C.Point.Y;
+    Pen.SetEndCap(LineCapSquare);
+    EXPECT_TRUE(GPIsOutlineVisible(Path, Pen, {52, 10}));
+    Pen.SetDashStyle(DashStyleDash);
+    // The first gap of 6 pixels starts 18 pixels in.
+    EXPECT_FALSE(GPIsOutlineVisible(Path, Pen, {31, 10}));
+    EXPECT_TRUE(GPIsOutlineVisible(Path, Pen, {20, 10}));
+
+    TGPPath Square;
+    Square.AddRectangle({0, 0, 10, 10});
+    EXPECT_TRUE(GPIsVisible(Square, {5, 5}));
+    EXPECT_FALSE(GPIsVisible(Square, {11, 5}));
+}
+
+TEST(GPGraphicsTest, RoundingTiesGoToEven)
+{
+    struct TCase {
+        double Value;
+        int Rounded;
+    };
+    for (const TCase& C :
+         {TCase{0.5, 0}, TCase{1.5, 2}, TCase{2.5, 2}, TCase{-0.5, 0}, TCase{-1.5, -2}, TCase{2.4999, 2}})
+        EXPECT_EQ(GPRound(C.Value), C.Rounded) << C.Value;
+    EXPECT_EQ(GPRoundRect({0.5f, 1.5f, 2.5f, 3.5f}), (TGPRect{0, 2, 2, 4}));
+}

@@ -1,0 +1,196 @@
+#include "MainFrm.h"
+#include "VeloraInfos.h"
+
+#include "TestSupport.h"
+
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// Settings and the registry store of a private folder, before anything reads them.
+class TRingEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        qputenv("XDG_DATA_HOME", FDir.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", FDir.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("VELORA_REGISTRY_FILE", FDir.filePath(QStringLiteral("registry.json")).toUtf8());
+        TestApplication("offscreen");
+    }
+
+private:
+    QTemporaryDir FDir;
+};
+
+const auto* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TRingEnvironment);
+
+std::unique_ptr<TMainForm> NewRing()
+{
+    std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
+    Ring->Alpha = 255;
+    Ring->PaintButtons();
+    return Ring;
+}
+
+// A point of the ring at a GDI+ angle (clockwise from +x) and a radius around the centre (102, 102).
+QPoint AtAngle(double ADegrees, double ARadius)
+{
+    const double A = ADegrees * M_PI / 180;
+    return QPoint(int(std::lround(102 + ARadius * std::cos(A))), int(std::lround(102 + ARadius * std::sin(A))));
+}
+
+QRgb PixelAt(TMainForm& ARing, QPoint APoint)
+{
+    return ARing.grab().toImage().convertToFormat(QImage::Format_ARGB32).pixel(APoint);
+}
+
+void Send(TMainForm& ARing, QEvent::Type AType, QPoint ALocal, Qt::MouseButton AButton = Qt::LeftButton)
+{
+    const QPoint Global = ARing.pos() + ALocal;
+    const Qt::MouseButtons Buttons = AType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(AButton);
+    QMouseEvent Event(AType, QPointF(ALocal), QPointF(Global), AType == QEvent::MouseMove ? Qt::NoButton : AButton,
+                      AType == QEvent::MouseMove && ARing.Pressed ? Qt::MouseButtons(AButton) : Buttons,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&ARing, &Event);
+}
+
+} // namespace
+
+TEST(MainFrmTest, GeometryOfA204PixelRing)
+{
+    const auto Ring = NewRing();
+    ASSERT_EQ(Ring->Background.GetWidth(), 204);
+    EXPECT_EQ(Ring->size(), QSize(204, 204));
+    EXPECT_EQ(Ring->Buttons[mbiMainMenu].Path.boundingRect(), QRectF(68, 68, 68, 68));
+    EXPECT_EQ(Ring->Buttons[mbiMainMenu].IconCenter, QPoint(100, 100));
+    for (int I = 0; I < 10; ++I) {
+        const QPoint Centre = Ring->Buttons[size_t(I)].IconCenter;
+        for (int J = 0; J < 10; ++J)
+            EXPECT_EQ(Ring->Buttons[size_t(J)].Region.contains(QPointF(Centre)), I == J) << I << " in " << J;
+        if (I < 9)
+            EXPECT_EQ(Centre, AtAngle(110 + 40 * I, 68)) << I;
+    }
+    // Sector 0 starts straight below the centre and the sectors follow clockwise.
+    EXPECT_TRUE(Ring->Buttons[0].Region.contains(QPointF(AtAngle(92, 80))));
+    EXPECT_TRUE(Ring->Buttons[8].Region.contains(QPointF(AtAngle(88, 80))));
+    EXPECT_TRUE(Ring->Buttons[1].Region.contains(QPointF(AtAngle(135, 80))));
+    EXPECT_FALSE(Ring->OuterRegion.contains(QPointF(3, 3)));
+}
+
+TEST(MainFrmTest, PaintedStates)
+{
+    const auto Ring = NewRing();
+    const QPoint InPen1 = AtAngle(230, 90);
+    const QPoint InPen2 = AtAngle(270, 90);
+    Ring->HotIndex = mbiPen2;
+    Ring->SetCheckedButtons(1u << mbiPen1 | 1u << mbiPen2);
+    // Checked beats hover.
+    EXPECT_EQ(PixelAt(*Ring, InPen1), 0xFF6686B7u);
+    EXPECT_EQ(PixelAt(*Ring, InPen2), 0xFF6686B7u);
+    Ring->SetCheckedButtons(0);
+    EXPECT_EQ(PixelAt(*Ring, InPen2), 0xFFFFFFFFu);
+    EXPECT_NE(PixelAt(*Ring, InPen1), 0xFFFFFFFFu);
+
+    const QRect RecordIcon(Ring->Buttons[mbiRecord].IconCenter - QPoint(16, 16), QSize(32, 32));
+    const QImage Idle = Ring->grab().toImage().copy(RecordIcon);
+    Ring->SetRecording(true);
+    EXPECT_NE(Ring->grab().toImage().copy(RecordIcon), Idle);
+
+    Ring->Alpha = 128;
+    Ring->PaintButtons();
+    EXPECT_EQ(qAlpha(PixelAt(*Ring, InPen2)), 128);
+    EXPECT_EQ(qAlpha(PixelAt(*Ring, QPoint(1, 1))), 0);
+}
+
+TEST(MainFrmTest, MouseTable)
+{
+    const QPoint Disc(102, 102);
+    const QPoint Sector = AtAngle(230, 80);
+    const struct {
+        const char* Name;
+        QPoint Start;
+        QPoint Step;
+        Qt::MouseButton Button;
+        bool Moves;
+        bool Clicks;
+    } Cases[] = {
+        {"press on a sector and move", Sector, {3, 3}, Qt::LeftButton, false, true},
+        {"disc moved 1 pixel", Disc, {1, 0}, Qt::LeftButton, true, true},
+        {"disc moved 2 pixels", Disc, {0, 2}, Qt::LeftButton, true, false},
+        {"right button on a sector", Sector, {0, 0}, Qt::RightButton, false, false},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const auto Ring = NewRing();
+        Ring->move(400, 300);
+        int Clicked = 0;
+        Ring->SetButtonAction(mbiPen1, [&] { ++Clicked; });
+        Send(*Ring, QEvent::MouseMove, Case.Start);
+        Send(*Ring, QEvent::MouseButtonPress, Case.Start, Case.Button);
+        Send(*Ring, QEvent::MouseMove, Case.Start + Case.Step, Case.Button);
+        EXPECT_EQ(Ring->pos() != QPoint(400, 300), Case.Moves);
+        // The release point is where the press was, in window coordinates.
+        Send(*Ring, QEvent::MouseButtonRelease, Case.Start, Case.Button);
+        const bool MenuShown = Ring->ppMain->isVisible();
+        Ring->ppMain->hide();
+        EXPECT_EQ(Clicked + (MenuShown ? 1 : 0), Case.Clicks ? 1 : 0);
+        EXPECT_FALSE(Ring->Pressed);
+    }
+}
+
+TEST(MainFrmTest, DragSnapsToTheMonitorEdges)
+{
+    const auto Ring = NewRing();
+    const QRect Monitor = QGuiApplication::primaryScreen()->geometry();
+    const struct {
+        QPoint From;
+        QPoint Expected;
+    } Cases[] = {
+        {{Monitor.x() + 9, 300}, {Monitor.x(), 300}},
+        {{Monitor.x() + 11, 300}, {Monitor.x() + 11, 300}},
+        {{Monitor.right() + 1 - 204 - 10, Monitor.bottom() + 1 - 204 - 7},
+         {Monitor.right() + 1 - 204, Monitor.bottom() + 1 - 204}},
+    };
+    for (const auto& Case : Cases) {
+        Ring->DownFormPos = QPoint(500, 500);
+        Ring->DownCursor = QPoint(600, 600);
+        Ring->DragTo(QPoint(600, 600) + Case.From - QPoint(500, 500));
+        EXPECT_EQ(Ring->pos(), Case.Expected);
+    }
+}
+
+TEST(MainFrmTest, FadeBackTimerIsNotRestartedByLaterMoves)
+{
+    const auto Ring = NewRing();
+    Send(*Ring, QEvent::MouseMove, QPoint(102, 102));
+    ASSERT_TRUE(Ring->tmCheckUI->isActive());
+    EXPECT_EQ(Ring->Alpha, AppInfo().GetSettingsInfo()->GetGeneralSettings()->GetActiveAlphaValue());
+    QElapsedTimer Clock;
+    Clock.start();
+    while (Clock.elapsed() < 120)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    Send(*Ring, QEvent::MouseMove, QPoint(103, 102));
+    EXPECT_LT(Ring->tmCheckUI->remainingTime(), 300 - 100);
+}
+
+TEST(MainFrmTest, MenuItemsInOrder)
+{
+    const auto Ring = NewRing();
+    QStringList Items;
+    for (QAction* Action : Ring->ppMain->actions())
+        if (!Action->isSeparator())
+            Items.append(Action->text() + (Action->isVisible() ? QString() : QStringLiteral(" (hidden)")));
+    EXPECT_EQ(Items, (QStringList{QStringLiteral(u"在线反馈..."), QStringLiteral(u"在线支持(QQ)"),
+                                  QStringLiteral(u"侧边栏(&S) (hidden)"), QStringLiteral(u"日志(&L)..."),
+                                  QStringLiteral(u"设置(&S)..."), QStringLiteral(u"关于我们..."),
+                                  QStringLiteral(u"退出(&X)")}));
+    EXPECT_TRUE(Ring->acExitApp->isEnabled());
+}
