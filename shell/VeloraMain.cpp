@@ -3,6 +3,7 @@
 #include "IconsFrm.h"
 #include "MainFrm.h"
 #include "QVOneApp.h"
+#include "QVVclUtils.h"
 #include "QVRegfn.h"
 #include "QVWinfn.h"
 #include "VeloraAppObj.h"
@@ -57,6 +58,7 @@ int VeloraMain(int argc, char* argv[])
     int Result;
     {
         std::unique_ptr<TMainForm> MainForm(QVCreate<TMainForm>(nullptr));
+        TQVVclfn::SetMainForm(MainForm.get());
         MainForm->show();
         Result = App.exec();
     }
