@@ -2,7 +2,6 @@
 #include "FFOutput.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPainter>
 #include <QProcess>
@@ -17,8 +16,8 @@
 
 // Records a full-HD test desktop with a moving window, once with our encoder and once with the ffmpeg
 // command-line tool at the same settings, and compares the CPU time of the two recording processes.
-//   RecordBench [SECONDS [ROUNDS [PRESET]]]      runs the comparison on a private Xvfb display of 1920 x 1080;
-//                                                PRESET replaces our default libx264 preset in both
+//   RecordBench [SECONDS [ROUNDS [OPTIONS]]]     runs the comparison on a private Xvfb display of 1920 x 1080;
+//                                                OPTIONS ("-preset faster -threads 2") go to both encoders
 //   RecordBench --record FILE SECONDS [OPTIONS]  (inner) records the display in $DISPLAY with our encoder
 
 namespace {
@@ -36,7 +35,7 @@ int RecordWithEncoder(const QString& AFileName, int ASeconds, const QString& AEx
         QStringLiteral("video=0"),
         QStringLiteral("-f x11grab -grab_x 0 -grab_y 0 -draw_mouse 1 -s %1,%2 -r 25").arg(Width).arg(Height));
     if (Task < 0 || Encoder.SetOutput(Task, AFileName,
-                                      QStringLiteral(" -c:v libx264 -s %1x%2 -b:v 2000k").arg(Width).arg(Height) + AExtraOptions) < 0) {
+                                      QStringLiteral(" -c:v libx264 -s %1x%2 -b:v 2000k ").arg(Width).arg(Height) + AExtraOptions) < 0) {
         std::fprintf(stderr, "%s\n", qPrintable(Encoder.GetLastErrMsg()));
         return 1;
     }
@@ -52,7 +51,8 @@ int RecordWithEncoder(const QString& AFileName, int ASeconds, const QString& AEx
             QCoreApplication::exit(Result);
     };
     Encoder.StartTask(1);
-    QTimer::singleShot(ASeconds * 1000, [&] { Encoder.Stop(true); });
+    // A coarse timer may fire 5 % early or late.
+    QTimer::singleShot(ASeconds * 1000, Qt::PreciseTimer, [&] { Encoder.Stop(true); });
     Result = QCoreApplication::exec();
     std::printf("frame=%lld dup=%lld drop=%lld\n", Last.FrameNumber, Last.Duplicated, Last.Dropped);
     return Result;
@@ -133,9 +133,11 @@ TRun RunRecorder(const QString& AProgram, const QStringList& AArguments)
     return Result;
 }
 
-int Compare(int argc, char** argv, int ASeconds, int ARounds, const char* APreset)
+int Compare(int argc, char** argv, int ASeconds, int ARounds, const QString& AOptions)
 {
-    const char* Preset = APreset ? APreset : DefaultX264Preset;
+    // Our encoder's own default preset, given to ffmpeg unless the options name another.
+    const QStringList Extra = (QStringLiteral("-preset %1 ").arg(QString::fromLatin1(DefaultX264Preset)) + AOptions)
+                                  .split(u' ', Qt::SkipEmptyParts);
     QProcess Server;
     Server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                           QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(Width).arg(Height),
@@ -156,28 +158,27 @@ int Compare(int argc, char** argv, int ASeconds, int ARounds, const char* APrese
     for (int Round = 0; Round < ARounds; ++Round) {
         const TRun A = RunRecorder(QCoreApplication::applicationFilePath(),
                                    {QStringLiteral("--record"), Folder.filePath(QStringLiteral("ours.mp4")),
-                                    QString::number(ASeconds),
-                                    APreset ? QStringLiteral(" -preset %1").arg(QString::fromLatin1(APreset)) : QString()});
+                                    QString::number(ASeconds), AOptions});
         const TRun B = RunRecorder(
             QStringLiteral("ffmpeg"),
-            {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-f"),
-             QStringLiteral("x11grab"), QStringLiteral("-framerate"), QStringLiteral("25"), QStringLiteral("-video_size"),
-             QStringLiteral("%1x%2").arg(Width).arg(Height), QStringLiteral("-draw_mouse"), QStringLiteral("1"),
-             QStringLiteral("-i"), Display + QStringLiteral("+0,0"), QStringLiteral("-t"), QString::number(ASeconds),
-             QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
-             QString::fromLatin1(Preset), QStringLiteral("-b:v"), QStringLiteral("2000k"),
-             QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-movflags"),
-             QStringLiteral("+frag_keyframe+empty_moov+delay_moov+default_base_moof"), QStringLiteral("-frag_duration"),
-             QStringLiteral("1000000"), QStringLiteral("-flush_packets"), QStringLiteral("1"),
-             Folder.filePath(QStringLiteral("theirs.mp4"))});
+            QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-y"),
+                        QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-framerate"), QStringLiteral("25"),
+                        QStringLiteral("-video_size"), QStringLiteral("%1x%2").arg(Width).arg(Height),
+                        QStringLiteral("-draw_mouse"), QStringLiteral("1"), QStringLiteral("-i"), Display + QStringLiteral("+0,0"),
+                        QStringLiteral("-t"), QString::number(ASeconds), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                        QStringLiteral("-b:v"), QStringLiteral("2000k"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                        QStringLiteral("-movflags"), QStringLiteral("+frag_keyframe+empty_moov+delay_moov+default_base_moof"),
+                        QStringLiteral("-frag_duration"), QStringLiteral("1000000"), QStringLiteral("-flush_packets"),
+                        QStringLiteral("1")} +
+                Extra + QStringList{Folder.filePath(QStringLiteral("theirs.mp4"))});
         std::printf("round %d: ours %.2f s CPU (%s); ffmpeg %.2f s CPU (%s); ratio %.3f\n", Round + 1, A.Cpu,
                     qPrintable(A.Counts), B.Cpu, qPrintable(B.Counts), B.Cpu > 0 ? A.Cpu / B.Cpu : 0.0);
         std::fflush(stdout);
         Ours += A.Cpu;
         Theirs += B.Cpu;
     }
-    std::printf("%d s at %dx%d, libx264 preset %s: CPU ratio ours/ffmpeg %.3f (target <= 1.0)\n", ASeconds, Width,
-                Height, Preset, Theirs > 0 ? Ours / Theirs : 0.0);
+    std::printf("%d s at %dx%d, libx264 %s: CPU ratio ours/ffmpeg %.3f (target <= 1.0)\n", ASeconds, Width, Height,
+                qPrintable(Extra.join(u' ')), Theirs > 0 ? Ours / Theirs : 0.0);
     Server.terminate();
     Server.waitForFinished();
     return 0;
@@ -194,5 +195,5 @@ int main(int argc, char** argv)
     }
     const int Seconds = argc > 1 ? std::atoi(argv[1]) : 30;
     const int Rounds = argc > 2 ? std::atoi(argv[2]) : 1;
-    return Compare(argc, argv, Seconds, Rounds, argc > 3 ? argv[3] : nullptr);
+    return Compare(argc, argv, Seconds, Rounds, argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString());
 }

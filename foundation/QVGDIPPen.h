@@ -7,8 +7,8 @@
 
 #include <memory>
 
-// A fill path, a stroke path and the GDI+ cap a pen gave it. The paths are kept but are no part of the
-// saved form, which is an empty element.
+// A fill path, a stroke path and the GDI+ cap a pen gave it. Neither the paths nor the cap are saved: the
+// saved form is an empty element.
 class TQVCustomLineCap : public TXmlPersistent {
     Q_GADGET
     QV_PERSISTENT(TQVCustomLineCap)

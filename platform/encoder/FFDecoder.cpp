@@ -197,7 +197,9 @@ bool TFFDecoder::OpenSources(QString& AError)
             AError = QStringLiteral("Option '%1' not found").arg(UnusedName);
             return false;
         }
-        if ((Result = avformat_find_stream_info(Source.Context, nullptr)) < 0) {
+        // Devices state their streams in full when opened; probing would only grab frames for nothing.
+        if (!(Source.Context->iformat->flags & AVFMT_NOFILE) &&
+            (Result = avformat_find_stream_info(Source.Context, nullptr)) < 0) {
             AError = QStringLiteral("Cannot read the streams of '%1': %2").arg(Source.Url, FFErrorText(Result));
             return false;
         }

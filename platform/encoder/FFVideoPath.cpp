@@ -7,7 +7,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libswscale/swscale.h>
-#include <libavutil/time.h>
 }
 
 TFFVideoPath::TFFVideoPath(TFFOutput& AOutput, const TFFStreamInfo& AInput, std::atomic<qint64>& AStartTime)
@@ -75,7 +74,6 @@ bool TFFVideoPath::Place(AVFrame* AFrame, QString& AError)
                                      {1, 1000000});
     const bool First = !FClock.Started();
     const TFramePlacement Placement = FClock.Place(Time);
-    if (getenv("FFDEBUG")) fprintf(stderr, "DBG t=%lld slot=%lld keep=%d copies=%d now=%lld\n", (long long)(Time - FClock.StartTime()), (long long)Placement.Slot, Placement.Keep, Placement.Copies, (long long)(av_gettime() - FClock.StartTime()));
     if (First)
         FStartTime = Time;
     if (!Placement.Keep)

@@ -96,10 +96,46 @@ void TGPGraphics::Setup()
 void TGPGraphics::SetSmoothingMode(TGPSmoothingMode AValue)
 {
     FSmoothingMode = AValue;
-    const bool Smooth = AValue == SmoothingModeAntiAlias || AValue == SmoothingModeHighQuality;
-    FPainter->setRenderHint(QPainter::Antialiasing, Smooth);
-    const double Offset = Smooth ? PixelOffset : AliasedPixelOffset;
-    FPainter->setTransform(QTransform::fromTranslate(Offset, Offset) * FBaseTransform);
+    FPainter->setRenderHint(QPainter::Antialiasing, IsSmooth());
+    ApplyTransform();
+}
+
+bool TGPGraphics::IsSmooth() const
+{
+    return FSmoothingMode == SmoothingModeAntiAlias || FSmoothingMode == SmoothingModeHighQuality;
+}
+
+// The world transform, then the painter's own, then the pixel-centre offset in device pixels.
+void TGPGraphics::ApplyTransform()
+{
+    const double Offset = IsSmooth() ? PixelOffset : AliasedPixelOffset;
+    FPainter->setTransform(FWorldTransform * FBaseTransform * QTransform::fromTranslate(Offset, Offset));
+}
+
+void TGPGraphics::SetTransform(const QTransform& AValue)
+{
+    FWorldTransform = AValue;
+    ApplyTransform();
+}
+
+void TGPGraphics::ResetTransform()
+{
+    SetTransform(QTransform());
+}
+
+void TGPGraphics::TranslateTransform(float ADX, float ADY)
+{
+    SetTransform(QTransform::fromTranslate(ADX, ADY) * FWorldTransform);
+}
+
+void TGPGraphics::ScaleTransform(float ASX, float ASY)
+{
+    SetTransform(QTransform::fromScale(ASX, ASY) * FWorldTransform);
+}
+
+void TGPGraphics::RotateTransform(float AAngle)
+{
+    SetTransform(QTransform().rotate(AAngle) * FWorldTransform);
 }
 
 double TGPGraphics::DeviceDpi() const
@@ -194,7 +230,7 @@ void TGPGraphics::DrawImage(const QImage& AImage, const TGPRectF& ADest)
     if (AImage.isNull())
         return;
     FPainter->save();
-    FPainter->setTransform(FBaseTransform);
+    FPainter->setTransform(FWorldTransform * FBaseTransform);
     FPainter->drawImage(ToQRectF(ADest), AImage);
     FPainter->restore();
 }
@@ -207,7 +243,7 @@ void TGPGraphics::DrawString(const QString& AText, const TGPFont& AFont, const T
         return;
     FPainter->save();
     // Glyphs are laid out on whole pixels, as GDI+ lays out text.
-    FPainter->setTransform(FBaseTransform);
+    FPainter->setTransform(FWorldTransform * FBaseTransform);
     FPainter->setFont(AFont.QtFont(DeviceDpi()));
     FPainter->setPen(QPen(Brush, 1));
     FPainter->drawText(ToQRectF(ALayout), TextFlags(AFormat, ALayout), AText);

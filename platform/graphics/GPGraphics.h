@@ -33,6 +33,16 @@ public:
     TGPSmoothingMode GetSmoothingMode() const { return FSmoothingMode; }
     void SetSmoothingMode(TGPSmoothingMode AValue);
 
+    // The world transform, before the painter's own; the operations come first (GDI+'s prepend order).
+    // Change the painter's transform through these only.
+    const QTransform& GetTransform() const { return FWorldTransform; }
+    void SetTransform(const QTransform& AValue);
+    void ResetTransform();
+    void TranslateTransform(float ADX, float ADY);
+    void ScaleTransform(float ASX, float ASY);
+    // Degrees, clockwise on the screen.
+    void RotateTransform(float AAngle);
+
     void Clear(TGPColor AColor);
 
     void DrawLine(const TGPPen& APen, TGPPointF AFrom, TGPPointF ATo);
@@ -61,11 +71,14 @@ public:
 
 private:
     void Setup();
+    bool IsSmooth() const;
+    void ApplyTransform();
     double DeviceDpi() const;
 
     std::unique_ptr<QPainter> FOwnPainter;
     QPainter* FPainter;
-    QTransform FBaseTransform; // the painter's own, without the pixel-centre offset
+    QTransform FBaseTransform; // the painter's own when we took it
+    QTransform FWorldTransform;
     TGPSmoothingMode FSmoothingMode = SmoothingModeNone;
 };
 

@@ -1,6 +1,8 @@
 #include "QVGDIPFont.h"
 
+#include "GPGraphics.h"
 #include "GPStatus.h"
+#include "QVGDIPStock.h"
 #include "TestSupport.h"
 
 #include <QBuffer>
@@ -100,4 +102,30 @@ TEST(QVFontTest, SavesItsDifferenceFromANewFont)
     TQVFont Loaded;
     Loaded.LoadFromUtf8(Buffer.data());
     EXPECT_TRUE(Loaded.IsEqual(&Font));
+}
+
+TEST(QVFontTest, CentredChineseTextRenders)
+{
+    TestApplication("offscreen");
+    TQVFont Font;
+    Font.SetFontName(QStringLiteral("宋体"));
+    Font.SetEmSize(24);
+    Font.SetFontUnit(UnitPixel);
+    QImage Image(200, 100, QImage::Format_ARGB32_Premultiplied);
+    Image.fill(Qt::white);
+    {
+        TGPGraphics Graphics(&Image);
+        Graphics.DrawString(QStringLiteral("白板"), *Font.GetGPFont(), {0, 0, 200, 100},
+                            StockObjects().CenterFormat(), *StockObjects().BlackBrush());
+    }
+    QRect Ink;
+    for (int Y = 0; Y < Image.height(); ++Y)
+        for (int X = 0; X < Image.width(); ++X)
+            if (qGray(Image.pixel(X, Y)) < 128)
+                Ink |= QRect(X, Y, 1, 1);
+    ASSERT_FALSE(Ink.isEmpty());
+    // Two glyphs of about one em each, centred both ways.
+    EXPECT_NEAR(Ink.width(), 48, 8);
+    EXPECT_NEAR(Ink.center().x(), 100, 2);
+    EXPECT_NEAR(Ink.center().y(), 50, 5);
 }

@@ -212,3 +212,21 @@ TEST(GPGraphicsTest, RoundingTiesGoToEven)
         EXPECT_EQ(GPRound(C.Value), C.Rounded) << C.Value;
     EXPECT_EQ(GPRoundRect({0.5f, 1.5f, 2.5f, 3.5f}), (TGPRect{0, 2, 2, 4}));
 }
+
+TEST(GPGraphicsTest, WorldTransformKeepsPixelCentresOnWholeDeviceCoordinates)
+{
+    TCanvas Canvas(100, 60);
+    const TGPSolidBrush Brush(Red);
+    Canvas.Draw(
+        [&](TGPGraphics& G) {
+            G.TranslateTransform(10, 5);
+            G.ScaleTransform(2, 2);
+            // Scaled first, then moved: the square covers device pixels 14..33 and 9..28.
+            G.FillRectangle(Brush, {2, 2, 10, 10});
+        },
+        SmoothingModeNone);
+    ExpectSamples(
+        Canvas,
+        {{14, 9, Red}, {33, 28, Red}, {13, 20, White}, {34, 20, White}, {20, 8, White}, {20, 29, White}},
+        "transformed square");
+}
