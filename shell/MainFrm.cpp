@@ -1,5 +1,8 @@
 #include "MainFrm.h"
 
+#include "FFEncoder.h"
+#include "FFLogger.h"
+#include "LogFrm.h"
 #include "QVFilefn.h"
 #include "QVGDIPLayered.h"
 #include "QVOneApp.h"
@@ -72,6 +75,13 @@ TMainForm::TMainForm(QObject* AOwner) : TBaseNoActivateForm(AOwner)
 
 TMainForm::~TMainForm()
 {
+    if (FFEncoder) {
+        FFEncoder->OnProgress = nullptr;
+        FFEncoder->OnTerminate = nullptr;
+        FFEncoder->Stop(true);
+    }
+    if (FFLogger)
+        FFLogger->OnLog = nullptr;
     TX11MessageHub::Unregister(FWindowId);
 }
 
@@ -96,6 +106,8 @@ void TMainForm::Create()
     TBaseNoActivateForm::Create();
     OuterRegion.setFillRule(Qt::OddEvenFill);
     LoadButtonImages();
+    LoadFFmpeg();
+    SetButtonAction(mbiRecord, [this] { ToggleRecording(); });
     HotIndex = mbiMouse;
     BuildRing();
     Alpha = AppInfo().GetSettingsInfo()->GetGeneralSettings()->GetToolBarAlphaValue();
@@ -137,8 +149,9 @@ void TMainForm::CreateMenu()
     ppMain->addSeparator();
     acExitApp = Add(QStringLiteral(u"退出(&X)"));
     // Their windows are not there yet: the items stay disabled until they are connected.
-    for (QAction* Pending : {acSubmitQuestion, acViewLog, acSettings, acAbout})
+    for (QAction* Pending : {acSubmitQuestion, acSettings, acAbout})
         Pending->setEnabled(false);
+    connect(acViewLog, &QAction::triggered, this, [] { LogForm()->ShowLog(); });
     connect(acQQ, &QAction::triggered, this, &TMainForm::acQQExecute);
     connect(acExitApp, &QAction::triggered, this, &TMainForm::acExitAppExecute);
 }
@@ -420,6 +433,9 @@ void TMainForm::acQQExecute()
 
 void TMainForm::acExitAppExecute()
 {
+    // A recording is finished first: an MP4 cut off without its end loses what was recorded.
+    if (Recording && FFEncoder)
+        FFEncoder->Stop(true);
     std::fflush(nullptr);
     std::_Exit(0);
 }

@@ -13,7 +13,11 @@
 class QAction;
 class QMenu;
 class QTimer;
+class TFFEncoder;
+class TFFLogger;
 class TSettingsInfo;
+struct TProgressInfo;
+struct TTerminateInfo;
 
 // Hints of the ring's sectors, by button index.
 extern const QString MainButtonHints[10];
@@ -50,6 +54,15 @@ public:
     void CheckWelcome();
     void ShowMainMenu();
 
+    // Desktop recording (the Record sector).
+    void LoadFFmpeg();
+    void ToggleRecording();
+    void StartRecording();
+    void StopRecording();
+    static QString GetAACEncoderName();
+    // The checked sectors; until target tracking exists, only the recording's bit.
+    void UpdateButtonStates();
+
     // A sector's action; sectors whose windows arrive later have none yet and do nothing.
     void SetButtonAction(int AIndex, std::function<void()> AAction);
     // The welcome dialog: true when the user confirmed it. Without one the check does nothing.
@@ -70,6 +83,10 @@ public:
     QPoint DownCursor;
     QPoint DownFormPos;
     QTimer* tmCheckUI = nullptr;
+    TFFEncoder* FFEncoder = nullptr;
+    TFFLogger* FFLogger = nullptr;
+    QString RecordFileName;
+    qint32 PauseFlag = 0;
     QMenu* ppMain = nullptr;
     QAction* acSubmitQuestion = nullptr;
     QAction* acQQ = nullptr;
@@ -107,6 +124,9 @@ private:
     void WMSecondInstance();
     void acQQExecute();
     void acExitAppExecute();
+    void FFEncoderProgress(const TProgressInfo& AInfo);
+    void FFEncoderTerminate(const TTerminateInfo& AInfo);
+    void FFLoggerLog(int ATaskIndex, int ALogLevel, const QString& ALogMsg);
     QRect MonitorBounds() const;
 
     std::array<std::function<void()>, 10> FActions;

@@ -19,7 +19,8 @@ QString TRecordOptions::InputOptions(const QRect& AScreen, bool AHasSound)
 
 QString TRecordOptions::OutputOptions(const QSize& AScreen, bool AHasSound, const QString& AAACEncoderName)
 {
-    QString Result = QStringLiteral(" -c:v libx264 -s %1x%2 -b:v 2000k").arg(AScreen.width()).arg(AScreen.height());
+    QString Result =
+        QStringLiteral(" -c:v libx264 -s %1x%2 -b:v 2000k").arg(AScreen.width()).arg(AScreen.height());
     if (AHasSound)
         Result += QStringLiteral(" -c:a %1 -b:a 128k -ar 44100").arg(AAACEncoderName);
     return Result;

@@ -1,6 +1,7 @@
 #include "VeloraMain.h"
 
 #include "IconsFrm.h"
+#include "LogFrm.h"
 #include "MainFrm.h"
 #include "QVOneApp.h"
 #include "QVVclUtils.h"
@@ -62,6 +63,7 @@ int VeloraMain(int argc, char* argv[])
         MainForm->show();
         Result = App.exec();
     }
+    FreeLogForm();
     FreeIconsForm();
     return Result;
 }

@@ -47,8 +47,8 @@ void FillStream(TFFStreamInfo& AInfo, int ASource, const AVStream* AStream)
 
 bool SameFormat(const AVCodecParameters* A, const AVCodecParameters* B)
 {
-    return A->codec_type == B->codec_type && A->codec_id == B->codec_id && A->format == B->format && A->width == B->width &&
-           A->height == B->height && A->sample_rate == B->sample_rate &&
+    return A->codec_type == B->codec_type && A->codec_id == B->codec_id && A->format == B->format &&
+           A->width == B->width && A->height == B->height && A->sample_rate == B->sample_rate &&
            A->ch_layout.nb_channels == B->ch_layout.nb_channels;
 }
 
@@ -118,7 +118,8 @@ bool TFFDecoder::Prepare(const QString& AInputName, const QList<TFFOption>& AOpt
         // The X server's screens are not the original's capture devices: only the display's screen 0.
         const QString Display = qEnvironmentVariable("DISPLAY");
         if (Match.captured(1).toInt() != 0 || Display.isEmpty()) {
-            AError = QStringLiteral("No screen '%1' to capture on display '%2'").arg(Match.captured(1), Display);
+            AError =
+                QStringLiteral("No screen '%1' to capture on display '%2'").arg(Match.captured(1), Display);
             return false;
         }
         FSources << TSource{Format.isEmpty() ? QStringLiteral("x11grab") : Format, Display};
@@ -150,7 +151,8 @@ bool TFFDecoder::Route(const TFFOption& AOption, int AVideoSource, int AAudioSou
     if (AOption.Name == u"sample_fmt") {
         if (AOption.Value == u"s16")
             return true;
-        AError = QStringLiteral("Sample format '%1' not supported: the sound inputs capture s16").arg(AOption.Value);
+        AError = QStringLiteral("Sample format '%1' not supported: the sound inputs capture s16")
+                     .arg(AOption.Value);
         return false;
     }
     const QByteArray Value = AOption.Value.toUtf8();
@@ -200,7 +202,8 @@ bool TFFDecoder::OpenSources(QString& AError)
         // Devices state their streams in full when opened; probing would only grab frames for nothing.
         if (!(Source.Context->iformat->flags & AVFMT_NOFILE) &&
             (Result = avformat_find_stream_info(Source.Context, nullptr)) < 0) {
-            AError = QStringLiteral("Cannot read the streams of '%1': %2").arg(Source.Url, FFErrorText(Result));
+            AError =
+                QStringLiteral("Cannot read the streams of '%1': %2").arg(Source.Url, FFErrorText(Result));
             return false;
         }
     }
@@ -263,7 +266,10 @@ QString TFFDecoder::DescribeSources() const
                      .arg(I)
                      .arg(QString::fromUtf8(Context->iformat->name), FSources[I].Url);
         for (unsigned J = 0; J < Context->nb_streams; ++J)
-            Lines << QStringLiteral("  Stream #%1:%2: %3").arg(I).arg(J).arg(DescribeStream(Context->streams[J]));
+            Lines << QStringLiteral("  Stream #%1:%2: %3")
+                         .arg(I)
+                         .arg(J)
+                         .arg(DescribeStream(Context->streams[J]));
     }
     return Lines.join(u'\n');
 }

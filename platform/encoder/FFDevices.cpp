@@ -62,6 +62,19 @@ bool FindSoundSource(int AIndex, TSoundSource& ASource)
     return true;
 }
 
+bool CanRecordSound()
+{
+    TSoundSource Source;
+    if (!FindSoundSource(-1, Source))
+        return false;
+    const AVInputFormat* Format = av_find_input_format(Source.Format.toLatin1().constData());
+    AVFormatContext* Context = nullptr;
+    if (!Format || avformat_open_input(&Context, Source.Device.toUtf8().constData(), Format, nullptr) < 0)
+        return false;
+    avformat_close_input(&Context);
+    return true;
+}
+
 bool EncoderExists(const QString& AName)
 {
     return avcodec_find_encoder_by_name(AName.toUtf8().constData()) != nullptr;

@@ -23,5 +23,9 @@ int SoundInputCount();
 // that entry of SoundInputs. False when there is no such source.
 bool FindSoundSource(int AIndex, TSoundSource& ASource);
 
+// Whether the default sound source opens for capture. ALSA lists the names of its configuration even on a
+// machine without a sound card or server, where none of them opens.
+bool CanRecordSound();
+
 // Whether libavcodec has an encoder of that name.
 bool EncoderExists(const QString& AName);

@@ -85,7 +85,8 @@ int TFFEncoder::SetOutput(int ATaskIndex, const QString& AFileName, const QStrin
 {
     TFFTask* Found = Task(ATaskIndex);
     if (!Found || Running()) {
-        FLastErrMsg = Found ? QStringLiteral("The encoder is running") : QStringLiteral("No task %1").arg(ATaskIndex);
+        FLastErrMsg =
+            Found ? QStringLiteral("The encoder is running") : QStringLiteral("No task %1").arg(ATaskIndex);
         return -1;
     }
     const TFFLogTask LogTask(ATaskIndex);
@@ -150,8 +151,12 @@ void TFFEncoder::RunTasks()
             break;
         const TFFLogTask LogTask(Index);
         const QString Error = Next->Run([this, Index](const TFFTaskProgress& AProgress) {
-            const TProgressInfo Info{Index,           AProgress.FrameNumber,     AProgress.FPS,
-                                     AProgress.CurrentSize, AProgress.CurrentDuration, AProgress.Dropped,
+            const TProgressInfo Info{Index,
+                                     AProgress.FrameNumber,
+                                     AProgress.FPS,
+                                     AProgress.CurrentSize,
+                                     AProgress.CurrentDuration,
+                                     AProgress.Dropped,
                                      AProgress.Duplicated};
             QMetaObject::invokeMethod(
                 this,

@@ -62,8 +62,8 @@ public:
     void RemoveTask(int ATaskIndex);
     // Runs the tasks that have an output, ATaskCount of them side by side.
     void StartTask(int ATaskCount);
-    // Asks the running tasks to end after what they captured, and drops those not started. With AWait, returns
-    // when they have written their files; their reports follow as queued calls.
+    // Asks the running tasks to end after what they captured, and drops those not started. With AWait,
+    // returns when they have written their files; their reports follow as queued calls.
     void Stop(bool AWait);
     bool Running() const { return FRunning > 0; }
 

@@ -24,7 +24,8 @@ bool HasOption(const AVClass* AClass, const char* AName)
 
 bool EncoderHasOption(const AVCodecContext* AEncoder, const char* AName)
 {
-    return AEncoder && (HasOption(avcodec_get_class(), AName) || HasOption(AEncoder->codec->priv_class, AName));
+    return AEncoder &&
+           (HasOption(avcodec_get_class(), AName) || HasOption(AEncoder->codec->priv_class, AName));
 }
 
 template <typename T> bool Supports(const T* AList, T AValue, T AEnd)
@@ -73,7 +74,8 @@ void TFFOutput::Release()
     FVideoStream = FAudioStream = nullptr;
 }
 
-bool TFFOutput::Open(const QString& AFileName, const QString& AOptions, const TFFDecoder& AInput, QString& AError)
+bool TFFOutput::Open(const QString& AFileName, const QString& AOptions, const TFFDecoder& AInput,
+                     QString& AError)
 {
     Release();
     FFileName = AFileName;
@@ -128,7 +130,8 @@ bool TFFOutput::CreateEncoders(const TSettings& ASettings, QString& AError)
         const AVCodec* Codec = AName.isEmpty() ? avcodec_find_encoder(ADefault)
                                                : avcodec_find_encoder_by_name(AName.toUtf8().constData());
         if (!Codec) {
-            AError = QStringLiteral("Unknown encoder '%1'").arg(AName.isEmpty() ? QString::fromUtf8(avcodec_get_name(ADefault)) : AName);
+            AError = QStringLiteral("Unknown encoder '%1'")
+                         .arg(AName.isEmpty() ? QString::fromUtf8(avcodec_get_name(ADefault)) : AName);
             return false;
         }
         *AEncoder = avcodec_alloc_context3(Codec);
@@ -216,7 +219,9 @@ bool TFFOutput::ConfigureVideo(const TSettings& ASettings, const TFFDecoder& AIn
     Encoder->width &= ~((1 << Descriptor->log2_chroma_w) - 1);
     Encoder->height &= ~((1 << Descriptor->log2_chroma_h) - 1);
     if (Encoder->width <= 0 || Encoder->height <= 0) {
-        AError = QStringLiteral("Frame size %1x%2 too small").arg(Input.Parameters->width).arg(Input.Parameters->height);
+        AError = QStringLiteral("Frame size %1x%2 too small")
+                     .arg(Input.Parameters->width)
+                     .arg(Input.Parameters->height);
         return false;
     }
     Encoder->pix_fmt = Format;
@@ -236,23 +241,28 @@ bool TFFOutput::ConfigureAudio(const TSettings& ASettings, const TFFDecoder& AIn
         return true;
     }
     AVCodecContext* Encoder = FAudioEncoder;
-    Encoder->sample_rate = ASettings.SampleRate.isEmpty() ? Input.Parameters->sample_rate : ASettings.SampleRate.toInt();
+    Encoder->sample_rate =
+        ASettings.SampleRate.isEmpty() ? Input.Parameters->sample_rate : ASettings.SampleRate.toInt();
     const int Channels =
         ASettings.Channels.isEmpty() ? Input.Parameters->ch_layout.nb_channels : ASettings.Channels.toInt();
     if (Encoder->sample_rate <= 0 || Channels <= 0) {
-        AError = QStringLiteral("Invalid sound format: %1 Hz, %2 channels").arg(Encoder->sample_rate).arg(Channels);
+        AError = QStringLiteral("Invalid sound format: %1 Hz, %2 channels")
+                     .arg(Encoder->sample_rate)
+                     .arg(Channels);
         return false;
     }
     av_channel_layout_default(&Encoder->ch_layout, Channels);
     const AVSampleFormat InputFormat = AVSampleFormat(Input.Parameters->format);
-    Encoder->sample_fmt = Encoder->codec->sample_fmts && !Supports(Encoder->codec->sample_fmts, InputFormat, AV_SAMPLE_FMT_NONE)
-                              ? Encoder->codec->sample_fmts[0]
-                              : InputFormat;
+    Encoder->sample_fmt =
+        Encoder->codec->sample_fmts && !Supports(Encoder->codec->sample_fmts, InputFormat, AV_SAMPLE_FMT_NONE)
+            ? Encoder->codec->sample_fmts[0]
+            : InputFormat;
     Encoder->time_base = {1, Encoder->sample_rate};
     return StartEncoder(Encoder, &FAudioOptions, &FAudioStream, AError);
 }
 
-bool TFFOutput::StartEncoder(AVCodecContext* AEncoder, AVDictionary** AOptions, AVStream** AStream, QString& AError)
+bool TFFOutput::StartEncoder(AVCodecContext* AEncoder, AVDictionary** AOptions, AVStream** AStream,
+                             QString& AError)
 {
     if (FContext->oformat->flags & AVFMT_GLOBALHEADER)
         AEncoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -260,7 +270,8 @@ bool TFFOutput::StartEncoder(AVCodecContext* AEncoder, AVDictionary** AOptions, 
     const AVCodec* Codec = AEncoder->codec;
     const int Result = avcodec_open2(AEncoder, Codec, AOptions);
     if (Result < 0) {
-        AError = QStringLiteral("Cannot open the encoder %1: %2").arg(QString::fromUtf8(Codec->name), FFErrorText(Result));
+        AError = QStringLiteral("Cannot open the encoder %1: %2")
+                     .arg(QString::fromUtf8(Codec->name), FFErrorText(Result));
         return false;
     }
     *AStream = avformat_new_stream(FContext, nullptr);
@@ -328,7 +339,8 @@ bool TFFOutput::Encode(AVCodecContext* AEncoder, AVFrame* AFrame, QString& AErro
     }
     if (Result == AVERROR(EAGAIN) || Result == AVERROR_EOF)
         return true;
-    AError = QStringLiteral("Cannot encode with %1: %2").arg(QString::fromUtf8(AEncoder->codec->name), FFErrorText(Result));
+    AError = QStringLiteral("Cannot encode with %1: %2")
+                 .arg(QString::fromUtf8(AEncoder->codec->name), FFErrorText(Result));
     return false;
 }
 

@@ -8,6 +8,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/samplefmt.h>
+
 #include <libswresample/swresample.h>
 }
 
@@ -43,14 +44,16 @@ bool TFFSoundPath::Open(QString& AError)
 {
     const AVCodec* Codec = avcodec_find_decoder(FInput.Parameters->codec_id);
     FDecoder = Codec ? avcodec_alloc_context3(Codec) : nullptr;
-    int Result = FDecoder ? avcodec_parameters_to_context(FDecoder, FInput.Parameters) : AVERROR_DECODER_NOT_FOUND;
+    int Result =
+        FDecoder ? avcodec_parameters_to_context(FDecoder, FInput.Parameters) : AVERROR_DECODER_NOT_FOUND;
     if (Result >= 0) {
         FDecoder->pkt_timebase = {FInput.TimeBaseNum, FInput.TimeBaseDen};
         Result = avcodec_open2(FDecoder, Codec, nullptr);
     }
     if (Result >= 0) {
-        Result = swr_alloc_set_opts2(&FResampler, &FEncoder->ch_layout, FEncoder->sample_fmt, FEncoder->sample_rate,
-                                     &FDecoder->ch_layout, FDecoder->sample_fmt, FDecoder->sample_rate, 0, nullptr);
+        Result = swr_alloc_set_opts2(&FResampler, &FEncoder->ch_layout, FEncoder->sample_fmt,
+                                     FEncoder->sample_rate, &FDecoder->ch_layout, FDecoder->sample_fmt,
+                                     FDecoder->sample_rate, 0, nullptr);
     }
     if (Result >= 0)
         Result = swr_init(FResampler);
@@ -79,8 +82,8 @@ bool TFFSoundPath::Receive(QString& AError)
     int Result;
     while ((Result = avcodec_receive_frame(FDecoder, FDecoded)) >= 0) {
         if (FOwnsStart && FStartTime == INT64_MIN && FDecoded->best_effort_timestamp != AV_NOPTS_VALUE) {
-            FStartTime = av_rescale_q(FDecoded->best_effort_timestamp, {FInput.TimeBaseNum, FInput.TimeBaseDen},
-                                      {1, 1000000});
+            FStartTime = av_rescale_q(FDecoded->best_effort_timestamp,
+                                      {FInput.TimeBaseNum, FInput.TimeBaseDen}, {1, 1000000});
         }
         if (FStartTime == INT64_MIN) {
             FWaiting.push_back(av_frame_clone(FDecoded));
@@ -114,8 +117,8 @@ bool TFFSoundPath::Place(const AVFrame* AFrame, QString& AError)
         FClock.Start(FStartTime);
         FStarted = true;
     }
-    const qint64 Time = av_rescale_q(AFrame->best_effort_timestamp, {FInput.TimeBaseNum, FInput.TimeBaseDen},
-                                     {1, 1000000});
+    const qint64 Time =
+        av_rescale_q(AFrame->best_effort_timestamp, {FInput.TimeBaseNum, FInput.TimeBaseDen}, {1, 1000000});
     const TSoundPlacement Placement = FClock.Place(Time, AFrame->nb_samples);
     if (Placement.Silence > 0 && swr_inject_silence(FResampler, int(Placement.Silence)) < 0) {
         AError = QStringLiteral("Cannot fill a gap in the sound");
@@ -137,9 +140,10 @@ bool TFFSoundPath::Convert(const quint8* const* AData, int ACount, QString& AErr
 {
     const int Room = swr_get_out_samples(FResampler, ACount);
     quint8** Buffer = nullptr;
-    int Result = Room > 0 ? av_samples_alloc_array_and_samples(&Buffer, nullptr, FEncoder->ch_layout.nb_channels,
-                                                                Room, FEncoder->sample_fmt, 0)
-                          : 0;
+    int Result = Room > 0
+                     ? av_samples_alloc_array_and_samples(&Buffer, nullptr, FEncoder->ch_layout.nb_channels,
+                                                          Room, FEncoder->sample_fmt, 0)
+                     : 0;
     if (Result >= 0 && Room > 0)
         Result = swr_convert(FResampler, Buffer, Room, const_cast<const uint8_t**>(AData), ACount);
     if (Result > 0)

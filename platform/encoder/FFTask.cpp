@@ -65,6 +65,10 @@ QString TFFTask::Run(const std::function<void(const TFFTaskProgress&)>& AProgres
     QString Error;
     if (!Prepare(Error)) {
         FInput.Close();
+        // Nothing was recorded: the output goes, and with it the file it had made.
+        FVideo.reset();
+        FSound.reset();
+        FOutput.reset();
         return Error;
     }
     FRunStart = av_gettime_relative();
@@ -125,7 +129,8 @@ void TFFTask::ReadSource(int ASource, int ALogTask)
         }
         if (ASource == Video.Source && Packet->stream_index == Video.Index) {
             Push(av_packet_clone(Packet));
-        } else if (ASource == Audio.Source && Packet->stream_index == Audio.Index && !FSound->Push(Packet, Error)) {
+        } else if (ASource == Audio.Source && Packet->stream_index == Audio.Index &&
+                   !FSound->Push(Packet, Error)) {
             Fail(Error);
             break;
         }

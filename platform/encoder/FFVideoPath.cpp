@@ -6,6 +6,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+
 #include <libswscale/swscale.h>
 }
 
@@ -26,7 +27,8 @@ bool TFFVideoPath::Open(QString& AError)
 {
     const AVCodec* Codec = avcodec_find_decoder(FInput.Parameters->codec_id);
     FDecoder = Codec ? avcodec_alloc_context3(Codec) : nullptr;
-    int Result = FDecoder ? avcodec_parameters_to_context(FDecoder, FInput.Parameters) : AVERROR_DECODER_NOT_FOUND;
+    int Result =
+        FDecoder ? avcodec_parameters_to_context(FDecoder, FInput.Parameters) : AVERROR_DECODER_NOT_FOUND;
     if (Result >= 0) {
         FDecoder->pkt_timebase = {FInput.TimeBaseNum, FInput.TimeBaseDen};
         Result = avcodec_open2(FDecoder, Codec, nullptr);
@@ -70,8 +72,8 @@ bool TFFVideoPath::Place(AVFrame* AFrame, QString& AError)
 {
     if (AFrame->best_effort_timestamp == AV_NOPTS_VALUE)
         return true;
-    const qint64 Time = av_rescale_q(AFrame->best_effort_timestamp, {FInput.TimeBaseNum, FInput.TimeBaseDen},
-                                     {1, 1000000});
+    const qint64 Time =
+        av_rescale_q(AFrame->best_effort_timestamp, {FInput.TimeBaseNum, FInput.TimeBaseDen}, {1, 1000000});
     const bool First = !FClock.Started();
     const TFramePlacement Placement = FClock.Place(Time);
     if (First)
@@ -80,6 +82,10 @@ bool TFFVideoPath::Place(AVFrame* AFrame, QString& AError)
         return true;
     for (int I = 0; I < Placement.Copies; ++I) {
         AVFrame* Copy = av_frame_clone(FLast);
+        if (!Copy) {
+            AError = QStringLiteral("Out of memory for a copy of a frame");
+            return false;
+        }
         Copy->pts = Placement.Slot - Placement.Copies + I;
         const bool Encoded = FOutput.Encode(FEncoder, Copy, AError);
         av_frame_free(&Copy);
@@ -102,8 +108,9 @@ AVFrame* TFFVideoPath::Convert(const AVFrame* AFrame, QString& AError)
                       AFrame->height - FEncoder->height >= 0 && AFrame->height - FEncoder->height <= 1;
     const int Width = Crop ? FEncoder->width : AFrame->width;
     const int Height = Crop ? FEncoder->height : AFrame->height;
-    FScaler = sws_getCachedContext(FScaler, Width, Height, AVPixelFormat(AFrame->format), FEncoder->width,
-                                   FEncoder->height, FEncoder->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    FScaler =
+        sws_getCachedContext(FScaler, Width, Height, AVPixelFormat(AFrame->format), FEncoder->width,
+                             FEncoder->height, FEncoder->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr);
     AVFrame* Result = av_frame_alloc();
     if (Result) {
         Result->format = FEncoder->pix_fmt;
@@ -112,7 +119,8 @@ AVFrame* TFFVideoPath::Convert(const AVFrame* AFrame, QString& AError)
     }
     if (!FScaler || !Result || av_frame_get_buffer(Result, 0) < 0) {
         av_frame_free(&Result);
-        AError = QStringLiteral("Cannot convert the picture to %1x%2").arg(FEncoder->width).arg(FEncoder->height);
+        AError =
+            QStringLiteral("Cannot convert the picture to %1x%2").arg(FEncoder->width).arg(FEncoder->height);
         return nullptr;
     }
     sws_scale(FScaler, AFrame->data, AFrame->linesize, 0, Height, Result->data, Result->linesize);

@@ -1,23 +1,24 @@
-#include "FFDecoder.h"
 #include "FFEncoder.h"
+
+#include "FFDecoder.h"
+#include "FFProbe.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include "FFProbe.h"
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 // Two seconds of test picture and stereo tone, made by libavfilter as fast as it can.
-const QString FiniteInput = QStringLiteral(
-    "testsrc=size=320x240:rate=25:duration=2[out0];aevalsrc=sin(440*2*PI*t)|sin(660*2*PI*t):s=44100:d=2[out1]");
+const QString FiniteInput = QStringLiteral("testsrc=size=320x240:rate=25:duration=2[out0];aevalsrc=sin(440*2*"
+                                           "PI*t)|sin(660*2*PI*t):s=44100:d=2[out1]");
 const QString EndlessInput = QStringLiteral("testsrc=size=160x120:rate=25");
 const QString LavfiOptions = QStringLiteral("-f lavfi");
-const QString OutputOptions = QStringLiteral("-c:v libx264 -b:v 2000k -c:a aac -strict experimental -b:a 128k -ar 44100");
+const QString OutputOptions =
+    QStringLiteral("-c:v libx264 -b:v 2000k -c:a aac -strict experimental -b:a 128k -ar 44100");
 
 class TFFEncoderTest : public testing::Test {
 protected:
@@ -89,7 +90,8 @@ TEST_F(TFFEncoderTest, RecordsPictureAndSoundWithTheirFormats)
 
 TEST_F(TFFEncoderTest, OddSizesLoseTheirLastColumnAndRow)
 {
-    const int Task = Encoder.AddTask(QStringLiteral("testsrc=size=321x241:rate=25:duration=0.4"), LavfiOptions);
+    const int Task =
+        Encoder.AddTask(QStringLiteral("testsrc=size=321x241:rate=25:duration=0.4"), LavfiOptions);
     ASSERT_EQ(Task, 0) << Encoder.GetLastErrMsg().toStdString();
     ASSERT_EQ(Encoder.SetOutput(Task, File("odd.mp4"), QStringLiteral("-c:v libx264 -s 321x241")), 0)
         << Encoder.GetLastErrMsg().toStdString();
@@ -123,7 +125,8 @@ TEST_F(TFFEncoderTest, StopWithWaitingReportsOnlyAfterwards)
 TEST_F(TFFEncoderTest, TasksSideBySideEachReportOnceThenTheQueue)
 {
     for (const char* Name : {"one.mp4", "two.mp4"}) {
-        const int Task = Encoder.AddTask(QStringLiteral("testsrc=size=160x120:rate=25:duration=0.4"), LavfiOptions);
+        const int Task =
+            Encoder.AddTask(QStringLiteral("testsrc=size=160x120:rate=25:duration=0.4"), LavfiOptions);
         ASSERT_EQ(Encoder.SetOutput(Task, File(Name), QStringLiteral("-c:v libx264")), 0);
     }
     Encoder.StartTask(2);
@@ -142,15 +145,43 @@ TEST_F(TFFEncoderTest, AHandlerMayStartTheNextRecording)
         if (AInfo.TaskIndex >= 0 || ++Recordings == 2)
             return;
         ASender->ClearTasks();
-        const int Task = ASender->AddTask(QStringLiteral("testsrc=size=160x120:rate=25:duration=0.2"), LavfiOptions);
+        const int Task =
+            ASender->AddTask(QStringLiteral("testsrc=size=160x120:rate=25:duration=0.2"), LavfiOptions);
         ASender->SetOutput(Task, File("second.mp4"), QStringLiteral("-c:v libx264"));
         ASender->StartTask(1);
     };
-    const int Task = Encoder.AddTask(QStringLiteral("testsrc=size=160x120:rate=25:duration=0.2"), LavfiOptions);
+    const int Task =
+        Encoder.AddTask(QStringLiteral("testsrc=size=160x120:rate=25:duration=0.2"), LavfiOptions);
     ASSERT_EQ(Encoder.SetOutput(Task, File("first.mp4"), QStringLiteral("-c:v libx264")), 0);
     Encoder.StartTask(1);
     ASSERT_TRUE(WaitFor([&] { return Recordings == 2; }, 60000));
     EXPECT_EQ(ProbeFile(File("second.mp4")).Video.Decoded, 5);
+}
+
+TEST_F(TFFEncoderTest, AnInputGoneByTheStartEndsTheTaskWithItsReason)
+{
+    // A recorded file serves as the input, and is removed between AddTask and StartTask.
+    const int First =
+        Encoder.AddTask(QStringLiteral("testsrc=size=160x120:rate=25:duration=0.2"), LavfiOptions);
+    ASSERT_EQ(Encoder.SetOutput(First, File("input.mp4"), QStringLiteral("-c:v libx264")), 0);
+    Encoder.StartTask(1);
+    ASSERT_TRUE(WaitForQueueEnd());
+    Encoder.ClearTasks();
+    Reports.clear();
+    const int Task = Encoder.AddTask(File("input.mp4"), QString());
+    ASSERT_EQ(Task, 0) << Encoder.GetLastErrMsg().toStdString();
+    EXPECT_TRUE(Encoder.GetInputDecoder(Task, 0)->GetFileInfoText().contains(u"Video: h264"));
+    ASSERT_EQ(Encoder.SetOutput(Task, File("copy.mp4"), QStringLiteral("-c:v libx264")), 0);
+    ASSERT_TRUE(QFile::remove(File("input.mp4")));
+    Encoder.StartTask(1);
+    ASSERT_TRUE(WaitForQueueEnd());
+    ASSERT_EQ(Reports.size(), 2);
+    EXPECT_TRUE(Reports[0].Exception);
+    EXPECT_TRUE(
+        Reports[0].ExceptionMsg.startsWith(QStringLiteral("Cannot open input '%1'").arg(File("input.mp4"))))
+        << Reports[0].ExceptionMsg.toStdString();
+    EXPECT_FALSE(Reports[1].Exception);
+    EXPECT_FALSE(QFile::exists(File("copy.mp4")));
 }
 
 struct TFailureCase {
@@ -190,21 +221,93 @@ TEST_P(TFFEncoderFailureTest, FailsWithItsReasonAndLeavesNoFile)
 }
 
 const QString Tone = QStringLiteral("sine=sample_rate=44100:duration=1");
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TFFEncoderFailureTest,
-    testing::Values(
-        TFailureCase{"UnknownFormat", EndlessInput, QStringLiteral("-f gdicapture"), {}, {}, "Unknown input format: 'gdicapture'", nullptr},
-        TFailureCase{"UnknownInputOption", EndlessInput, LavfiOptions + QStringLiteral(" -pause_pointer 0"), {}, {}, "Unrecognized option 'pause_pointer'", nullptr},
-        TFailureCase{"MissingArgument", EndlessInput, LavfiOptions + QStringLiteral(" -r"), {}, {}, "Missing argument for option 'r'", nullptr},
-        TFailureCase{"SampleFormat", Tone, LavfiOptions + QStringLiteral(" -sample_fmt flt"), {}, {}, "Sample format 'flt' not supported", nullptr},
-        TFailureCase{"NoSuchInput", QStringLiteral("/nonexistent/input.mp4"), {}, {}, {}, "Cannot open input '/nonexistent/input.mp4'", nullptr},
-        TFailureCase{"NoSuchFolder", EndlessInput, LavfiOptions, QStringLiteral("/nonexistent/out.mp4"), {}, nullptr, "Cannot create the output file '/nonexistent/out.mp4'"},
-        TFailureCase{"UnknownEncoder", EndlessInput, LavfiOptions, {}, QStringLiteral("-c:v libnothing"), nullptr, "Unknown encoder 'libnothing'"},
-        TFailureCase{"UnknownOutputOption", EndlessInput, LavfiOptions, {}, QStringLiteral("-c:v libx264 -bogus 1"), nullptr, "Unrecognized option 'bogus'"},
-        TFailureCase{"OptionOfTheOtherStream", EndlessInput, LavfiOptions, {}, QStringLiteral("-preset:a fast"), nullptr, "Unrecognized option 'preset:a'"},
-        TFailureCase{"BadEncoderValue", EndlessInput, LavfiOptions, {}, QStringLiteral("-c:v libx264 -preset nosuchpreset"), nullptr, "Cannot open the encoder libx264"},
-        TFailureCase{"BadMuxerValue", EndlessInput, LavfiOptions, {}, QStringLiteral("-movflags +nosuchflag"), nullptr, "Invalid output option"},
-        TFailureCase{"BadSize", EndlessInput, LavfiOptions, {}, QStringLiteral("-s 1920"), nullptr, "Invalid frame size: '1920'"}),
-    [](const testing::TestParamInfo<TFailureCase>& AInfo) { return std::string(AInfo.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TFFEncoderFailureTest,
+                         testing::Values(TFailureCase{"UnknownFormat",
+                                                      EndlessInput,
+                                                      QStringLiteral("-f gdicapture"),
+                                                      {},
+                                                      {},
+                                                      "Unknown input format: 'gdicapture'",
+                                                      nullptr},
+                                         TFailureCase{"UnknownInputOption",
+                                                      EndlessInput,
+                                                      LavfiOptions + QStringLiteral(" -pause_pointer 0"),
+                                                      {},
+                                                      {},
+                                                      "Unrecognized option 'pause_pointer'",
+                                                      nullptr},
+                                         TFailureCase{"MissingArgument",
+                                                      EndlessInput,
+                                                      LavfiOptions + QStringLiteral(" -r"),
+                                                      {},
+                                                      {},
+                                                      "Missing argument for option 'r'",
+                                                      nullptr},
+                                         TFailureCase{"SampleFormat",
+                                                      Tone,
+                                                      LavfiOptions + QStringLiteral(" -sample_fmt flt"),
+                                                      {},
+                                                      {},
+                                                      "Sample format 'flt' not supported",
+                                                      nullptr},
+                                         TFailureCase{"NoSuchInput",
+                                                      QStringLiteral("/nonexistent/input.mp4"),
+                                                      {},
+                                                      {},
+                                                      {},
+                                                      "Cannot open input '/nonexistent/input.mp4'",
+                                                      nullptr},
+                                         TFailureCase{"NoSuchFolder",
+                                                      EndlessInput,
+                                                      LavfiOptions,
+                                                      QStringLiteral("/nonexistent/out.mp4"),
+                                                      {},
+                                                      nullptr,
+                                                      "Cannot create the output file '/nonexistent/out.mp4'"},
+                                         TFailureCase{"UnknownEncoder",
+                                                      EndlessInput,
+                                                      LavfiOptions,
+                                                      {},
+                                                      QStringLiteral("-c:v libnothing"),
+                                                      nullptr,
+                                                      "Unknown encoder 'libnothing'"},
+                                         TFailureCase{"UnknownOutputOption",
+                                                      EndlessInput,
+                                                      LavfiOptions,
+                                                      {},
+                                                      QStringLiteral("-c:v libx264 -bogus 1"),
+                                                      nullptr,
+                                                      "Unrecognized option 'bogus'"},
+                                         TFailureCase{"OptionOfTheOtherStream",
+                                                      EndlessInput,
+                                                      LavfiOptions,
+                                                      {},
+                                                      QStringLiteral("-preset:a fast"),
+                                                      nullptr,
+                                                      "Unrecognized option 'preset:a'"},
+                                         TFailureCase{"BadEncoderValue",
+                                                      EndlessInput,
+                                                      LavfiOptions,
+                                                      {},
+                                                      QStringLiteral("-c:v libx264 -preset nosuchpreset"),
+                                                      nullptr,
+                                                      "Cannot open the encoder libx264"},
+                                         TFailureCase{"BadMuxerValue",
+                                                      EndlessInput,
+                                                      LavfiOptions,
+                                                      {},
+                                                      QStringLiteral("-movflags +nosuchflag"),
+                                                      nullptr,
+                                                      "Invalid output option"},
+                                         TFailureCase{"BadSize",
+                                                      EndlessInput,
+                                                      LavfiOptions,
+                                                      {},
+                                                      QStringLiteral("-s 1920"),
+                                                      nullptr,
+                                                      "Invalid frame size: '1920'"}),
+                         [](const testing::TestParamInfo<TFailureCase>& AInfo) {
+                             return std::string(AInfo.param.Name);
+                         });
 
 } // namespace

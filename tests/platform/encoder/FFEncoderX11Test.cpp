@@ -1,6 +1,8 @@
 #include "FFDecoder.h"
 #include "FFDevices.h"
 #include "FFEncoder.h"
+#include "FFProbe.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,9 +10,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
-
-#include "FFProbe.h"
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -56,8 +55,9 @@ public:
             Environment.insert(QString::fromLatin1(Name), FFolder.path());
         FServer.setProcessEnvironment(Environment);
         FServer.start(QStringLiteral("pulseaudio"),
-                      {QStringLiteral("-n"), QStringLiteral("-F"), Script.fileName(), QStringLiteral("--daemonize=no"),
-                       QStringLiteral("--use-pid-file=no"), QStringLiteral("--exit-idle-time=-1")});
+                      {QStringLiteral("-n"), QStringLiteral("-F"), Script.fileName(),
+                       QStringLiteral("--daemonize=no"), QStringLiteral("--use-pid-file=no"),
+                       QStringLiteral("--exit-idle-time=-1")});
         if (!FServer.waitForStarted() ||
             !WaitFor([&] { return QFile::exists(Socket) || FServer.state() == QProcess::NotRunning; }) ||
             !QFile::exists(Socket)) {
@@ -100,7 +100,8 @@ protected:
     {
         const int Task = Encoder.AddTask(AInputName, AInputOptions);
         ASSERT_EQ(Task, 0) << Encoder.GetLastErrMsg().toStdString();
-        ASSERT_EQ(Encoder.SetOutput(Task, FileName, AOutputOptions), 0) << Encoder.GetLastErrMsg().toStdString();
+        ASSERT_EQ(Encoder.SetOutput(Task, FileName, AOutputOptions), 0)
+            << Encoder.GetLastErrMsg().toStdString();
         QElapsedTimer Timer;
         Timer.start();
         Encoder.StartTask(1);
@@ -138,7 +139,8 @@ TEST_F(TFFEncoderX11Test, RecordsTheSoundInputBesideTheScreen)
     if (!Server.Error().isEmpty())
         GTEST_SKIP() << "No sound server could be started for the test: " << Server.Error().toStdString();
     ASSERT_GT(SoundInputCount(), 0);
-    Record(QStringLiteral("video=0:audio=-1"), ScreenOptions(Screen) + SoundInput, VideoOutput(Screen) + SoundOutput);
+    Record(QStringLiteral("video=0:audio=-1"), ScreenOptions(Screen) + SoundInput,
+           VideoOutput(Screen) + SoundOutput);
     const QString Info = Encoder.GetInputDecoder(0, 0)->GetFileInfoText();
     EXPECT_TRUE(Info.contains(u"Input #1, pulse, from 'default':")) << Info.toStdString();
     const TProbedFile Probed = ProbeFile(FileName);

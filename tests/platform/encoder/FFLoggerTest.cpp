@@ -1,8 +1,8 @@
 #include "FFLogger.h"
 
-#include <QThread>
-
 #include "TestSupport.h"
+
+#include <QThread>
 
 #include <gtest/gtest.h>
 

@@ -37,7 +37,8 @@ TEST(TFFOptionsTest, SplitsOptionsWithTheirValues)
     for (const auto& Case : Cases) {
         QList<TFFOption> Options;
         QString Error;
-        ASSERT_TRUE(ParseFFOptions(QString::fromUtf8(Case.Text), Options, Error)) << Case.Text << ": " << Error.toStdString();
+        ASSERT_TRUE(ParseFFOptions(QString::fromUtf8(Case.Text), Options, Error))
+            << Case.Text << ": " << Error.toStdString();
         EXPECT_EQ(Written(Options), QString::fromUtf8(Case.Expected)) << Case.Text;
     }
 }

@@ -15,7 +15,8 @@ int main(int argc, char** argv)
     if (!Encoder.LoadLibraries(QCoreApplication::applicationDirPath()))
         return 1;
     const int Task = Encoder.AddTask(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-    if (Task < 0 || Encoder.SetOutput(Task, QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[4])) < 0) {
+    if (Task < 0 ||
+        Encoder.SetOutput(Task, QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[4])) < 0) {
         std::fprintf(stderr, "%s\n", qPrintable(Encoder.GetLastErrMsg()));
         return 1;
     }

@@ -42,7 +42,12 @@ INSTANTIATE_TEST_SUITE_P(
         TFrameCase{"Jitter", {0, 40000, 110000, 120000, 160000}, {0, 1, 2, 3, 4}, {0, 0, 0, 0, 0}, 0, 0},
         TFrameCase{"LongStall", {0, 40000, 200000, 240000}, {0, 1, 5, 6}, {0, 0, 3, 0}, 0, 3},
         // A source at 100 frames per second keeps one frame in four, none further ahead than 1.1 frames.
-        TFrameCase{"TooMany", {0, 10000, 20000, 30000, 40000, 50000}, {0, 1, -1, -1, 2, -1}, {0, 0, 0, 0, 0, 0}, 3, 0},
+        TFrameCase{"TooMany",
+                   {0, 10000, 20000, 30000, 40000, 50000},
+                   {0, 1, -1, -1, 2, -1},
+                   {0, 0, 0, 0, 0, 0},
+                   3,
+                   0},
         TFrameCase{"FirstFrameLate", {500000, 540000}, {0, 1}, {0, 0}, 0, 0}),
     [](const testing::TestParamInfo<TFrameCase>& AInfo) { return std::string(AInfo.param.Name); });
 
@@ -83,15 +88,18 @@ TEST_P(TFFSoundClockTest, PlacesSoundOnTheTimeline)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TFFSoundClockTest,
-    testing::Values(
-        TSoundCase{"Exact", {1000000, 1100000, 1200000}, {0, 0, 0}, {0, 0, 0}, 13230},
-        TSoundCase{"StartsEarly", {950000, 1050000}, {2205, 0}, {0, 0}, 6615},
-        TSoundCase{"BufferedBeforeTheStart", {700000, 800000, 900000, 1000000}, {4410, 4410, 4410, 0}, {0, 0, 0, 0}, 4410},
-        TSoundCase{"StartsLate", {1010000, 1110000}, {0, 0}, {441, 0}, 9261},
-        // After the start the clocks' jitter is left alone.
-        TSoundCase{"Jitter", {1000000, 1150000, 1150000}, {0, 0, 0}, {0, 0, 0}, 13230},
-        TSoundCase{"Gap", {1000000, 1300000}, {0, 0}, {0, 8820}, 17640},
-        TSoundCase{"Overlap", {1000000, 1100000, 1000000}, {0, 0, 4410}, {0, 0, 0}, 8820}),
+    testing::Values(TSoundCase{"Exact", {1000000, 1100000, 1200000}, {0, 0, 0}, {0, 0, 0}, 13230},
+                    TSoundCase{"StartsEarly", {950000, 1050000}, {2205, 0}, {0, 0}, 6615},
+                    TSoundCase{"BufferedBeforeTheStart",
+                               {700000, 800000, 900000, 1000000},
+                               {4410, 4410, 4410, 0},
+                               {0, 0, 0, 0},
+                               4410},
+                    TSoundCase{"StartsLate", {1010000, 1110000}, {0, 0}, {441, 0}, 9261},
+                    // After the start the clocks' jitter is left alone.
+                    TSoundCase{"Jitter", {1000000, 1150000, 1150000}, {0, 0, 0}, {0, 0, 0}, 13230},
+                    TSoundCase{"Gap", {1000000, 1300000}, {0, 0}, {0, 8820}, 17640},
+                    TSoundCase{"Overlap", {1000000, 1100000, 1000000}, {0, 0, 4410}, {0, 0, 0}, 8820}),
     [](const testing::TestParamInfo<TSoundCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 } // namespace

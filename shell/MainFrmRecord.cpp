@@ -1,0 +1,172 @@
+// The ring's desktop recording: the Record sector, the encoder's events and the log lines.
+
+#include "MainFrm.h"
+
+#include "FFDecoder.h"
+#include "FFDevices.h"
+#include "FFEncoder.h"
+#include "FFLogger.h"
+#include "LogFrm.h"
+#include "QVFilefn.h"
+#include "QVVclUtils.h"
+#include "QVWinfn.h"
+#include "RecordOptions.h"
+#include "VeloraInfos.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void Log(const QString& AText)
+{
+    LogForm()->AddLog(AText);
+}
+
+// Framed by empty lines, as the recording's own lines are.
+void LogFramed(const QString& AText)
+{
+    Log(QString());
+    Log(AText);
+    Log(QString());
+}
+
+void ShowPlainMessage(const QString& AText)
+{
+    QMessageBox Box;
+    Box.setTextFormat(Qt::PlainText);
+    Box.setWindowTitle(TQVVclfn::ApplicationTitle());
+    Box.setText(AText);
+    Box.exec();
+}
+
+} // namespace
+
+void TMainForm::LoadFFmpeg()
+{
+    FFEncoder = new TFFEncoder(this);
+    FFLogger = new TFFLogger(this);
+    FFEncoder->OnProgress = [this](TFFEncoder*, const TProgressInfo& AInfo) { FFEncoderProgress(AInfo); };
+    FFEncoder->OnTerminate = [this](TFFEncoder*, const TTerminateInfo& AInfo) { FFEncoderTerminate(AInfo); };
+    FFLogger->OnLog = [this](TFFLogger*, int ATask, int ALevel, const QString& AMsg) {
+        FFLoggerLog(ATask, ALevel, AMsg);
+    };
+    if (FFEncoder->LibrariesLoaded())
+        return;
+    if (!FFEncoder->LoadLibraries(TQVFilefn::AppPath())) {
+        ShowPlainMessage(FFEncoder->GetLastErrMsg());
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+}
+
+QString TMainForm::GetAACEncoderName()
+{
+    return TRecordOptions::AACEncoderName([](const QString& AName) { return EncoderExists(AName); });
+}
+
+void TMainForm::ToggleRecording()
+{
+    if (!Recording) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        StartRecording();
+        QApplication::restoreOverrideCursor();
+    } else {
+        StopRecording();
+    }
+    UpdateButtonStates();
+}
+
+void TMainForm::StartRecording()
+{
+    if (Recording)
+        return;
+    // A listed source that does not open would fail the whole recording: record the picture alone.
+    const bool HasSound = SoundInputCount() > 0 && CanRecordSound();
+    const QString Folder = AppInfo().GetSettingsInfo()->GetRecordSettings()->GetSavePath();
+    if (!Folder.isEmpty())
+        QDir().mkpath(Folder);
+    if (Folder.isEmpty() || !QFileInfo(Folder).isDir()) {
+        QApplication::restoreOverrideCursor();
+        TQVVclfn::ShowInfo(this, ResRecordSavePathInvalid);
+        return;
+    }
+    const QString FileName = TRecordOptions::FileName(Folder, QDateTime::currentDateTime());
+    const QScreen* Screen = QGuiApplication::primaryScreen();
+    const QRect ScreenRect = Screen ? Screen->geometry() : QRect();
+
+    FFEncoder->ClearTasks();
+    PauseFlag = 0;
+    const int Task = FFEncoder->AddTask(TRecordOptions::InputName(HasSound),
+                                        TRecordOptions::InputOptions(ScreenRect, HasSound));
+    if (Task < 0) {
+        LogFramed(QStringLiteral("***File open error: ") + FFEncoder->GetLastErrMsg());
+        return;
+    }
+    Log(QString());
+    if (const TFFDecoder* Input = FFEncoder->GetInputDecoder(Task, 0))
+        Log(Input->GetFileInfoText());
+    const QString OutputOptions =
+        TRecordOptions::OutputOptions(ScreenRect.size(), HasSound, HasSound ? GetAACEncoderName() : QString());
+    if (FFEncoder->SetOutput(Task, FileName, OutputOptions) < 0) {
+        FFEncoder->RemoveTask(Task);
+        LogFramed(QStringLiteral("***Cannot do convert, error: ") + FFEncoder->GetLastErrMsg());
+        return;
+    }
+    LogFramed(QStringLiteral("***Can do convert."));
+    FFEncoder->StartTask(1);
+    RecordFileName = FileName;
+    Recording = true;
+}
+
+void TMainForm::StopRecording()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The termination report is queued, so waiting here cannot deadlock with it.
+    FFEncoder->Stop(true);
+}
+
+void TMainForm::UpdateButtonStates()
+{
+    quint16 Checked = CheckedButtons & ~quint16(1u << mbiRecord);
+    if (Recording)
+        Checked |= quint16(1u << mbiRecord);
+    CheckedButtons = Checked;
+    PaintButtons();
+}
+
+void TMainForm::FFEncoderProgress(const TProgressInfo& AInfo)
+{
+    LogForm()->setWindowTitle(QStringLiteral("Frame number: %1; FPS: %2; Size: %3; Time: %4")
+                                  .arg(AInfo.FrameNumber)
+                                  .arg(AInfo.FPS)
+                                  .arg(AInfo.CurrentSize)
+                                  .arg(AInfo.CurrentDuration));
+}
+
+void TMainForm::FFEncoderTerminate(const TTerminateInfo& AInfo)
+{
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    if (AInfo.TaskIndex < 0 && !RecordFileName.isEmpty() && QFileInfo(RecordFileName).isFile() &&
+        TQVVclfn::Confirm(this, ResConfirmPlayRecordedFile))
+        TQVWinfn::ShellOpen(RecordFileName);
+    Recording = false;
+    UpdateButtonStates();
+    PaintButtons();
+    if (AInfo.Exception)
+        ShowPlainMessage(AInfo.ExceptionMsg);
+}
+
+void TMainForm::FFLoggerLog(int ATaskIndex, int ALogLevel, const QString& ALogMsg)
+{
+    Log(QStringLiteral("#%1.%2: %3").arg(ATaskIndex).arg(ALogLevel).arg(ALogMsg));
+}

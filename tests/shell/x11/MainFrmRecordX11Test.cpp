@@ -1,0 +1,75 @@
+#include "LogFrm.h"
+#include "MainFrm.h"
+#include "VeloraInfos.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class TRecordEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        qputenv("XDG_DATA_HOME", FDir.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", FDir.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("VELORA_REGISTRY_FILE", FDir.filePath(QStringLiteral("registry.json")).toUtf8());
+        TestApplication("xcb");
+    }
+
+private:
+    QTemporaryDir FDir;
+};
+
+const auto* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TRecordEnvironment);
+
+} // namespace
+
+TEST(MainFrmRecordX11Test, RecordSectorStartsAndStopsARecordingAndOffersToPlayIt)
+{
+    QTemporaryDir Dir;
+    AppInfo().GetSettingsInfo()->GetRecordSettings()->SetSavePath(Dir.filePath(QStringLiteral("Records")));
+    std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
+    Ring->show();
+
+    Ring->ToggleRecording();
+    ASSERT_TRUE(Ring->Recording) << LogForm()->memLog->toPlainText().toStdString();
+    EXPECT_TRUE(Ring->CheckedButtons & (1u << mbiRecord));
+    EXPECT_TRUE(LogForm()->memLog->toPlainText().contains(QStringLiteral("***Can do convert.")));
+    QElapsedTimer Clock;
+    Clock.start();
+    while (Clock.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+
+    // The end asks whether to play the file; the answer here is no.
+    QString Asked;
+    QTimer Answer;
+    QObject::connect(&Answer, &QTimer::timeout, [&] {
+        for (QWidget* Top : QApplication::topLevelWidgets())
+            if (auto* Box = qobject_cast<QMessageBox*>(Top); Box && Box->isVisible()) {
+                Asked = Box->text();
+                Box->reject();
+            }
+    });
+    Answer.start(20);
+    Ring->ToggleRecording();
+    // The sector stays checked until the encoder reports the end.
+    EXPECT_TRUE(WaitFor([&] { return !Ring->Recording; }, 20000));
+    EXPECT_FALSE(Ring->CheckedButtons & (1u << mbiRecord));
+    EXPECT_EQ(Asked, Ring->ResConfirmPlayRecordedFile);
+    const QFileInfo File(Ring->RecordFileName);
+    EXPECT_TRUE(File.isFile());
+    EXPECT_GT(File.size(), 1000);
+    EXPECT_TRUE(File.fileName().endsWith(QStringLiteral(".mp4")));
+    EXPECT_EQ(File.absolutePath(), QDir(Dir.filePath(QStringLiteral("Records"))).absolutePath());
+}
