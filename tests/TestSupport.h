@@ -29,3 +29,27 @@ inline bool WaitFor(const std::function<bool()>& ACondition, int AMilliseconds =
     }
     return true;
 }
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// Settings, data folder and registry store of a private folder, set before anything reads them; then the
+// application on the given platform. Register once per test program:
+//   const auto* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TPrivateEnvironment("xcb"));
+class TPrivateEnvironment : public ::testing::Environment {
+public:
+    explicit TPrivateEnvironment(const char* APlatform) : FPlatform(APlatform) {}
+
+    void SetUp() override
+    {
+        qputenv("XDG_DATA_HOME", FDir.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", FDir.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("VELORA_REGISTRY_FILE", FDir.filePath(QStringLiteral("registry.json")).toUtf8());
+        TestApplication(FPlatform);
+    }
+
+private:
+    const char* FPlatform;
+    QTemporaryDir FDir;
+};

@@ -15,22 +15,7 @@
 
 namespace {
 
-// Settings and the registry store of a private folder, before anything reads them.
-class TRingEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        qputenv("XDG_DATA_HOME", FDir.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", FDir.filePath(QStringLiteral("config")).toUtf8());
-        qputenv("VELORA_REGISTRY_FILE", FDir.filePath(QStringLiteral("registry.json")).toUtf8());
-        TestApplication("offscreen");
-    }
-
-private:
-    QTemporaryDir FDir;
-};
-
-const auto* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TRingEnvironment);
+const auto* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TPrivateEnvironment("offscreen"));
 
 std::unique_ptr<TMainForm> NewRing()
 {

@@ -17,21 +17,7 @@
 
 namespace {
 
-class TRecordEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        qputenv("XDG_DATA_HOME", FDir.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", FDir.filePath(QStringLiteral("config")).toUtf8());
-        qputenv("VELORA_REGISTRY_FILE", FDir.filePath(QStringLiteral("registry.json")).toUtf8());
-        TestApplication("xcb");
-    }
-
-private:
-    QTemporaryDir FDir;
-};
-
-const auto* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TRecordEnvironment);
+const auto* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TPrivateEnvironment("xcb"));
 
 } // namespace
 

@@ -13,21 +13,7 @@
 
 namespace {
 
-class TRingEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        qputenv("XDG_DATA_HOME", FDir.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", FDir.filePath(QStringLiteral("config")).toUtf8());
-        qputenv("VELORA_REGISTRY_FILE", FDir.filePath(QStringLiteral("registry.json")).toUtf8());
-        TestApplication("xcb");
-    }
-
-private:
-    QTemporaryDir FDir;
-};
-
-const auto* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TRingEnvironment);
+const auto* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TPrivateEnvironment("xcb"));
 
 // A plain window that counts the presses it gets.
 class TPlainWindow : public QWidget {
