@@ -109,7 +109,7 @@ bool TFFOutput::Open(const QString& AFileName, const QString& AOptions, const TF
     }
     bool Done = true;
     if (AInput.Video().Valid() || AInput.Audio().Valid()) {
-        Done = CreateEncoders(Settings, AError);
+        Done = CreateEncoders(Settings, AInput, AError);
         for (qsizetype I = 0; Done && I < Options.size(); ++I)
             Done = RouteOption(Options[I], Settings, AError);
         Done = Done && ConfigureVideo(Settings, AInput, AError) && ConfigureAudio(Settings, AInput, AError) &&
@@ -120,7 +120,7 @@ bool TFFOutput::Open(const QString& AFileName, const QString& AOptions, const TF
     return Done;
 }
 
-bool TFFOutput::CreateEncoders(const TSettings& ASettings, QString& AError)
+bool TFFOutput::CreateEncoders(const TSettings& ASettings, const TFFDecoder& AInput, QString& AError)
 {
     const auto Create = [&](const QString& AName, AVCodecID ADefault, AVCodecContext** AEncoder) {
         if (AName == u"copy") {
@@ -137,8 +137,10 @@ bool TFFOutput::CreateEncoders(const TSettings& ASettings, QString& AError)
         *AEncoder = avcodec_alloc_context3(Codec);
         return *AEncoder != nullptr;
     };
-    return Create(ASettings.VideoCodec, FContext->oformat->video_codec, &FVideoEncoder) &&
-           Create(ASettings.AudioCodec, FContext->oformat->audio_codec, &FAudioEncoder);
+    return (!AInput.Video().Valid() ||
+            Create(ASettings.VideoCodec, FContext->oformat->video_codec, &FVideoEncoder)) &&
+           (!AInput.Audio().Valid() ||
+            Create(ASettings.AudioCodec, FContext->oformat->audio_codec, &FAudioEncoder));
 }
 
 bool TFFOutput::RouteOption(const TFFOption& AOption, TSettings& ASettings, QString& AError)
@@ -162,6 +164,9 @@ bool TFFOutput::RouteOption(const TFFOption& AOption, TSettings& ASettings, QStr
         *Setting = AOption.Value;
         return true;
     }
+    // As with FFmpeg, an option for a stream that the input does not have is no error.
+    if ((Stream == u'v' && !FVideoEncoder) || (Stream == u'a' && !FAudioEncoder))
+        return true;
     const QByteArray Key = Name.toUtf8();
     const QByteArray Value = AOption.Value.toUtf8();
     bool Taken = false;
@@ -186,10 +191,8 @@ bool TFFOutput::RouteOption(const TFFOption& AOption, TSettings& ASettings, QStr
 bool TFFOutput::ConfigureVideo(const TSettings& ASettings, const TFFDecoder& AInput, QString& AError)
 {
     const TFFStreamInfo& Input = AInput.Video();
-    if (!Input.Valid()) {
-        avcodec_free_context(&FVideoEncoder);
+    if (!Input.Valid())
         return true;
-    }
     AVCodecContext* Encoder = FVideoEncoder;
     Encoder->width = Input.Parameters->width;
     Encoder->height = Input.Parameters->height;
@@ -236,10 +239,8 @@ bool TFFOutput::ConfigureVideo(const TSettings& ASettings, const TFFDecoder& AIn
 bool TFFOutput::ConfigureAudio(const TSettings& ASettings, const TFFDecoder& AInput, QString& AError)
 {
     const TFFStreamInfo& Input = AInput.Audio();
-    if (!Input.Valid()) {
-        avcodec_free_context(&FAudioEncoder);
+    if (!Input.Valid())
         return true;
-    }
     AVCodecContext* Encoder = FAudioEncoder;
     Encoder->sample_rate =
         ASettings.SampleRate.isEmpty() ? Input.Parameters->sample_rate : ASettings.SampleRate.toInt();

@@ -51,7 +51,7 @@ public:
 private:
     struct TSettings;
 
-    bool CreateEncoders(const TSettings& ASettings, QString& AError);
+    bool CreateEncoders(const TSettings& ASettings, const TFFDecoder& AInput, QString& AError);
     bool RouteOption(const TFFOption& AOption, TSettings& ASettings, QString& AError);
     bool ConfigureVideo(const TSettings& ASettings, const TFFDecoder& AInput, QString& AError);
     bool ConfigureAudio(const TSettings& ASettings, const TFFDecoder& AInput, QString& AError);

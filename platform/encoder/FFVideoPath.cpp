@@ -6,9 +6,17 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/imgutils.h>
 
 #include <libswscale/swscale.h>
 }
+
+namespace {
+
+// Rows aligned for the widest SIMD that swscale and libx264 use.
+constexpr int FrameAlign = 64;
+
+} // namespace
 
 TFFVideoPath::TFFVideoPath(TFFOutput& AOutput, const TFFStreamInfo& AInput, std::atomic<qint64>& AStartTime)
     : FOutput(AOutput), FInput(AInput), FStartTime(AStartTime), FEncoder(AOutput.VideoEncoder())
@@ -21,6 +29,7 @@ TFFVideoPath::~TFFVideoPath()
     sws_freeContext(FScaler);
     av_frame_free(&FDecoded);
     av_frame_free(&FLast);
+    av_buffer_pool_uninit(&FPool);
 }
 
 bool TFFVideoPath::Open(QString& AError)
@@ -101,6 +110,27 @@ bool TFFVideoPath::Place(AVFrame* AFrame, QString& AError)
     return FOutput.Encode(FEncoder, Converted, AError);
 }
 
+AVFrame* TFFVideoPath::NewFrame()
+{
+    // Pictures come back to the pool when the encoder lets go of them: a fresh buffer for every frame would
+    // cost the kernel its pages anew each time.
+    const AVPixelFormat Format = FEncoder->pix_fmt;
+    const int Size = av_image_get_buffer_size(Format, FEncoder->width, FEncoder->height, FrameAlign);
+    if (!FPool)
+        FPool = av_buffer_pool_init(Size, nullptr);
+    AVFrame* Result = av_frame_alloc();
+    if (!FPool || !Result || !(Result->buf[0] = av_buffer_pool_get(FPool))) {
+        av_frame_free(&Result);
+        return nullptr;
+    }
+    Result->format = Format;
+    Result->width = FEncoder->width;
+    Result->height = FEncoder->height;
+    av_image_fill_arrays(Result->data, Result->linesize, Result->buf[0]->data, Format, Result->width,
+                         Result->height, FrameAlign);
+    return Result;
+}
+
 AVFrame* TFFVideoPath::Convert(const AVFrame* AFrame, QString& AError)
 {
     // A size that was only rounded down to whole chroma samples is cropped, any other scaled.
@@ -111,13 +141,8 @@ AVFrame* TFFVideoPath::Convert(const AVFrame* AFrame, QString& AError)
     FScaler =
         sws_getCachedContext(FScaler, Width, Height, AVPixelFormat(AFrame->format), FEncoder->width,
                              FEncoder->height, FEncoder->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    AVFrame* Result = av_frame_alloc();
-    if (Result) {
-        Result->format = FEncoder->pix_fmt;
-        Result->width = FEncoder->width;
-        Result->height = FEncoder->height;
-    }
-    if (!FScaler || !Result || av_frame_get_buffer(Result, 0) < 0) {
+    AVFrame* Result = NewFrame();
+    if (!FScaler || !Result) {
         av_frame_free(&Result);
         AError =
             QStringLiteral("Cannot convert the picture to %1x%2").arg(FEncoder->width).arg(FEncoder->height);

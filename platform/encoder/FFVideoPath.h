@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+struct AVBufferPool;
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
@@ -35,6 +36,7 @@ public:
 private:
     bool Receive(QString& AError);
     bool Place(AVFrame* AFrame, QString& AError);
+    AVFrame* NewFrame();
     AVFrame* Convert(const AVFrame* AFrame, QString& AError);
 
     TFFOutput& FOutput;
@@ -43,6 +45,7 @@ private:
     AVCodecContext* FDecoder = nullptr;
     AVCodecContext* FEncoder = nullptr;
     SwsContext* FScaler = nullptr;
+    AVBufferPool* FPool = nullptr;
     AVFrame* FDecoded = nullptr;
     // The last frame encoded, whose copies fill skipped slots.
     AVFrame* FLast = nullptr;

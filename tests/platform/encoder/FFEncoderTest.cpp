@@ -184,130 +184,73 @@ TEST_F(TFFEncoderTest, AnInputGoneByTheStartEndsTheTaskWithItsReason)
     EXPECT_FALSE(QFile::exists(File("copy.mp4")));
 }
 
-struct TFailureCase {
+struct TInputFailure {
     const char* Name;
-    QString Input;
-    QString InputOptions;
-    QString OutputName;
-    QString OutputOptions;
-    // Empty when the input opens; then the output is the one that fails.
-    const char* InputError;
-    const char* OutputError;
+    const char* Input;
+    const char* Options;
+    const char* Error;
 };
 
-class TFFEncoderFailureTest : public TFFEncoderTest, public testing::WithParamInterface<TFailureCase> {};
+class TFFInputFailureTest : public TFFEncoderTest, public testing::WithParamInterface<TInputFailure> {};
 
-TEST_P(TFFEncoderFailureTest, FailsWithItsReasonAndLeavesNoFile)
+TEST_P(TFFInputFailureTest, GivesNoTaskAndItsReason)
 {
-    const TFailureCase& Case = GetParam();
-    const int Task = Encoder.AddTask(Case.Input, Case.InputOptions);
-    if (Case.InputError) {
-        EXPECT_LT(Task, 0);
-        EXPECT_TRUE(Encoder.GetLastErrMsg().startsWith(QString::fromUtf8(Case.InputError)))
-            << Encoder.GetLastErrMsg().toStdString();
-        return;
-    }
+    const TInputFailure& Case = GetParam();
+    EXPECT_LT(Encoder.AddTask(QString::fromUtf8(Case.Input), QString::fromUtf8(Case.Options)), 0);
+    EXPECT_TRUE(Encoder.GetLastErrMsg().startsWith(QString::fromUtf8(Case.Error)))
+        << Encoder.GetLastErrMsg().toStdString();
+}
+
+const TInputFailure InputFailures[] = {
+    {"UnknownFormat", "testsrc", "-f gdicapture", "Unknown input format: 'gdicapture'"},
+    // Addresses are not taken from option strings.
+    {"PausePointer", "testsrc", "-f lavfi -pause_pointer 0", "Unrecognized option 'pause_pointer'"},
+    {"MissingArgument", "testsrc", "-f lavfi -r", "Missing argument for option 'r'"},
+    {"SampleFormat", "sine", "-f lavfi -sample_fmt flt", "Sample format 'flt' not supported"},
+    {"OptionNoSourceTakes", "testsrc", "-f lavfi -ar 44100", "Option 'sample_rate' not found"},
+    {"NoSuchInput", "/nonexistent/input.mp4", "", "Cannot open input '/nonexistent/input.mp4'"},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, TFFInputFailureTest, testing::ValuesIn(InputFailures),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+struct TOutputFailure {
+    const char* Name;
+    // In the test's folder unless absolute.
+    const char* FileName;
+    const char* Options;
+    const char* Error;
+};
+
+class TFFOutputFailureTest : public TFFEncoderTest, public testing::WithParamInterface<TOutputFailure> {};
+
+TEST_P(TFFOutputFailureTest, MakesNoFileAndTheQueueRunsWithoutTheTask)
+{
+    const TOutputFailure& Case = GetParam();
+    const int Task = Encoder.AddTask(FiniteInput, LavfiOptions);
     ASSERT_EQ(Task, 0) << Encoder.GetLastErrMsg().toStdString();
-    const QString FileName = Case.OutputName.isEmpty() ? File("out.mp4") : Case.OutputName;
-    EXPECT_LT(Encoder.SetOutput(Task, FileName, Case.OutputOptions), 0);
-    EXPECT_TRUE(Encoder.GetLastErrMsg().startsWith(QString::fromUtf8(Case.OutputError)))
+    const QString FileName = QDir(Folder.path()).filePath(QString::fromUtf8(Case.FileName));
+    EXPECT_LT(Encoder.SetOutput(Task, FileName, QString::fromUtf8(Case.Options)), 0);
+    EXPECT_TRUE(Encoder.GetLastErrMsg().startsWith(
+        QString::fromUtf8(Case.Error).replace(QStringLiteral("%1"), FileName)))
         << Encoder.GetLastErrMsg().toStdString();
     EXPECT_FALSE(QFile::exists(FileName));
-    // A task without an output does not run: the queue only reports its own end.
     Encoder.RemoveTask(Task);
     Encoder.StartTask(1);
     ASSERT_TRUE(WaitForQueueEnd());
     EXPECT_EQ(Reports.size(), 1);
 }
 
-const QString Tone = QStringLiteral("sine=sample_rate=44100:duration=1");
-INSTANTIATE_TEST_SUITE_P(Cases, TFFEncoderFailureTest,
-                         testing::Values(TFailureCase{"UnknownFormat",
-                                                      EndlessInput,
-                                                      QStringLiteral("-f gdicapture"),
-                                                      {},
-                                                      {},
-                                                      "Unknown input format: 'gdicapture'",
-                                                      nullptr},
-                                         TFailureCase{"UnknownInputOption",
-                                                      EndlessInput,
-                                                      LavfiOptions + QStringLiteral(" -pause_pointer 0"),
-                                                      {},
-                                                      {},
-                                                      "Unrecognized option 'pause_pointer'",
-                                                      nullptr},
-                                         TFailureCase{"MissingArgument",
-                                                      EndlessInput,
-                                                      LavfiOptions + QStringLiteral(" -r"),
-                                                      {},
-                                                      {},
-                                                      "Missing argument for option 'r'",
-                                                      nullptr},
-                                         TFailureCase{"SampleFormat",
-                                                      Tone,
-                                                      LavfiOptions + QStringLiteral(" -sample_fmt flt"),
-                                                      {},
-                                                      {},
-                                                      "Sample format 'flt' not supported",
-                                                      nullptr},
-                                         TFailureCase{"NoSuchInput",
-                                                      QStringLiteral("/nonexistent/input.mp4"),
-                                                      {},
-                                                      {},
-                                                      {},
-                                                      "Cannot open input '/nonexistent/input.mp4'",
-                                                      nullptr},
-                                         TFailureCase{"NoSuchFolder",
-                                                      EndlessInput,
-                                                      LavfiOptions,
-                                                      QStringLiteral("/nonexistent/out.mp4"),
-                                                      {},
-                                                      nullptr,
-                                                      "Cannot create the output file '/nonexistent/out.mp4'"},
-                                         TFailureCase{"UnknownEncoder",
-                                                      EndlessInput,
-                                                      LavfiOptions,
-                                                      {},
-                                                      QStringLiteral("-c:v libnothing"),
-                                                      nullptr,
-                                                      "Unknown encoder 'libnothing'"},
-                                         TFailureCase{"UnknownOutputOption",
-                                                      EndlessInput,
-                                                      LavfiOptions,
-                                                      {},
-                                                      QStringLiteral("-c:v libx264 -bogus 1"),
-                                                      nullptr,
-                                                      "Unrecognized option 'bogus'"},
-                                         TFailureCase{"OptionOfTheOtherStream",
-                                                      EndlessInput,
-                                                      LavfiOptions,
-                                                      {},
-                                                      QStringLiteral("-preset:a fast"),
-                                                      nullptr,
-                                                      "Unrecognized option 'preset:a'"},
-                                         TFailureCase{"BadEncoderValue",
-                                                      EndlessInput,
-                                                      LavfiOptions,
-                                                      {},
-                                                      QStringLiteral("-c:v libx264 -preset nosuchpreset"),
-                                                      nullptr,
-                                                      "Cannot open the encoder libx264"},
-                                         TFailureCase{"BadMuxerValue",
-                                                      EndlessInput,
-                                                      LavfiOptions,
-                                                      {},
-                                                      QStringLiteral("-movflags +nosuchflag"),
-                                                      nullptr,
-                                                      "Invalid output option"},
-                                         TFailureCase{"BadSize",
-                                                      EndlessInput,
-                                                      LavfiOptions,
-                                                      {},
-                                                      QStringLiteral("-s 1920"),
-                                                      nullptr,
-                                                      "Invalid frame size: '1920'"}),
-                         [](const testing::TestParamInfo<TFailureCase>& AInfo) {
-                             return std::string(AInfo.param.Name);
-                         });
+const TOutputFailure OutputFailures[] = {
+    {"NoSuchFolder", "/nonexistent/out.mp4", "", "Cannot create the output file '%1'"},
+    {"UnknownEncoder", "out.mp4", "-c:v libnothing", "Unknown encoder 'libnothing'"},
+    {"UnknownOption", "out.mp4", "-c:v libx264 -bogus 1", "Unrecognized option 'bogus'"},
+    {"OptionOfTheOtherStream", "out.mp4", "-preset:a fast", "Unrecognized option 'preset:a'"},
+    {"BadEncoderValue", "out.mp4", "-preset nosuchpreset", "Cannot open the encoder libx264"},
+    {"BadMuxerValue", "out.mp4", "-movflags +nosuchflag", "Invalid output option"},
+    {"BadSize", "out.mp4", "-s 1920", "Invalid frame size: '1920'"},
+    {"StreamCopy", "out.mp4", "-c:a copy", "Stream copy is not supported"},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, TFFOutputFailureTest, testing::ValuesIn(OutputFailures),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 } // namespace

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace {
 
 // The options the shell gives for the primary screen, and for the sound.
@@ -54,6 +57,8 @@ public:
         for (const char* Name : {"HOME", "XDG_RUNTIME_DIR", "PULSE_RUNTIME_PATH"})
             Environment.insert(QString::fromLatin1(Name), FFolder.path());
         FServer.setProcessEnvironment(Environment);
+        // The server goes with the test process, also when a test crashes.
+        FServer.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
         FServer.start(QStringLiteral("pulseaudio"),
                       {QStringLiteral("-n"), QStringLiteral("-F"), Script.fileName(),
                        QStringLiteral("--daemonize=no"), QStringLiteral("--use-pid-file=no"),
