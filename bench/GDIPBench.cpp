@@ -1,6 +1,7 @@
 #include "GPGraphics.h"
 #include "QVGDIPUtils.h"
 #include "QVXmlUtils.h"
+#include "BenchSupport.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -24,19 +25,6 @@ namespace {
 
 constexpr int ListPointCount = 1200000;
 constexpr int StrokePointCount = 2000;
-
-// Coordinates with full float precision, so each one takes the longest text our writer makes.
-class TCoordinateSource {
-public:
-    float Next()
-    {
-        FState = FState * 1664525u + 1013904223u;
-        return float(FState >> 8) / float(1 << 24) * 2000.0f;
-    }
-
-private:
-    quint32 FState = 12345;
-};
 
 // Saved by our own writer, so the text is what the program itself writes and reads.
 const QByteArray& ListText()

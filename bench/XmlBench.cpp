@@ -1,5 +1,6 @@
 #include "QVGDIPUtils.h"
 #include "QVXmlUtils.h"
+#include "BenchSupport.h"
 
 #include <QByteArray>
 
@@ -21,19 +22,6 @@ namespace {
 constexpr int BoardPenCount = 5000;
 constexpr int PenPointCount = 60;
 constexpr int HeapPointCount = 1200000;
-
-// Coordinates with full float precision, so each one takes the longest text our writer makes.
-class TCoordinateSource {
-public:
-    float Next()
-    {
-        FState = FState * 1664525u + 1013904223u;
-        return float(FState >> 8) / float(1 << 24) * 2000.0f;
-    }
-
-private:
-    quint32 FState = 12345;
-};
 
 void AppendPoint(QByteArray& AText, int ADepth, TCoordinateSource& ASource)
 {

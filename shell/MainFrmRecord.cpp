@@ -160,8 +160,7 @@ void TMainForm::FFEncoderTerminate(const TTerminateInfo& AInfo)
         TQVVclfn::Confirm(this, ResConfirmPlayRecordedFile))
         TQVWinfn::ShellOpen(RecordFileName);
     Recording = false;
-    UpdateButtonStates();
-    PaintButtons();
+    UpdateButtonStates(); // repaints the ring
     if (AInfo.Exception)
         ShowPlainMessage(AInfo.ExceptionMsg);
 }

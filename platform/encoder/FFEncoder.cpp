@@ -151,13 +151,9 @@ void TFFEncoder::RunTasks()
             break;
         const TFFLogTask LogTask(Index);
         const QString Error = Next->Run([this, Index](const TFFTaskProgress& AProgress) {
-            const TProgressInfo Info{Index,
-                                     AProgress.FrameNumber,
-                                     AProgress.FPS,
-                                     AProgress.CurrentSize,
-                                     AProgress.CurrentDuration,
-                                     AProgress.Dropped,
-                                     AProgress.Duplicated};
+            TProgressInfo Info;
+            static_cast<TFFTaskProgress&>(Info) = AProgress;
+            Info.TaskIndex = Index;
             QMetaObject::invokeMethod(
                 this,
                 [this, Info] {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FFProgress.h"
+
 #include <QObject>
 #include <QString>
 
@@ -14,17 +16,8 @@ class TFFDecoder;
 class TFFTask;
 
 // A progress report of a running task.
-struct TProgressInfo {
+struct TProgressInfo : TFFTaskProgress {
     int TaskIndex = 0;
-    qint64 FrameNumber = 0;
-    int FPS = 0;
-    // Bytes written so far.
-    qint64 CurrentSize = 0;
-    // Microseconds of picture written so far.
-    qint64 CurrentDuration = 0;
-    // Frames left out and frames repeated to keep the constant frame rate.
-    qint64 Dropped = 0;
-    qint64 Duplicated = 0;
 };
 
 // The report at the end of a task (its index), and at the end of the whole queue (index -1, no exception).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FFDecoder.h"
+#include "FFProgress.h"
 
 #include <QString>
 
@@ -15,18 +16,6 @@ struct AVPacket;
 class TFFOutput;
 class TFFSoundPath;
 class TFFVideoPath;
-
-// How far a running task has come.
-struct TFFTaskProgress {
-    qint64 FrameNumber = 0;
-    int FPS = 0;
-    // Bytes written so far.
-    qint64 CurrentSize = 0;
-    // Microseconds of picture written so far.
-    qint64 CurrentDuration = 0;
-    qint64 Dropped = 0;
-    qint64 Duplicated = 0;
-};
 
 // One recording: an input and its output. When it runs, each source of the input is read on a thread of its
 // own, the sound is encoded on its source's thread, and the picture on the thread that runs the task.

@@ -1,4 +1,5 @@
 #include "QVBaseAppInfo.h"
+#include "FileTestSupport.h"
 
 #include "RegistryStore.h"
 
@@ -68,18 +69,7 @@ const QByteArray FullFile = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
 const QByteArray CutAfterTag = FullFile.left(FullFile.indexOf("    <Tail"));
 const QByteArray CutInTag = FullFile.left(FullFile.indexOf("<Tail") + 8);
 
-bool WriteFile(const QString& AFileName, const QByteArray& ABytes)
-{
-    QDir().mkpath(QFileInfo(AFileName).absolutePath());
-    QFile File(AFileName);
-    return File.open(QIODevice::WriteOnly) && File.write(ABytes) == ABytes.size();
-}
 
-QByteArray ReadFile(const QString& AFileName)
-{
-    QFile File(AFileName);
-    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
-}
 
 QStringList Warnings;
 

@@ -1,4 +1,5 @@
 #include "QVBitmap.h"
+#include "FileTestSupport.h"
 
 #include "QVGDIPUtils.h"
 #include "QVXmlUtils.h"
@@ -53,11 +54,6 @@ QByteArray Pixels(const TQVBitmap& ABitmap)
     return Result;
 }
 
-QByteArray ReadFile(const QString& AName)
-{
-    QFile File(AName);
-    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
-}
 
 // An element as a picture's owner makes it, holding the given attribute and Data text.
 struct TPictureNode {

@@ -1,4 +1,5 @@
 #include "QVGDIPBrush.h"
+#include "FileTestSupport.h"
 
 #include "GPStatus.h"
 #include "QVGDIPGradient.h"
@@ -13,13 +14,6 @@
 
 namespace {
 
-QByteArray SaveText(const TXmlBaseObject& AObject)
-{
-    QBuffer Buffer;
-    Buffer.open(QIODevice::WriteOnly);
-    AObject.SaveToStream(&Buffer);
-    return Buffer.data();
-}
 
 QByteArray Xml(const char* ABody)
 {

@@ -1,22 +1,11 @@
 #include "QVGDIPPath.h"
+#include "FileTestSupport.h"
 
 #include "QVXmlUtils.h"
 
 #include <QBuffer>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-QByteArray SaveText(const TXmlBaseObject& AObject)
-{
-    QBuffer Buffer;
-    Buffer.open(QIODevice::WriteOnly);
-    AObject.SaveToStream(&Buffer);
-    return Buffer.data();
-}
-
-} // namespace
 
 TEST(QVPathTest, PointsAndTypesRoundTrip)
 {

@@ -1,4 +1,5 @@
 #include "QVPEVersion.h"
+#include "FileTestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,11 +14,6 @@ namespace {
 
 const QString Probe = QStringLiteral(VELORA_PROBES "/VersionNoteProbe");
 
-QByteArray ReadAll(const QString& AFileName)
-{
-    QFile File(AFileName);
-    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
-}
 
 bool WriteAll(const QString& AFileName, const QByteArray& ABytes)
 {
@@ -80,7 +76,7 @@ TEST(TQVPEVersionTest, ProgramCarriesItsVersion)
 TEST(TQVPEVersionTest, FileWithoutSectionHeadersIsReadFromItsSegments)
 {
     QTemporaryDir Dir;
-    QByteArray Bytes = ReadAll(Probe);
+    QByteArray Bytes = ReadFile(Probe);
     ASSERT_GT(Bytes.size(), qsizetype(sizeof(Elf64_Ehdr)));
     qToLittleEndian<quint16>(0, Bytes.data() + offsetof(Elf64_Ehdr, e_shnum));
     const QString Stripped = Dir.filePath(QStringLiteral("stripped"));
@@ -91,7 +87,7 @@ TEST(TQVPEVersionTest, FileWithoutSectionHeadersIsReadFromItsSegments)
 TEST(TQVPEVersionTest, FileWithoutUsableBlockGivesEmptyFields)
 {
     QTemporaryDir Dir;
-    const QByteArray ProbeBytes = ReadAll(Probe);
+    const QByteArray ProbeBytes = ReadFile(Probe);
     const qsizetype Block = BlockOffset(ProbeBytes);
     ASSERT_GT(Block, 0);
     const auto Patched = [&](const std::function<void(QByteArray&)>& APatch) {
@@ -103,7 +99,7 @@ TEST(TQVPEVersionTest, FileWithoutUsableBlockGivesEmptyFields)
         const char* Name;
         QByteArray Bytes;
     } const Cases[] = {
-        {"an executable without a block", ReadAll(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")))},
+        {"an executable without a block", ReadFile(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")))},
         {"empty", QByteArray()},
         {"text", QByteArray("[Settings]\r\nSetupDate=2024-01-01\r\n")},
         {"header only", ProbeBytes.left(64)},

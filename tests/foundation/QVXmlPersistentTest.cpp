@@ -1,5 +1,6 @@
 #include "PersistentFixtures.h"
 #include "QVXmlUtils.h"
+#include "FileTestSupport.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -14,13 +15,6 @@
 
 namespace {
 
-QByteArray SaveText(const TXmlBaseObject& AObject)
-{
-    QBuffer Buffer;
-    Buffer.open(QIODevice::WriteOnly);
-    AObject.SaveToStream(&Buffer);
-    return Buffer.data();
-}
 
 void FillAllKinds(TAllKinds& AObject)
 {

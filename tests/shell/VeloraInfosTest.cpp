@@ -1,4 +1,5 @@
 #include "VeloraInfos.h"
+#include "FileTestSupport.h"
 
 #include "QVXmlPersistent.h"
 
@@ -11,18 +12,7 @@
 
 namespace {
 
-bool WriteFile(const QString& AFileName, const QByteArray& ABytes)
-{
-    QDir().mkpath(QFileInfo(AFileName).absolutePath());
-    QFile File(AFileName);
-    return File.open(QIODevice::WriteOnly) && File.write(ABytes) == ABytes.size();
-}
 
-QByteArray ReadFile(const QString& AFileName)
-{
-    QFile File(AFileName);
-    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
-}
 
 // A data folder and a registry store of the test's own; the program folder holds no settings.
 class TVeloraInfosTest : public testing::Test {

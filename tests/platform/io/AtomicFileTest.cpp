@@ -1,4 +1,5 @@
 #include "AtomicFile.h"
+#include "FileTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,11 +12,6 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& AFileName)
-{
-    QFile File(AFileName);
-    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
-}
 
 // Lets files grow to at most ABytes while it lives, as a full disk would.
 class TFileSizeLimit {
@@ -47,7 +43,7 @@ TEST(AtomicFileTest, WritesMakesFoldersAndReplaces)
     QString Error;
     ASSERT_TRUE(TAtomicFile::Write(Name, "first", Error)) << Error.toStdString();
     ASSERT_TRUE(TAtomicFile::Write(Name, "second", Error, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    EXPECT_EQ(ReadAll(Name), QByteArray("second"));
+    EXPECT_EQ(ReadFile(Name), QByteArray("second"));
     const QFileDevice::Permissions Others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                             QFileDevice::ReadOther | QFileDevice::WriteOther;
     EXPECT_FALSE(QFile::permissions(Name) & Others);
@@ -68,9 +64,9 @@ TEST(AtomicFileTest, FailuresKeepTheOldFileAndLeaveNoTemporary)
         EXPECT_FALSE(TAtomicFile::Write(Name, QByteArray(200, 'x'), Error));
     }
     EXPECT_FALSE(Error.isEmpty());
-    EXPECT_EQ(ReadAll(Name), QByteArray("old contents"));
+    EXPECT_EQ(ReadFile(Name), QByteArray("old contents"));
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"file.xml"});
 
     EXPECT_FALSE(TAtomicFile::Write(Name + QStringLiteral("/below-a-file"), "x", Error));
-    EXPECT_EQ(ReadAll(Name), QByteArray("old contents"));
+    EXPECT_EQ(ReadFile(Name), QByteArray("old contents"));
 }
