@@ -1,7 +1,6 @@
 #include "MainFrm.h"
 
-#include "FFEncoder.h"
-#include "FFLogger.h"
+#include "FFEncoderProxy.h"
 #include "LogFrm.h"
 #include "QVFilefn.h"
 #include "QVGDIPLayered.h"
@@ -78,10 +77,9 @@ TMainForm::~TMainForm()
     if (FFEncoder) {
         FFEncoder->OnProgress = nullptr;
         FFEncoder->OnTerminate = nullptr;
+        FFEncoder->OnLog = nullptr;
         FFEncoder->Stop(true);
     }
-    if (FFLogger)
-        FFLogger->OnLog = nullptr;
     TX11MessageHub::Unregister(FWindowId);
 }
 
@@ -106,13 +104,13 @@ void TMainForm::Create()
     TBaseNoActivateForm::Create();
     OuterRegion.setFillRule(Qt::OddEvenFill);
     LoadButtonImages();
-    LoadFFmpeg();
     SetButtonAction(mbiRecord, [this] { ToggleRecording(); });
     HotIndex = mbiMouse;
     BuildRing();
     Alpha = AppInfo().GetSettingsInfo()->GetGeneralSettings()->GetToolBarAlphaValue();
     // The window exists from here: the first instance's block learns it, and it stays above the others.
     FWindowId = quint32(winId());
+    LoadFFmpegWhenPainted();
     TQVOneApp::SetMainWindow(FWindowId);
     TX11MessageHub::Register(FWindowId, [this](quint32 AMessage, quint32, quint32) {
         if (AMessage == WM_ONEAPP_PARAMS)

@@ -13,8 +13,7 @@
 class QAction;
 class QMenu;
 class QTimer;
-class TFFEncoder;
-class TFFLogger;
+class TFFEncoderProxy;
 class TSettingsInfo;
 struct TProgressInfo;
 struct TTerminateInfo;
@@ -59,7 +58,7 @@ public:
     void ToggleRecording();
     void StartRecording();
     void StopRecording();
-    static QString GetAACEncoderName();
+    QString GetAACEncoderName() const;
     // The checked sectors; until target tracking exists, only the recording's bit.
     void UpdateButtonStates();
 
@@ -83,8 +82,8 @@ public:
     QPoint DownCursor;
     QPoint DownFormPos;
     QTimer* tmCheckUI = nullptr;
-    TFFEncoder* FFEncoder = nullptr;
-    TFFLogger* FFLogger = nullptr;
+    // With the encoder's logger; its libraries load once the ring is painted (LoadFFmpeg).
+    TFFEncoderProxy* FFEncoder = nullptr;
     QString RecordFileName;
     qint32 PauseFlag = 0;
     QMenu* ppMain = nullptr;
@@ -124,6 +123,7 @@ private:
     void WMSecondInstance();
     void acQQExecute();
     void acExitAppExecute();
+    void LoadFFmpegWhenPainted();
     void FFEncoderProgress(const TProgressInfo& AInfo);
     void FFEncoderTerminate(const TTerminateInfo& AInfo);
     void FFLoggerLog(int ATaskIndex, int ALogLevel, const QString& ALogMsg);

@@ -2,10 +2,7 @@
 
 #include "MainFrm.h"
 
-#include "FFDecoder.h"
-#include "FFDevices.h"
-#include "FFEncoder.h"
-#include "FFLogger.h"
+#include "FFEncoderProxy.h"
 #include "LogFrm.h"
 #include "QVFilefn.h"
 #include "QVVclUtils.h"
@@ -20,6 +17,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,17 +46,58 @@ void ShowPlainMessage(const QString& AText)
     Box.exec();
 }
 
+// Makes the call once the window's first exposure is painted and on the screen: the exposure is painted
+// and flushed while it is handled, and the call is queued behind it.
+class TAfterFirstPaint : public QObject {
+public:
+    TAfterFirstPaint(QWindow* AWindow, std::function<void()> ACall)
+        : QObject(AWindow), FCall(std::move(ACall))
+    {
+        AWindow->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::Expose && static_cast<QWindow*>(AWatched)->isExposed()) {
+            AWatched->removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    const std::function<void()> Call = std::move(FCall);
+                    deleteLater();
+                    Call();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> FCall;
+};
+
 } // namespace
+
+void TMainForm::LoadFFmpegWhenPainted()
+{
+    // FFmpeg and the libraries it needs take longer to map than the rest of the start: the ring comes first.
+    new TAfterFirstPaint(windowHandle(), [this] { LoadFFmpeg(); });
+}
 
 void TMainForm::LoadFFmpeg()
 {
-    FFEncoder = new TFFEncoder(this);
-    FFLogger = new TFFLogger(this);
-    FFEncoder->OnProgress = [this](TFFEncoder*, const TProgressInfo& AInfo) { FFEncoderProgress(AInfo); };
-    FFEncoder->OnTerminate = [this](TFFEncoder*, const TTerminateInfo& AInfo) { FFEncoderTerminate(AInfo); };
-    FFLogger->OnLog = [this](TFFLogger*, int ATask, int ALevel, const QString& AMsg) {
-        FFLoggerLog(ATask, ALevel, AMsg);
-    };
+    if (!FFEncoder) {
+        FFEncoder = new TFFEncoderProxy(this);
+        FFEncoder->OnProgress = [this](TFFEncoderProxy*, const TProgressInfo& AInfo) {
+            FFEncoderProgress(AInfo);
+        };
+        FFEncoder->OnTerminate = [this](TFFEncoderProxy*, const TTerminateInfo& AInfo) {
+            FFEncoderTerminate(AInfo);
+        };
+        FFEncoder->OnLog = [this](TFFEncoderProxy*, int ATask, int ALevel, const QString& AMsg) {
+            FFLoggerLog(ATask, ALevel, AMsg);
+        };
+    }
     if (FFEncoder->LibrariesLoaded())
         return;
     if (!FFEncoder->LoadLibraries(TQVFilefn::AppPath())) {
@@ -68,13 +107,16 @@ void TMainForm::LoadFFmpeg()
     }
 }
 
-QString TMainForm::GetAACEncoderName()
+QString TMainForm::GetAACEncoderName() const
 {
-    return TRecordOptions::AACEncoderName([](const QString& AName) { return EncoderExists(AName); });
+    return TRecordOptions::AACEncoderName(
+        [this](const QString& AName) { return FFEncoder->EncoderExists(AName); });
 }
 
 void TMainForm::ToggleRecording()
 {
+    // A ring that was never painted has not loaded the encoder yet.
+    LoadFFmpeg();
     if (!Recording) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         StartRecording();
@@ -90,7 +132,7 @@ void TMainForm::StartRecording()
     if (Recording)
         return;
     // A listed source that does not open would fail the whole recording: record the picture alone.
-    const bool HasSound = SoundInputCount() > 0 && CanRecordSound();
+    const bool HasSound = FFEncoder->SoundInputCount() > 0 && FFEncoder->CanRecordSound();
     const QString Folder = AppInfo().GetSettingsInfo()->GetRecordSettings()->GetSavePath();
     if (!Folder.isEmpty())
         QDir().mkpath(Folder);
@@ -112,8 +154,7 @@ void TMainForm::StartRecording()
         return;
     }
     Log(QString());
-    if (const TFFDecoder* Input = FFEncoder->GetInputDecoder(Task, 0))
-        Log(Input->GetFileInfoText());
+    Log(FFEncoder->GetInputFileInfoText(Task, 0));
     const QString OutputOptions =
         TRecordOptions::OutputOptions(ScreenRect.size(), HasSound, HasSound ? GetAACEncoderName() : QString());
     if (FFEncoder->SetOutput(Task, FileName, OutputOptions) < 0) {
