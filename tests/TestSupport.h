@@ -53,3 +53,12 @@ private:
     const char* FPlatform;
     QTemporaryDir FDir;
 };
+
+#include <QFile>
+
+// The memory map of a process (this one by default): which files it has mapped, libraries among them.
+inline QByteArray MappedFiles(qint64 APid = 0)
+{
+    QFile Maps(APid ? QStringLiteral("/proc/%1/maps").arg(APid) : QStringLiteral("/proc/self/maps"));
+    return Maps.open(QIODevice::ReadOnly) ? Maps.readAll() : QByteArray();
+}

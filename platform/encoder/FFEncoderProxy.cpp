@@ -31,6 +31,7 @@ bool TFFEncoderProxy::LoadLibraries(const QString& ALibraryPath)
     const auto Entry = reinterpret_cast<TFFModuleEntry>(dlsym(Module, FFModuleEntryName));
     if (!Entry) {
         FLastErrMsg = QString::fromLocal8Bit(dlerror());
+        dlclose(Module);
         return false;
     }
     std::unique_ptr<IFFEncoder> Encoder(Entry());

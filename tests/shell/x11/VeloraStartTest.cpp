@@ -9,9 +9,12 @@
 
 #include "TestSupport.h"
 
+#include <xcb/xcb.h>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -81,6 +84,56 @@ protected:
         return Found;
     }
 
+    // Starts the program without waiting for it; its output goes to the log.
+    void Launch(QProcess& AProcess, const QString& AProgram)
+    {
+        AProcess.setProcessEnvironment(FEnvironment);
+        AProcess.setStandardOutputFile(LogName(), QIODevice::Append);
+        AProcess.setStandardErrorFile(LogName(), QIODevice::Append);
+        AProcess.start(AProgram, QStringList());
+        ASSERT_TRUE(AProcess.waitForStarted());
+        FInstances.append(AProcess.processId());
+    }
+
+    // The process's managed windows, in the order they were first mapped (_NET_CLIENT_LIST's order).
+    static QList<quint32> WindowsOf(qint64 APid)
+    {
+        QList<quint32> Result;
+        for (quint32 Window : TX11fn::ClientList())
+            if (TX11fn::WindowPid(Window) == APid)
+                Result << Window;
+        return Result;
+    }
+
+    static QSize WindowSize(quint32 AWindow)
+    {
+        xcb_connection_t* C = TX11fn::Connection();
+        xcb_get_geometry_reply_t* Reply = xcb_get_geometry_reply(C, xcb_get_geometry(C, AWindow), nullptr);
+        const QSize Result = Reply ? QSize(Reply->width, Reply->height) : QSize();
+        std::free(Reply);
+        return Result;
+    }
+
+    // Asks the window manager to close the window, as its close button does.
+    static void CloseWindow(quint32 AWindow)
+    {
+        xcb_connection_t* C = TX11fn::Connection();
+        xcb_intern_atom_reply_t* Atom =
+            xcb_intern_atom_reply(C, xcb_intern_atom(C, 0, 17, "_NET_CLOSE_WINDOW"), nullptr);
+        ASSERT_TRUE(Atom);
+        xcb_client_message_event_t Event{};
+        Event.response_type = XCB_CLIENT_MESSAGE;
+        Event.format = 32;
+        Event.window = AWindow;
+        Event.type = Atom->atom;
+        Event.data.data32[1] = 2; // from a pager: the user's own request
+        std::free(Atom);
+        xcb_send_event(C, 0, TX11fn::RootWindow(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&Event));
+        xcb_flush(C);
+    }
+
     QString LogName() const { return FDir.filePath(QStringLiteral("velora.log")); }
 
     QByteArray Log() const
@@ -131,4 +184,53 @@ TEST_F(VeloraStartTest, FirstStartRestartsOnceThenOneInstanceTakesTheHandOvers)
     EXPECT_FALSE(Environment(Second).contains("VELORA_RESTARTED=1"));
     Next.kill();
     Next.waitForFinished();
+}
+
+TEST_F(VeloraStartTest, TheProgramLoadsItsEncoderModuleFromBesideItself)
+{
+    // Without the compatibility flag, but as the restarted process: no second start.
+    FEnvironment.insert(QStringLiteral("VELORA_RESTARTED"), QStringLiteral("1"));
+    QProcess Program;
+    ASSERT_NO_FATAL_FAILURE(Launch(Program, QStringLiteral(VELORA_EXECUTABLE)));
+    ASSERT_EQ(WaitForInstance(), Program.processId()) << Log().constData();
+    const QByteArray Module = QFile::encodeName(
+        QFileInfo(QStringLiteral(VELORA_EXECUTABLE)).dir().filePath(QStringLiteral("libvelora-encoder.so")));
+    // The module is mapped before the libraries it needs.
+    EXPECT_TRUE(WaitFor([&] {
+        const QByteArray Maps = MappedFiles(Program.processId());
+        return Maps.contains(Module) && Maps.contains("libavcodec");
+    })) << Log().constData();
+    Program.kill();
+    Program.waitForFinished();
+}
+
+TEST_F(VeloraStartTest, WithoutItsEncoderModuleTheRingShowsThenTheLoadersMessageEndsTheProgram)
+{
+    // A copy of the program with its pictures and nothing where the module belongs.
+    const QDir Folder(FDir.filePath(QStringLiteral("program")));
+    ASSERT_TRUE(Folder.mkpath(QStringLiteral("Images/Main")));
+    const QString Copy = Folder.filePath(QStringLiteral("velora"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELORA_EXECUTABLE), Copy));
+    const QDir Images(
+        QFileInfo(QStringLiteral(VELORA_EXECUTABLE)).dir().filePath(QStringLiteral("Images/Main")));
+    for (const QString& Name : Images.entryList(QDir::Files))
+        ASSERT_TRUE(
+            QFile::copy(Images.filePath(Name), Folder.filePath(QStringLiteral("Images/Main/") + Name)));
+
+    FEnvironment.insert(QStringLiteral("VELORA_RESTARTED"), QStringLiteral("1"));
+    QProcess Program;
+    ASSERT_NO_FATAL_FAILURE(Launch(Program, Copy));
+
+    // The ring is mapped first, the message box with the loader's text after it.
+    QList<quint32> Windows;
+    ASSERT_TRUE(WaitFor([&] { return (Windows = WindowsOf(Program.processId())).size() == 2; }))
+        << Log().constData();
+    EXPECT_EQ(WindowSize(Windows[0]), QSize(204, 204));
+    EXPECT_NE(WindowSize(Windows[1]), QSize(204, 204));
+    EXPECT_EQ(Program.state(), QProcess::Running);
+    // Closing the box ends the program at once, with exit code 0.
+    CloseWindow(Windows[1]);
+    ASSERT_TRUE(Program.waitForFinished(20000)) << Log().constData();
+    EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(Program.exitCode(), 0);
 }
