@@ -110,7 +110,6 @@ void TMainForm::Create()
     Alpha = AppInfo().GetSettingsInfo()->GetGeneralSettings()->GetToolBarAlphaValue();
     // The window exists from here: the first instance's block learns it, and it stays above the others.
     FWindowId = quint32(winId());
-    LoadFFmpegWhenPainted();
     TQVOneApp::SetMainWindow(FWindowId);
     TX11MessageHub::Register(FWindowId, [this](quint32 AMessage, quint32, quint32) {
         if (AMessage == WM_ONEAPP_PARAMS)
@@ -121,6 +120,7 @@ void TMainForm::Create()
     PlaceInWorkArea();
     PaintButtons();
     CheckWelcome();
+    LoadFFmpegWhenPainted();
 }
 
 void TMainForm::CreateMenu()

@@ -228,6 +228,8 @@ TEST_F(VeloraStartTest, WithoutItsEncoderModuleTheRingShowsThenTheLoadersMessage
     EXPECT_EQ(WindowSize(Windows[0]), QSize(204, 204));
     EXPECT_NE(WindowSize(Windows[1]), QSize(204, 204));
     EXPECT_EQ(Program.state(), QProcess::Running);
+    // Nothing of FFmpeg comes with the program itself.
+    EXPECT_FALSE(MappedFiles(Program.processId()).contains("libav"));
     // Closing the box ends the program at once, with exit code 0.
     CloseWindow(Windows[1]);
     ASSERT_TRUE(Program.waitForFinished(20000)) << Log().constData();
