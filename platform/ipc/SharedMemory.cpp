@@ -119,7 +119,7 @@ QString TSharedMemory::RuntimeDir()
     const QByteArray Session = "/run/user/" + Uid;
     if (IsPrivateDir(Session, false))
         return QFile::decodeName(Session);
-    // Anyone may make a folder in /tmp: only one of ours, not a link, nobody else's to enter, is good enough.
+    // Anyone may make a folder in /tmp: only one of ours, not a link, that nobody else may enter will do.
     const QByteArray Fallback = "/tmp/velora-" + Uid;
     if (::mkdir(Fallback.constData(), 0700) != 0 && errno != EEXIST)
         return QString();
