@@ -1,6 +1,7 @@
 #include "QVVclUtils.h"
 
 #include "BaseFrm.h"
+#include "QVApplication.h"
 #include "QVWinfn.h"
 
 #include <QApplication>
@@ -276,9 +277,9 @@ void TQVVclfn::CloseModal(TBaseForm* AForm)
         else if (Action == caFree)
             AForm->deleteLater();
     } catch (const std::exception& E) {
-        // The form stays open; the error goes to the log as the program's error handler.
+        // The form stays open and the run goes on.
         AForm->FModalResult = 0;
-        qWarning("Closing %s: %s", AForm->metaObject()->className(), E.what());
+        TQVApplication::HandleException(E);
     }
 }
 

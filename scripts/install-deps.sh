@@ -5,7 +5,7 @@ set -eu
 
 PACKAGES="
 build-essential cmake ninja-build pkg-config git
-qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
+qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-translations-l10n
 zlib1g-dev libfreeimage-dev libjpeg62-turbo-dev
 libavformat-dev libavcodec-dev libavdevice-dev libavutil-dev libswscale-dev libswresample-dev
 libcurl4-openssl-dev libsodium-dev

@@ -2,6 +2,7 @@
 
 #include "FFEncoderProxy.h"
 #include "LogFrm.h"
+#include "QVApplication.h"
 #include "QVFilefn.h"
 #include "QVGDIPLayered.h"
 #include "QVOneApp.h"
@@ -431,9 +432,6 @@ void TMainForm::acQQExecute()
 
 void TMainForm::acExitAppExecute()
 {
-    // A recording is finished first: an MP4 cut off without its end loses what was recorded.
-    if (Recording && FFEncoder)
-        FFEncoder->Stop(true);
-    std::fflush(nullptr);
-    std::_Exit(0);
+    // The orderly way out: the destructor finishes a running recording first.
+    TQVApplication::Terminate();
 }

@@ -3,16 +3,21 @@
 #include "IconsFrm.h"
 #include "LogFrm.h"
 #include "MainFrm.h"
+#include "QVApplication.h"
 #include "QVOneApp.h"
 #include "QVVclUtils.h"
 #include "QVRegfn.h"
 #include "QVWinfn.h"
+#include "SignalNotifier.h"
 #include "VeloraAppObj.h"
 #include "VeloraInfos.h"
+#include "X11fn.h"
 
-#include <QApplication>
+#include <QLibraryInfo>
 #include <QStringList>
+#include <QTranslator>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <cstdlib>
@@ -26,13 +31,40 @@ namespace {
     std::_Exit(0);
 }
 
+// Without a display Qt would abort with a message of its own.
+bool CheckDisplay()
+{
+    if (TX11fn::Connection())
+        return true;
+    const QByteArray Display = qgetenv("DISPLAY");
+    if (Display.isEmpty())
+        std::fprintf(stderr, "velora needs an X11 display: DISPLAY is not set\n");
+    else
+        std::fprintf(stderr, "velora needs an X11 display: cannot open display \"%s\"\n",
+                     Display.constData());
+    return false;
+}
+
 } // namespace
+
+bool InstallQtTranslations()
+{
+    auto* Translator = new QTranslator(QCoreApplication::instance());
+    if (!Translator->load(QStringLiteral("qtbase_zh_CN"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete Translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(Translator);
+}
 
 int VeloraMain(int argc, char* argv[])
 {
     // Window layouts and images are in device pixels; the platform layer needs xcb.
     qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    if (!CheckDisplay())
+        return 1;
 
     // Compatibility flag: written at the first start, after which the program starts again. A restarted
     // process never restarts itself, so a flag that cannot be written cannot cause a loop.
@@ -51,17 +83,24 @@ int VeloraMain(int argc, char* argv[])
         EndProcess();
     }
 
-    QApplication App(argc, argv);
+    TQVApplication App(argc, argv);
+    InstallQtTranslations();
+    // The signals of a session's end and of Ctrl+C take the main menu's way out.
+    const TSignalNotifier Signals({SIGTERM, SIGINT}, [](int) { TQVApplication::Terminate(); });
     // Widgets need the application, so the image-list holder comes right after it.
     CreateIconsForm();
     // The settings load once, at start; every later change is saved when it is made.
     AppInfo();
-    int Result;
+    int Result = 0;
     {
+        // Every way out ends here: the main form's destructor finishes a running recording, and the
+        // single-instance block goes with the program's other finalisations.
         std::unique_ptr<TMainForm> MainForm(QVCreate<TMainForm>(nullptr));
         TQVVclfn::SetMainForm(MainForm.get());
-        MainForm->show();
-        Result = App.exec();
+        if (!TQVApplication::Terminated()) {
+            MainForm->show();
+            Result = App.exec();
+        }
     }
     FreeLogForm();
     FreeIconsForm();

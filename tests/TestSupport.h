@@ -34,8 +34,8 @@ inline bool WaitFor(const std::function<bool()>& ACondition, int AMilliseconds =
 
 #include <gtest/gtest.h>
 
-// Settings, data folder and registry store of a private folder, set before anything reads them; then the
-// application on the given platform. Register once per test program:
+// Settings, data folder, registry store and runtime folder of a private folder, set before anything reads
+// them; then the application on the given platform. Register once per test program:
 //   const auto* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TPrivateEnvironment("xcb"));
 class TPrivateEnvironment : public ::testing::Environment {
 public:
@@ -46,6 +46,8 @@ public:
         qputenv("XDG_DATA_HOME", FDir.filePath(QStringLiteral("data")).toUtf8());
         qputenv("XDG_CONFIG_HOME", FDir.filePath(QStringLiteral("config")).toUtf8());
         qputenv("VELORA_REGISTRY_FILE", FDir.filePath(QStringLiteral("registry.json")).toUtf8());
+        // The lock files and blocks of shared memory, apart from the user's running program.
+        qputenv("VELORA_TEST_RUNTIME_DIR", FDir.path().toUtf8());
         TestApplication(FPlatform);
     }
 

@@ -24,6 +24,13 @@ bool IsPrivateDir(const QByteArray& APath, bool AFollowLink)
     return Result == 0 && S_ISDIR(Info.st_mode) && Info.st_uid == ::geteuid() && (Info.st_mode & 022) == 0;
 }
 
+// Tests only: a private folder that stands in for the user's runtime folder, so that a test's program
+// never meets the user's running one (its block names change with it too).
+QByteArray TestRuntimeDir()
+{
+    return qgetenv("VELORA_TEST_RUNTIME_DIR");
+}
+
 // A lock file of this user, made when missing; -1 when it cannot be had or is not a plain file of ours.
 int OpenLockFile(const QByteArray& APath)
 {
@@ -62,20 +69,18 @@ TSharedMemory::TSharedMemory(const QString& AName, qsizetype ASize)
         Fail(QStringLiteral("there is no private runtime folder"));
         return;
     }
-    const QByteArray Base = QFile::encodeName(Dir) + '/' + FObjectName.mid(1);
+    FBase = QFile::encodeName(Dir) + '/' + FObjectName.mid(1);
     // Deciding who makes the block and making it are one step under the guard, so that nobody opens a
     // block that is only half made.
-    const int Guard = OpenLockFile(Base + ".guard");
-    if (Guard < 0 || Flock(Guard, LOCK_EX) != 0) {
-        Fail(QStringLiteral("cannot lock %1.guard").arg(QFile::decodeName(Base)));
-        if (Guard >= 0)
-            ::close(Guard);
+    const int Guard = LockGuard();
+    if (Guard < 0) {
+        Fail(QStringLiteral("cannot lock %1.guard").arg(QFile::decodeName(FBase)));
         return;
     }
     bool Done;
-    FLockHandle = OpenLockFile(Base + ".lock");
+    FLockHandle = OpenLockFile(FBase + ".lock");
     if (FLockHandle < 0) {
-        Done = Fail(QStringLiteral("cannot open %1.lock").arg(QFile::decodeName(Base)));
+        Done = Fail(QStringLiteral("cannot open %1.lock").arg(QFile::decodeName(FBase)));
     } else if (Flock(FLockHandle, LOCK_EX | LOCK_NB) == 0) {
         FState = ssCreated;
         Done = Make();
@@ -85,30 +90,44 @@ TSharedMemory::TSharedMemory(const QString& AName, qsizetype ASize)
         FState = ssExisted;
         Done = Open();
     } else {
-        Done = Fail(QStringLiteral("cannot lock %1.lock").arg(QFile::decodeName(Base)));
+        Done = Fail(QStringLiteral("cannot lock %1.lock").arg(QFile::decodeName(FBase)));
     }
-    ::close(Guard);
     if (!Done) {
-        Release();
+        Release(true);
         FState = ssFailed;
     }
+    ::close(Guard);
 }
 
 TSharedMemory::~TSharedMemory()
 {
-    Release();
+    // The maker's names go under the guard, so that nobody opens a block or a lock file on its way out.
+    const int Guard = FState == ssCreated ? LockGuard() : -1;
+    Release(Guard >= 0);
+    if (Guard >= 0)
+        ::close(Guard);
 }
 
 QString TSharedMemory::RuntimeDir()
 {
-    const QByteArray Xdg = qgetenv("XDG_RUNTIME_DIR");
-    if (Xdg.startsWith('/') && IsPrivateDir(Xdg, true))
-        return QFile::decodeName(Xdg);
-    // Anyone may make a folder in /tmp: only one of ours, not a link, is good enough.
-    const QByteArray Fallback = "/tmp/velora-" + QByteArray::number(::geteuid());
+    const QByteArray Test = TestRuntimeDir();
+    if (!Test.isEmpty())
+        return Test.startsWith('/') && IsPrivateDir(Test, true) ? QFile::decodeName(Test) : QString();
+    // From the user id alone: $XDG_RUNTIME_DIR differs between shells of one user (or is missing), and
+    // two folders would make two first instances.
+    const QByteArray Uid = QByteArray::number(::geteuid());
+    const QByteArray Session = "/run/user/" + Uid;
+    if (IsPrivateDir(Session, false))
+        return QFile::decodeName(Session);
+    // Anyone may make a folder in /tmp: only one of ours, not a link, that nobody else may enter will do.
+    const QByteArray Fallback = "/tmp/velora-" + Uid;
     if (::mkdir(Fallback.constData(), 0700) != 0 && errno != EEXIST)
         return QString();
-    return IsPrivateDir(Fallback, false) ? QFile::decodeName(Fallback) : QString();
+    struct stat Info;
+    if (::lstat(Fallback.constData(), &Info) != 0 || !S_ISDIR(Info.st_mode) || Info.st_uid != ::geteuid() ||
+        (Info.st_mode & 07777) != 0700)
+        return QString();
+    return QFile::decodeName(Fallback);
 }
 
 QByteArray TSharedMemory::ObjectName(const QString& AName)
@@ -122,7 +141,12 @@ QByteArray TSharedMemory::ObjectName(const QString& AName)
             C == '_')
             Plain += C;
     }
-    const QByteArray Digest = QCryptographicHash::hash(Utf8, QCryptographicHash::Sha256).toHex().left(32);
+    QCryptographicHash Hash(QCryptographicHash::Sha256);
+    Hash.addData(Utf8);
+    const QByteArray Test = TestRuntimeDir();
+    if (!Test.isEmpty())
+        Hash.addData(QByteArray(1, '\0') + Test);
+    const QByteArray Digest = Hash.result().toHex().left(32);
     return "/velora-" + QByteArray::number(::geteuid()) + '-' + Plain + '-' + Digest;
 }
 
@@ -170,16 +194,29 @@ bool TSharedMemory::Fail(const QString& AWhat, int AError)
     return false;
 }
 
-void TSharedMemory::Release()
+int TSharedMemory::LockGuard() const
+{
+    const int Guard = OpenLockFile(FBase + ".guard");
+    if (Guard >= 0 && Flock(Guard, LOCK_EX) != 0) {
+        ::close(Guard);
+        return -1;
+    }
+    return Guard;
+}
+
+void TSharedMemory::Release(bool AGuarded)
 {
     if (FMemory)
         ::munmap(FMemory, size_t(FSize));
     FMemory = nullptr;
     if (FHandle >= 0)
         ::close(FHandle);
-    // The name goes while the lock is still held, so it never removes a successor's block.
+    // The names go while the lock is still held, so they are never a successor's. Unguarded, a newcomer
+    // may have the lock file open already: it stays then, empty and harmless.
     if (FHandle >= 0 && FState == ssCreated)
         ::shm_unlink(FObjectName.constData());
+    if (FLockHandle >= 0 && FState == ssCreated && AGuarded)
+        ::unlink((FBase + ".lock").constData());
     FHandle = -1;
     if (FLockHandle >= 0)
         ::close(FLockHandle);

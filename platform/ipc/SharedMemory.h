@@ -12,13 +12,15 @@ enum TShareState : quint8 { ssCreated = 0, ssExisted = 1, ssFailed = 2 };
 // 0600) and an flock'ed lock file of the same name in the runtime folder. The process holding the lock
 // made the block and keeps the lock for the block's life; everyone else opens the block it made. The
 // kernel drops the lock of a process that dies, so the next process becomes the maker and starts from a
-// zeroed block instead of trusting what a crashed one left behind.
+// zeroed block instead of trusting what a crashed one left behind. A guard file beside the lock file
+// serialises making, opening and removing; it stays.
 class TSharedMemory {
 public:
     TSharedMemory(const QString& AName, qsizetype ASize);
     TSharedMemory(const TSharedMemory&) = delete;
     TSharedMemory& operator=(const TSharedMemory&) = delete;
-    // The maker also removes the name, so the block lives on only in processes that still map it.
+    // The maker also removes the name and its lock file, so the block lives on only in processes that
+    // still map it.
     ~TSharedMemory();
 
     TShareState State() const { return FState; }
@@ -29,10 +31,12 @@ public:
     qsizetype Size() const { return FSize; }
     QString ErrorString() const { return FErrorString; }
 
-    // $XDG_RUNTIME_DIR when it is a folder of ours that nobody else may write, else /tmp/velora-<uid>
-    // under the same condition (made when missing); empty when neither can be had.
+    // Where the lock files are, from the user id alone: /run/user/<uid> when it is a folder of ours that
+    // nobody else may write, else /tmp/velora-<uid> (made when missing), ours with mode 0700; empty when
+    // neither can be had. $VELORA_TEST_RUNTIME_DIR (tests only) names a private folder to use instead.
     static QString RuntimeDir();
-    // The object's name: the user id, the name's plain characters and a digest of the whole name.
+    // The object's name: the user id, the name's plain characters and a digest of the whole name (and of
+    // the tests' runtime folder, when one is named).
     static QByteArray ObjectName(const QString& AName);
 
 private:
@@ -41,9 +45,14 @@ private:
     bool Map();
     // AError is the system's error number; 0 when the failure is ours alone.
     bool Fail(const QString& AWhat, int AError = errno);
-    void Release();
+    // The guard file's descriptor, locked; -1 when it cannot be had.
+    int LockGuard() const;
+    // AGuarded: this process holds the guard, so the maker may remove its lock file too.
+    void Release(bool AGuarded);
 
     QByteArray FObjectName;
+    // The runtime folder and the object's name: the guard and lock files add their endings.
+    QByteArray FBase;
     int FLockHandle = -1;
     int FHandle = -1;
     void* FMemory = nullptr;

@@ -15,7 +15,7 @@ protected:
     static void SetUpTestSuite()
     {
         RuntimeDir = new QTemporaryDir();
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(RuntimeDir->path()));
+        qputenv("VELORA_TEST_RUNTIME_DIR", QFile::encodeName(RuntimeDir->path()));
     }
     static void TearDownTestSuite()
     {

@@ -1,6 +1,7 @@
 #include "QVOneApp.h"
 
 #include "QVClasses.h"
+#include "SharedMemory.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -126,7 +127,7 @@ protected:
         if (!QCoreApplication::instance())
             new QCoreApplication(Argc, Argv);
         RuntimeDir = new QTemporaryDir();
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(RuntimeDir->path()));
+        qputenv("VELORA_TEST_RUNTIME_DIR", QFile::encodeName(RuntimeDir->path()));
         if (!CheckedIn) {
             ASSERT_FALSE(TQVOneApp::CheckInstance(GuardName()));
             CheckedIn = true;
@@ -273,4 +274,46 @@ TEST_F(TQVOneAppTest, NextStartAfterTheFirstDiedIsFirst)
     First.kill();
     ASSERT_TRUE(First.waitForFinished(30000));
     EXPECT_EQ(RunLater(Name, {}).Output, "first\n");
+}
+
+TEST_F(TQVOneAppTest, ShellsWithDifferentRuntimeFoldersMeetOneGuard)
+{
+    // The user's real folders this time (under a name of this test alone): one shell has its own
+    // $XDG_RUNTIME_DIR, the other none, as after su or in a cron job.
+    const QString Name = QStringLiteral("QVOneAppTest-%1-shells").arg(QCoreApplication::applicationPid());
+    QTemporaryDir OwnRuntime;
+    const auto Shell = [&Name](const QString& ARuntime) {
+        QProcessEnvironment Environment = ProbeEnvironment(Name);
+        Environment.remove(QStringLiteral("VELORA_TEST_RUNTIME_DIR"));
+        Environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        if (!ARuntime.isEmpty())
+            Environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), ARuntime);
+        return Environment;
+    };
+    qunsetenv("VELORA_TEST_RUNTIME_DIR");
+    const QString Base = TSharedMemory::RuntimeDir() + u'/' +
+                         QString::fromLatin1(TSharedMemory::ObjectName(Name + Name).mid(1));
+    qputenv("VELORA_TEST_RUNTIME_DIR", QFile::encodeName(RuntimeDir->path()));
+
+    QProcess First;
+    First.setProcessEnvironment(Shell(OwnRuntime.path()));
+    First.start(QStringLiteral(VELORA_PROBES "/OneAppProbe"));
+    ASSERT_TRUE(First.waitForReadyRead(30000));
+    ASSERT_EQ(First.readLine(), "first\n");
+    EXPECT_TRUE(QFile::exists(Base + QStringLiteral(".lock")));
+
+    QProcess Later;
+    Later.setProcessEnvironment(Shell(QString()));
+    Later.start(QStringLiteral(VELORA_PROBES "/OneAppProbe"), {QStringLiteral("a")});
+    Later.closeWriteChannel();
+    ASSERT_TRUE(Later.waitForFinished(30000));
+    EXPECT_EQ(Later.exitCode(), 0);
+    EXPECT_EQ(Later.readAllStandardOutput(), "second\n");
+
+    First.closeWriteChannel();
+    ASSERT_TRUE(First.waitForFinished(30000));
+    EXPECT_EQ(First.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(Base + QStringLiteral(".lock")))
+        << "the first instance took its lock file along";
+    QFile::remove(Base + QStringLiteral(".guard"));
 }

@@ -39,7 +39,7 @@ QList<TReceived> HandOver(bool ALaterHasApp)
         return {};
     }
     static QTemporaryDir RuntimeDir;
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(RuntimeDir.path()));
+    qputenv("VELORA_TEST_RUNTIME_DIR", QFile::encodeName(RuntimeDir.path()));
     const QString Name = QStringLiteral("QVOneAppX11Test-%1").arg(QCoreApplication::applicationPid());
     EXPECT_FALSE(TQVOneApp::CheckInstance(Name));
 

@@ -26,7 +26,7 @@ protected:
         if (!QCoreApplication::instance())
             new QCoreApplication(Argc, Argv);
         RuntimeDir = new QTemporaryDir();
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(RuntimeDir->path()));
+        qputenv("VELORA_TEST_RUNTIME_DIR", QFile::encodeName(RuntimeDir->path()));
     }
 
     static void TearDownTestSuite()
@@ -150,6 +150,30 @@ TEST_F(TSharedMemoryTest, BlockFollowsItsMaker)
     EXPECT_EQ(static_cast<char*>(Later.Memory())[0], 'M') << "a process still holding the old block keeps it";
 }
 
+TEST_F(TSharedMemoryTest, MakerTakesItsLockFileAlong)
+{
+    const QString Name = UniqueName("lock-file");
+    const QString LockFile = RuntimeDir->path() + u'/' +
+                             QString::fromLatin1(TSharedMemory::ObjectName(Name).mid(1)) +
+                             QStringLiteral(".lock");
+    const QString ShmFile = QStringLiteral("/dev/shm") + QString::fromLatin1(TSharedMemory::ObjectName(Name));
+    auto Maker = std::make_unique<TSharedMemory>(Name, 16);
+    ASSERT_EQ(Maker->State(), ssCreated) << qPrintable(Maker->ErrorString());
+    ASSERT_TRUE(QFile::exists(LockFile));
+    {
+        TSharedMemory Opener(Name, 16);
+        ASSERT_EQ(Opener.State(), ssExisted);
+    }
+    EXPECT_TRUE(QFile::exists(LockFile)) << "an opener leaves the maker's lock file alone";
+    Maker.reset();
+    EXPECT_FALSE(QFile::exists(LockFile));
+    EXPECT_FALSE(QFile::exists(ShmFile));
+
+    TSharedMemory Next(Name, 16);
+    EXPECT_EQ(Next.State(), ssCreated) << qPrintable(Next.ErrorString());
+    EXPECT_TRUE(QFile::exists(LockFile));
+}
+
 TEST_F(TSharedMemoryTest, ExistingBlockOfAnotherSizeFails)
 {
     const QString Name = UniqueName("size");
@@ -209,31 +233,63 @@ TEST_F(TSharedMemoryTest, ObjectNamesStayOneFlatName)
               TSharedMemory::ObjectName(QStringLiteral("ab")));
 }
 
-TEST_F(TSharedMemoryTest, RuntimeFolderMustBeOurs)
+TEST_F(TSharedMemoryTest, RuntimeFolderComesFromTheUserIdAlone)
 {
-    const QString Fallback = QStringLiteral("/tmp/velora-%1").arg(::geteuid());
+    // Shells of one user differ in $XDG_RUNTIME_DIR; the guard must not.
+    const QByteArray Uid = QByteArray::number(::geteuid());
+    struct stat Session;
+    const bool HasSession = ::lstat("/run/user/" + Uid, &Session) == 0 && S_ISDIR(Session.st_mode) &&
+                            Session.st_uid == ::geteuid() && (Session.st_mode & 022) == 0;
+    const QString Expected = QString::fromLatin1(HasSession ? "/run/user/" + Uid : "/tmp/velora-" + Uid);
+    QTemporaryDir Private;
     QTemporaryDir Open;
     ::chmod(QFile::encodeName(Open.path()).constData(), 0777);
     struct TCase {
+        const char* Name;
+        QByteArray Xdg;
+    } const Cases[] = {
+        {"a private folder", QFile::encodeName(Private.path())},
+        {"unset", QByteArray()},
+        {"relative", "relative/run"},
+        {"open to all", QFile::encodeName(Open.path())},
+    };
+    qunsetenv("VELORA_TEST_RUNTIME_DIR");
+    for (const TCase& Case : Cases) {
+        if (Case.Xdg.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", Case.Xdg);
+        EXPECT_EQ(TSharedMemory::RuntimeDir(), Expected) << Case.Name;
+    }
+    qputenv("VELORA_TEST_RUNTIME_DIR", QFile::encodeName(RuntimeDir->path()));
+    struct stat Info;
+    ASSERT_EQ(::lstat(QFile::encodeName(Expected).constData(), &Info), 0);
+    EXPECT_TRUE(S_ISDIR(Info.st_mode));
+    EXPECT_EQ(Info.st_uid, ::geteuid());
+    EXPECT_EQ(Info.st_mode & 022, 0u);
+}
+
+TEST_F(TSharedMemoryTest, TestsRuntimeFolderMustBeOurs)
+{
+    QTemporaryDir Open;
+    ::chmod(QFile::encodeName(Open.path()).constData(), 0777);
+    struct TCase {
+        const char* Name;
         QByteArray Value;
         QString Expected;
     } const Cases[] = {
-        {QFile::encodeName(RuntimeDir->path()), RuntimeDir->path()},
-        {QByteArray(), Fallback},
-        {"relative/run", Fallback},
-        {QFile::encodeName(Open.path()), Fallback},
-        {QFile::encodeName(RuntimeDir->path()) + "/missing", Fallback},
+        {"private", QFile::encodeName(RuntimeDir->path()), RuntimeDir->path()},
+        {"relative", "relative/run", QString()},
+        {"open to all", QFile::encodeName(Open.path()), QString()},
+        {"missing", QFile::encodeName(RuntimeDir->path()) + "/missing", QString()},
     };
     for (const TCase& Case : Cases) {
-        if (Case.Value.isNull())
-            qunsetenv("XDG_RUNTIME_DIR");
-        else
-            qputenv("XDG_RUNTIME_DIR", Case.Value);
-        EXPECT_EQ(TSharedMemory::RuntimeDir(), Case.Expected) << Case.Value.constData();
+        qputenv("VELORA_TEST_RUNTIME_DIR", Case.Value);
+        EXPECT_EQ(TSharedMemory::RuntimeDir(), Case.Expected) << Case.Name;
     }
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(RuntimeDir->path()));
-    struct stat Info;
-    ASSERT_EQ(::lstat(QFile::encodeName(Fallback).constData(), &Info), 0);
-    EXPECT_TRUE(S_ISDIR(Info.st_mode));
-    EXPECT_EQ(Info.st_mode & 022, 0u);
+    // A test's block never falls back to the user's folder: it fails instead.
+    qputenv("VELORA_TEST_RUNTIME_DIR", QFile::encodeName(Open.path()));
+    TSharedMemory Block(UniqueName("open-folder"), 16);
+    qputenv("VELORA_TEST_RUNTIME_DIR", QFile::encodeName(RuntimeDir->path()));
+    EXPECT_EQ(Block.State(), ssFailed);
 }

@@ -1,3 +1,5 @@
+#include "SharedMemory.h"
+#include "VeloraAppObj.h"
 #include "X11fn.h"
 
 #include <QApplication>
@@ -6,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include "TestSupport.h"
 
@@ -16,6 +19,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <sys/mman.h>
 
 namespace {
 
@@ -36,8 +40,9 @@ protected:
             ASSERT_TRUE(QDir(FDir.path()).mkpath(QString::fromLatin1(Sub)));
         QFile::setPermissions(FDir.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner |
                                                                         QFile::ExeOwner);
+        // The program's lock files and block, apart from the user's running program and other tests.
+        qputenv("VELORA_TEST_RUNTIME_DIR", QFile::encodeName(FDir.filePath(QStringLiteral("run"))));
         FEnvironment = QProcessEnvironment::systemEnvironment();
-        FEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), FDir.filePath(QStringLiteral("run")));
         FEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), FDir.filePath(QStringLiteral("config")));
         FEnvironment.insert(QStringLiteral("XDG_DATA_HOME"), FDir.filePath(QStringLiteral("data")));
         FEnvironment.remove(QStringLiteral("VELORA_REGISTRY_FILE"));
@@ -48,16 +53,25 @@ protected:
     {
         for (qint64 Pid : FInstances)
             ::kill(pid_t(Pid), SIGKILL);
+        // A killed instance leaves its block behind; under this test's own name nobody would reuse it.
+        ::shm_unlink(BlockName().constData());
     }
 
-    // Runs one start to its end; the output of it and of whatever it starts goes to the log.
+    // Starts the program (or a copy of it); the output of it and of whatever it starts goes to the log.
+    void Launch(QProcess& AProcess, const QStringList& AArguments = {},
+                const QString& AProgram = QStringLiteral(VELORA_EXECUTABLE))
+    {
+        AProcess.setProcessEnvironment(FEnvironment);
+        AProcess.setStandardOutputFile(LogName(), QIODevice::Append);
+        AProcess.setStandardErrorFile(LogName(), QIODevice::Append);
+        AProcess.start(AProgram, AArguments);
+    }
+
+    // Runs one start to its end.
     int Start(const QStringList& AArguments)
     {
         QProcess Process;
-        Process.setProcessEnvironment(FEnvironment);
-        Process.setStandardOutputFile(LogName(), QIODevice::Append);
-        Process.setStandardErrorFile(LogName(), QIODevice::Append);
-        Process.start(QStringLiteral(VELORA_EXECUTABLE), AArguments);
+        Launch(Process, AArguments);
         if (!Process.waitForFinished(20000)) {
             FInstances.append(Process.processId());
             return -1;
@@ -82,17 +96,6 @@ protected:
         if (Found)
             FInstances.append(Found);
         return Found;
-    }
-
-    // Starts the program without waiting for it; its output goes to the log.
-    void Launch(QProcess& AProcess, const QString& AProgram)
-    {
-        AProcess.setProcessEnvironment(FEnvironment);
-        AProcess.setStandardOutputFile(LogName(), QIODevice::Append);
-        AProcess.setStandardErrorFile(LogName(), QIODevice::Append);
-        AProcess.start(AProgram, QStringList());
-        ASSERT_TRUE(AProcess.waitForStarted());
-        FInstances.append(AProcess.processId());
     }
 
     // The process's managed windows, in the order they were first mapped (_NET_CLIENT_LIST's order).
@@ -142,6 +145,22 @@ protected:
         return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
     }
 
+    // The single-instance block and its lock file are there.
+    static QByteArray BlockName()
+    {
+        return TSharedMemory::ObjectName(QString::fromLatin1(VeloraProductGuid).repeated(2));
+    }
+
+    bool BlockExists() const
+    {
+        const QByteArray Name = BlockName();
+        const bool Lock =
+            QFile::exists(FDir.filePath(QStringLiteral("run/%1.lock").arg(QLatin1String(Name.mid(1)))));
+        const bool Block = QFile::exists(QStringLiteral("/dev/shm") + QLatin1String(Name));
+        EXPECT_EQ(Lock, Block) << "the lock file and the block come and go together";
+        return Lock && Block;
+    }
+
     QByteArray Environment(qint64 APid) const
     {
         QFile File(QStringLiteral("/proc/%1/environ").arg(APid));
@@ -173,10 +192,7 @@ TEST_F(VeloraStartTest, FirstStartRestartsOnceThenOneInstanceTakesTheHandOvers)
     ASSERT_EQ(::kill(pid_t(First), SIGKILL), 0);
     WaitFor([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(First)) || Environment(First).isEmpty(); });
     QProcess Next;
-    Next.setProcessEnvironment(FEnvironment);
-    Next.setStandardOutputFile(LogName(), QIODevice::Append);
-    Next.setStandardErrorFile(LogName(), QIODevice::Append);
-    Next.start(QStringLiteral(VELORA_EXECUTABLE), QStringList());
+    Launch(Next);
     ASSERT_TRUE(Next.waitForStarted());
     FInstances.append(Next.processId());
     const qint64 Second = WaitForInstance(First);
@@ -186,12 +202,137 @@ TEST_F(VeloraStartTest, FirstStartRestartsOnceThenOneInstanceTakesTheHandOvers)
     Next.waitForFinished();
 }
 
+namespace {
+
+QString MissingDisplay()
+{
+    for (int Number = 4000;; ++Number) {
+        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(Number)) &&
+            !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(Number)))
+            return QStringLiteral(":%1").arg(Number);
+    }
+}
+
+// A finished fragmented MP4 ends with its fragment index, closed by an mfro box of 16 bytes; one cut off
+// ends inside a fragment.
+bool EndsWithFragmentIndex(const QString& AFileName)
+{
+    QFile File(AFileName);
+    if (!File.open(QIODevice::ReadOnly) || File.size() < 16 || !File.seek(File.size() - 16))
+        return false;
+    const QByteArray Tail = File.read(16);
+    return Tail.size() == 16 && qFromBigEndian<quint32>(Tail.constData()) == 16 && Tail.mid(4, 4) == "mfro";
+}
+
+} // namespace
+
+TEST_F(VeloraStartTest, WithoutADisplayItSaysSoInOneLineAndFails)
+{
+    const struct {
+        const char* Name;
+        QString Display;
+    } Cases[] = {{"DISPLAY not set", QString()}, {"a display that does not exist", MissingDisplay()}};
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        QProcessEnvironment Environment = FEnvironment;
+        if (Case.Display.isNull())
+            Environment.remove(QStringLiteral("DISPLAY"));
+        else
+            Environment.insert(QStringLiteral("DISPLAY"), Case.Display);
+        QProcess Process;
+        Process.setProcessEnvironment(Environment);
+        Process.start(QStringLiteral(VELORA_EXECUTABLE), QStringList());
+        ASSERT_TRUE(Process.waitForFinished(20000));
+        EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit) << "it ends, it does not abort";
+        EXPECT_NE(Process.exitCode(), 0);
+        const QByteArray Error = Process.readAllStandardError();
+        EXPECT_EQ(Error.count('\n'), 1) << Error.constData();
+        EXPECT_TRUE(Error.endsWith('\n')) << Error.constData();
+        EXPECT_TRUE(Error.contains("needs an X11 display")) << Error.constData();
+        EXPECT_TRUE(Case.Display.isNull() || Error.contains(Case.Display.toLatin1())) << Error.constData();
+        EXPECT_FALSE(BlockExists());
+    }
+}
+
+TEST_F(VeloraStartTest, TerminationSignalsEndItInOrderAndTakeTheBlockAlong)
+{
+    // Marked as restarted, the program writes the flag and runs at once, as this test's own child.
+    FEnvironment.insert(QStringLiteral("VELORA_RESTARTED"), QStringLiteral("1"));
+    qint64 Previous = 0;
+    for (const int Signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(Signal);
+        QProcess Process;
+        Launch(Process);
+        ASSERT_TRUE(Process.waitForStarted());
+        const qint64 Instance = WaitForInstance(Previous);
+        ASSERT_EQ(Instance, Process.processId()) << Log().constData();
+        EXPECT_TRUE(BlockExists());
+
+        ASSERT_EQ(::kill(pid_t(Instance), Signal), 0);
+        ASSERT_TRUE(Process.waitForFinished(30000)) << Log().constData();
+        EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit) << Log().constData();
+        EXPECT_EQ(Process.exitCode(), 0);
+        EXPECT_FALSE(BlockExists());
+        Previous = Instance;
+    }
+}
+
+TEST_F(VeloraStartTest, EveryWayOutFinishesTheRecordingAndTakesTheBlockAlong)
+{
+    const struct {
+        const char* Name;
+        bool Record;
+        bool MenuExit;
+        int Signal;
+    } Cases[] = {
+        {"main menu's exit", false, true, 0},
+        {"main menu's exit while recording", true, true, 0},
+        {"SIGTERM while recording", true, false, SIGTERM},
+    };
+    int Run = 0;
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const QString Records = FDir.filePath(QStringLiteral("records-%1").arg(++Run));
+        QProcessEnvironment Environment = FEnvironment;
+        Environment.insert(QStringLiteral("VELORA_RESTARTED"), QStringLiteral("1"));
+        if (Case.Record)
+            Environment.insert(QStringLiteral("VELORA_PROBE_RECORD"), Records);
+        if (Case.MenuExit)
+            Environment.insert(QStringLiteral("VELORA_PROBE_EXIT"), QStringLiteral("1"));
+        QProcess Probe;
+        Probe.setProcessEnvironment(Environment);
+        Probe.setStandardErrorFile(LogName(), QIODevice::Append);
+        Probe.start(QStringLiteral(VELORA_PROBES "/VeloraMainProbe"), QStringList());
+        ASSERT_TRUE(Probe.waitForStarted());
+        if (Case.Record) {
+            ASSERT_TRUE(
+                WaitFor([&] { return Probe.canReadLine() || Probe.state() == QProcess::NotRunning; }, 60000));
+            ASSERT_EQ(Probe.readLine(), "recording\n") << Log().constData();
+        }
+        if (Case.Signal) {
+            EXPECT_TRUE(BlockExists());
+            ASSERT_EQ(::kill(pid_t(Probe.processId()), Case.Signal), 0);
+        }
+        ASSERT_TRUE(Probe.waitForFinished(60000)) << Log().constData();
+        EXPECT_EQ(Probe.exitStatus(), QProcess::NormalExit) << Log().constData();
+        EXPECT_EQ(Probe.exitCode(), 0);
+        EXPECT_FALSE(BlockExists());
+        if (Case.Record) {
+            const QFileInfoList Files = QDir(Records).entryInfoList({QStringLiteral("*.mp4")}, QDir::Files);
+            ASSERT_EQ(Files.size(), 1);
+            EXPECT_TRUE(EndsWithFragmentIndex(Files[0].filePath())) << "the recording was cut off";
+        }
+    }
+}
+
 TEST_F(VeloraStartTest, TheProgramLoadsItsEncoderModuleFromBesideItself)
 {
     // Without the compatibility flag, but as the restarted process: no second start.
     FEnvironment.insert(QStringLiteral("VELORA_RESTARTED"), QStringLiteral("1"));
     QProcess Program;
-    ASSERT_NO_FATAL_FAILURE(Launch(Program, QStringLiteral(VELORA_EXECUTABLE)));
+    Launch(Program);
+    ASSERT_TRUE(Program.waitForStarted());
+    FInstances.append(Program.processId());
     ASSERT_EQ(WaitForInstance(), Program.processId()) << Log().constData();
     const QByteArray Module = QFile::encodeName(
         QFileInfo(QStringLiteral(VELORA_EXECUTABLE)).dir().filePath(QStringLiteral("libvelora-encoder.so")));
@@ -219,7 +360,9 @@ TEST_F(VeloraStartTest, WithoutItsEncoderModuleTheRingShowsThenTheLoadersMessage
 
     FEnvironment.insert(QStringLiteral("VELORA_RESTARTED"), QStringLiteral("1"));
     QProcess Program;
-    ASSERT_NO_FATAL_FAILURE(Launch(Program, Copy));
+    Launch(Program, {}, Copy);
+    ASSERT_TRUE(Program.waitForStarted());
+    FInstances.append(Program.processId());
 
     // The ring is mapped first, the message box with the loader's text after it.
     QList<quint32> Windows;
