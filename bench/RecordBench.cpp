@@ -1,7 +1,10 @@
 #include "FFEncoder.h"
 #include "FFOutput.h"
+#include "FFProbe.h"
+#include "FFSoundServer.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPainter>
@@ -11,35 +14,45 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <sched.h>
 #include <sys/resource.h>
+#include <thread>
+#include <vector>
 
 // Records a full-HD test desktop with a moving window, once with our encoder and once with the ffmpeg
-// command-line tool at the same settings, and compares the CPU time of the two recording processes.
+// command-line tool at the same settings, and compares the CPU time of the two recording processes. Then
+// records once more with the sound of a private null source while every core is kept busy, and reports how
+// far apart picture and sound start and end.
 //   RecordBench [SECONDS [ROUNDS [OPTIONS]]]     runs the comparison on a private Xvfb display of 1920 x
 //   1080;
 //                                                OPTIONS ("-preset faster -threads 2") go to both encoders
 //   RecordBench --record FILE SECONDS [OPTIONS]  (inner) records the display in $DISPLAY with our encoder
+//   RecordBench --record-sound FILE SECONDS      (inner) the same with the default sound source
 
 namespace {
 
 constexpr int Width = 1920;
 constexpr int Height = 1080;
 
-int RecordWithEncoder(const QString& AFileName, int ASeconds, const QString& AExtraOptions)
+int RecordWithEncoder(const QString& AFileName, int ASeconds, const QString& AExtraOptions, bool ASound)
 {
     TFFEncoder Encoder;
     if (!Encoder.LoadLibraries(QString()))
         return 1;
-    // The shell's option strings for a 1920 x 1080 primary screen without sound.
-    const int Task = Encoder.AddTask(
-        QStringLiteral("video=0"),
-        QStringLiteral("-f x11grab -grab_x 0 -grab_y 0 -draw_mouse 1 -s %1,%2 -r 25").arg(Width).arg(Height));
-    if (Task < 0 ||
-        Encoder.SetOutput(Task, AFileName,
-                          QStringLiteral(" -c:v libx264 -s %1x%2 -b:v 2000k ").arg(Width).arg(Height) +
-                              AExtraOptions) < 0) {
+    // The shell's option strings for a 1920 x 1080 primary screen, with sound as Debian's libraries give it.
+    QString InputOptions =
+        QStringLiteral("-f x11grab -grab_x 0 -grab_y 0 -draw_mouse 1 -s %1,%2 -r 25").arg(Width).arg(Height);
+    QString OutputOptions = QStringLiteral(" -c:v libx264 -s %1x%2 -b:v 2000k").arg(Width).arg(Height);
+    if (ASound) {
+        InputOptions += QStringLiteral(" -ar 44100 -ac 2 -sample_fmt s16");
+        OutputOptions += QStringLiteral(" -c:a aac -strict experimental -b:a 128k -ar 44100");
+    }
+    const int Task = Encoder.AddTask(ASound ? QStringLiteral("video=0:audio=-1") : QStringLiteral("video=0"),
+                                     InputOptions);
+    if (Task < 0 || Encoder.SetOutput(Task, AFileName, OutputOptions + u' ' + AExtraOptions) < 0) {
         std::fprintf(stderr, "%s\n", qPrintable(Encoder.GetLastErrMsg()));
         return 1;
     }
@@ -161,6 +174,62 @@ TRun RunRecorder(const QString& AProgram, const QStringList& AArguments)
     return Result;
 }
 
+// Threads that spin on every core the process may use, until destroyed.
+class TBusyCores {
+public:
+    TBusyCores()
+    {
+        cpu_set_t Set;
+        CPU_ZERO(&Set);
+        const int Cores = sched_getaffinity(0, sizeof Set, &Set) == 0 ? CPU_COUNT(&Set) : 1;
+        for (int I = 0; I < Cores; ++I)
+            FThreads.emplace_back([this] {
+                while (!FStop.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~TBusyCores()
+    {
+        FStop = true;
+        for (std::thread& Thread : FThreads)
+            Thread.join();
+    }
+    int Count() const { return int(FThreads.size()); }
+
+private:
+    std::atomic<bool> FStop = false;
+    std::vector<std::thread> FThreads;
+};
+
+// Picture and sound of a recording on a busy machine: where the sound starts and ends against the picture.
+void MeasureSoundAndPicture(int ASeconds, const QString& AFolder)
+{
+    const TSoundServer Server;
+    if (!Server.Error().isEmpty()) {
+        std::printf("sound-picture gaps not measured: %s\n", qPrintable(Server.Error()));
+        return;
+    }
+    const QString FileName = QDir(AFolder).filePath(QStringLiteral("sound.mp4"));
+    TRun Run;
+    int Busy = 0;
+    {
+        const TBusyCores Cores;
+        Busy = Cores.Count();
+        Run = RunRecorder(QCoreApplication::applicationFilePath(),
+                          {QStringLiteral("--record-sound"), FileName, QString::number(ASeconds)});
+    }
+    const TProbedFile Probed = ProbeFile(FileName);
+    if (!Probed.Video.Present || !Probed.Audio.Present) {
+        std::printf("sound-picture gaps not measured: the recording lacks picture or sound\n");
+        return;
+    }
+    std::printf("%d s with sound while %d threads keep the cores busy: %s; picture %.3f s, sound %.3f s\n",
+                ASeconds, Busy, qPrintable(Run.Counts), Probed.Video.Duration, Probed.Audio.Duration);
+    // Sound after the picture counts positive; one picture (40 ms) is the most allowed either way.
+    std::printf("sound-picture start gap ms: %.1f\n", 1000 * (Probed.Audio.Start - Probed.Video.Start));
+    std::printf("sound-picture end gap ms: %.1f\n", 1000 * (Probed.Audio.End() - Probed.Video.End()));
+}
+
 int Compare(int argc, char** argv, int ASeconds, int ARounds, const QString& AOptions)
 {
     // Our encoder's own default preset, given to ffmpeg unless the options name another.
@@ -213,6 +282,8 @@ int Compare(int argc, char** argv, int ASeconds, int ARounds, const QString& AOp
     }
     std::printf("%d s at %dx%d, libx264 %s: CPU ratio ours/ffmpeg %.3f (target <= 1.0)\n", ASeconds, Width,
                 Height, qPrintable(Extra.join(u' ')), Theirs > 0 ? Ours / Theirs : 0.0);
+    std::fflush(stdout);
+    MeasureSoundAndPicture(ASeconds, Folder.path());
     Server.terminate();
     Server.waitForFinished();
     return 0;
@@ -222,10 +293,12 @@ int Compare(int argc, char** argv, int ASeconds, int ARounds, const QString& AOp
 
 int main(int argc, char** argv)
 {
-    if (argc >= 4 && QByteArray(argv[1]) == "--record") {
+    const QByteArray Mode = argc >= 4 ? QByteArray(argv[1]) : QByteArray();
+    if (Mode == "--record" || Mode == "--record-sound") {
         QCoreApplication App(argc, argv);
         return RecordWithEncoder(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]),
-                                 argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString());
+                                 argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString(),
+                                 Mode == "--record-sound");
     }
     const int Seconds = argc > 1 ? std::atoi(argv[1]) : 30;
     const int Rounds = argc > 2 ? std::atoi(argv[2]) : 1;

@@ -96,6 +96,9 @@ void TMainForm::Translate()
     ResHintRecording = QStringLiteral(u"正在录制桌面，点击可以停止录制");
     ResConfirmPlayRecordedFile = QStringLiteral(u"录制成功，您现在就要播放吗？");
     ResRecordSavePathInvalid = QStringLiteral(u"录制保存位置无效，请修改后再试。");
+    ResRecordCannotStartFmt = QStringLiteral(u"无法开始录制：%s");
+    ResRecordNoPicture = QStringLiteral(u"录制失败：没有录到任何画面。");
+    ResCannotOpenRecordedFileFmt = QStringLiteral(u"无法打开文件 %s。");
     ResQuestionResovledFmt = QStringLiteral(u"您所反馈的问题 %s 已经处理，您现在就要升级吗？");
     TBaseNoActivateForm::Translate();
 }

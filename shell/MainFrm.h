@@ -35,6 +35,9 @@ class TMainForm : public TBaseNoActivateForm {
     Q_PROPERTY(QString ResHintRecording MEMBER ResHintRecording)
     Q_PROPERTY(QString ResConfirmPlayRecordedFile MEMBER ResConfirmPlayRecordedFile)
     Q_PROPERTY(QString ResRecordSavePathInvalid MEMBER ResRecordSavePathInvalid)
+    Q_PROPERTY(QString ResRecordCannotStartFmt MEMBER ResRecordCannotStartFmt)
+    Q_PROPERTY(QString ResRecordNoPicture MEMBER ResRecordNoPicture)
+    Q_PROPERTY(QString ResCannotOpenRecordedFileFmt MEMBER ResCannotOpenRecordedFileFmt)
     Q_PROPERTY(QString ResQuestionResovledFmt MEMBER ResQuestionResovledFmt)
 
 public:
@@ -100,6 +103,9 @@ public:
     QString ResHintRecording;
     QString ResConfirmPlayRecordedFile;
     QString ResRecordSavePathInvalid;
+    QString ResRecordCannotStartFmt;
+    QString ResRecordNoPicture;
+    QString ResCannotOpenRecordedFileFmt;
     QString ResQuestionResovledFmt;
 
 signals:

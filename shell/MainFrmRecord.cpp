@@ -37,6 +37,12 @@ void LogFramed(const QString& AText)
     Log(QString());
 }
 
+// A message text with one "%s".
+QString FormatText(const QString& AFormat, const QString& AText)
+{
+    return QString(AFormat).replace(QStringLiteral("%s"), AText);
+}
+
 void ShowPlainMessage(const QString& AText)
 {
     QMessageBox Box;
@@ -145,12 +151,20 @@ void TMainForm::StartRecording()
     const QScreen* Screen = QGuiApplication::primaryScreen();
     const QRect ScreenRect = Screen ? Screen->geometry() : QRect();
 
+    // A recording that cannot start says why, in the log and to the user.
+    const auto CannotStart = [this](const QString& ALogText) {
+        const QString Reason = FFEncoder->GetLastErrMsg();
+        LogFramed(ALogText + Reason);
+        QApplication::restoreOverrideCursor();
+        TQVVclfn::ShowInfo(this, FormatText(ResRecordCannotStartFmt, Reason));
+    };
+
     FFEncoder->ClearTasks();
     PauseFlag = 0;
     const int Task = FFEncoder->AddTask(TRecordOptions::InputName(HasSound),
                                         TRecordOptions::InputOptions(ScreenRect, HasSound));
     if (Task < 0) {
-        LogFramed(QStringLiteral("***File open error: ") + FFEncoder->GetLastErrMsg());
+        CannotStart(QStringLiteral("***File open error: "));
         return;
     }
     Log(QString());
@@ -159,7 +173,7 @@ void TMainForm::StartRecording()
         TRecordOptions::OutputOptions(ScreenRect.size(), HasSound, HasSound ? GetAACEncoderName() : QString());
     if (FFEncoder->SetOutput(Task, FileName, OutputOptions) < 0) {
         FFEncoder->RemoveTask(Task);
-        LogFramed(QStringLiteral("***Cannot do convert, error: ") + FFEncoder->GetLastErrMsg());
+        CannotStart(QStringLiteral("***Cannot do convert, error: "));
         return;
     }
     LogFramed(QStringLiteral("***Can do convert."));
@@ -197,12 +211,15 @@ void TMainForm::FFEncoderTerminate(const TTerminateInfo& AInfo)
 {
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
+    // The shell's results up to 32 are failures: no program for the file, or none could start.
     if (AInfo.TaskIndex < 0 && !RecordFileName.isEmpty() && QFileInfo(RecordFileName).isFile() &&
-        TQVVclfn::Confirm(this, ResConfirmPlayRecordedFile))
-        TQVWinfn::ShellOpen(RecordFileName);
+        TQVVclfn::Confirm(this, ResConfirmPlayRecordedFile) && TQVWinfn::ShellOpen(RecordFileName) <= 32)
+        TQVVclfn::ShowInfo(this, FormatText(ResCannotOpenRecordedFileFmt, RecordFileName));
     Recording = false;
     UpdateButtonStates(); // repaints the ring
-    if (AInfo.Exception)
+    if (AInfo.NothingRecorded)
+        TQVVclfn::ShowInfo(this, ResRecordNoPicture);
+    else if (AInfo.Exception)
         ShowPlainMessage(AInfo.ExceptionMsg);
 }
 

@@ -107,8 +107,13 @@ void TFFEncoder::StartTask(int ATaskCount)
     FStopping = false;
     const int Count = std::max(1, ATaskCount);
     FRunning = Count;
-    for (int I = 0; I < Count; ++I)
-        FWorkers.emplace_back(&TFFEncoder::RunTasks, this);
+    // The first tasks are taken here, not by the workers, so that a stop before a worker begins still
+    // finds its task started.
+    std::vector<int> First(Count);
+    for (int& Index : First)
+        Index = TakeTask();
+    for (int Index : First)
+        FWorkers.emplace_back(&TFFEncoder::RunTasks, this, Index);
 }
 
 void TFFEncoder::Stop(bool AWait)
@@ -118,7 +123,7 @@ void TFFEncoder::Stop(bool AWait)
         FStopping = true;
         FNextTask = FTasks.size();
     }
-    // A task that a worker took but has not begun ends as soon as it begins.
+    // A started task that has not begun yet records only the picture at the stop.
     for (const std::unique_ptr<TFFTask>& Each : FTasks) {
         if (Each)
             Each->Stop();
@@ -134,21 +139,21 @@ void TFFEncoder::JoinWorkers()
     FWorkers.clear();
 }
 
-void TFFEncoder::RunTasks()
+int TFFEncoder::TakeTask()
 {
-    for (;;) {
-        TFFTask* Next = nullptr;
-        int Index = -1;
-        {
-            std::lock_guard Guard(FLock);
-            while (!Next && !FStopping && FNextTask < FTasks.size()) {
-                Index = int(FNextTask++);
-                if (FTasks[Index] && FTasks[Index]->HasOutput())
-                    Next = FTasks[Index].get();
-            }
-        }
-        if (!Next)
-            break;
+    std::lock_guard Guard(FLock);
+    while (!FStopping && FNextTask < FTasks.size()) {
+        const int Index = int(FNextTask++);
+        if (FTasks[Index] && FTasks[Index]->HasOutput())
+            return Index;
+    }
+    return -1;
+}
+
+void TFFEncoder::RunTasks(int AFirst)
+{
+    for (int Index = AFirst; Index >= 0; Index = TakeTask()) {
+        TFFTask* Next = FTasks[Index].get();
         const TFFLogTask LogTask(Index);
         const QString Error = Next->Run([this, Index](const TFFTaskProgress& AProgress) {
             TProgressInfo Info;
@@ -162,7 +167,7 @@ void TFFEncoder::RunTasks()
                 },
                 Qt::QueuedConnection);
         });
-        Report({Index, !Error.isEmpty(), Error});
+        Report({Index, !Error.isEmpty(), Error, Next->NothingRecorded()});
     }
     // The last worker out reports the end of the queue, after every task's own report.
     std::lock_guard Guard(FLock);

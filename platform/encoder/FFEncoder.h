@@ -25,6 +25,9 @@ struct TTerminateInfo {
     int TaskIndex = -1;
     bool Exception = false;
     QString ExceptionMsg;
+    // The exception is that the task recorded no picture (an input without pictures: no sound); its file
+    // was removed.
+    bool NothingRecorded = false;
 };
 
 // The encoder component: a queue of tasks, each an input (screen and sound, or a file or device) recorded
@@ -55,8 +58,9 @@ public:
     void RemoveTask(int ATaskIndex);
     // Runs the tasks that have an output, ATaskCount of them side by side.
     void StartTask(int ATaskCount);
-    // Asks the running tasks to end after what they captured, and drops those not started. With AWait,
-    // returns when they have written their files; their reports follow as queued calls.
+    // Asks the running tasks to end after what they captured and the picture at the stop, and drops those
+    // not started. With AWait, returns when they have written their files; their reports follow as queued
+    // calls.
     void Stop(bool AWait);
     bool Running() const { return FRunning > 0; }
 
@@ -65,7 +69,9 @@ public:
 
 private:
     TFFTask* Task(int AIndex) const;
-    void RunTasks();
+    // The next task of the queue that has an output, -1 when none is left or the queue stops.
+    int TakeTask();
+    void RunTasks(int AFirst);
     void Report(const TTerminateInfo& AInfo);
     void JoinWorkers();
 

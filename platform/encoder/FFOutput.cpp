@@ -360,3 +360,13 @@ bool TFFOutput::Finish(QString& AError)
     }
     return true;
 }
+
+void TFFOutput::Discard()
+{
+    QMutexLocker Lock(&FMuxLock);
+    if (FContext && FContext->pb)
+        avio_closep(&FContext->pb);
+    if (FFileCreated)
+        QFile::remove(FFileName);
+    FFileCreated = false;
+}

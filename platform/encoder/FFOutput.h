@@ -45,6 +45,8 @@ public:
     bool Encode(AVCodecContext* AEncoder, AVFrame* AFrame, QString& AError);
     // Writes the trailer and closes the file.
     bool Finish(QString& AError);
+    // Closes the file and removes it: what it holds is of no use.
+    void Discard();
     // Bytes in the file so far.
     qint64 Size() const { return FSize; }
 

@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -23,8 +24,8 @@ constexpr qint64 SoundTolerance = 100000;
 } // namespace
 
 TFFSoundPath::TFFSoundPath(TFFOutput& AOutput, const TFFStreamInfo& AInput, std::atomic<qint64>& AStartTime,
-                           bool AOwnsStart)
-    : FOutput(AOutput), FInput(AInput), FStartTime(AStartTime), FOwnsStart(AOwnsStart),
+                           const std::atomic<qint64>* APictureEnd)
+    : FOutput(AOutput), FInput(AInput), FStartTime(AStartTime), FPictureEnd(APictureEnd),
       FEncoder(AOutput.AudioEncoder())
 {
 }
@@ -81,7 +82,7 @@ bool TFFSoundPath::Receive(QString& AError)
 {
     int Result;
     while ((Result = avcodec_receive_frame(FDecoder, FDecoded)) >= 0) {
-        if (FOwnsStart && FStartTime == INT64_MIN && FDecoded->best_effort_timestamp != AV_NOPTS_VALUE) {
+        if (!FPictureEnd && FStartTime == INT64_MIN && FDecoded->best_effort_timestamp != AV_NOPTS_VALUE) {
             FStartTime = av_rescale_q(FDecoded->best_effort_timestamp,
                                       {FInput.TimeBaseNum, FInput.TimeBaseDen}, {1, 1000000});
         }
@@ -158,13 +159,21 @@ bool TFFSoundPath::Convert(const quint8* const* AData, int ACount, QString& AErr
     return Encode(false, AError);
 }
 
+qint64 TFFSoundPath::ToEncoderSamples(qint64 ATime) const
+{
+    return std::llround(double(ATime) * FEncoder->sample_rate / 1e6);
+}
+
 bool TFFSoundPath::Encode(bool AFlush, QString& AError)
 {
     const bool AnySize = FEncoder->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE;
     const bool SmallLast = FEncoder->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME;
     const int FrameSize = FEncoder->frame_size > 0 ? FEncoder->frame_size : 1024;
-    while (av_audio_fifo_size(FFifo) >= FrameSize || (AFlush && av_audio_fifo_size(FFifo) > 0)) {
-        const int Count = std::min(FrameSize, av_audio_fifo_size(FFifo));
+    const qint64 Limit = FPictureEnd ? ToEncoderSamples(*FPictureEnd) : INT64_MAX;
+    for (;;) {
+        const int Count = int(std::min<qint64>({FrameSize, av_audio_fifo_size(FFifo), Limit - FEncoded}));
+        if (Count <= 0 || (Count < FrameSize && !AFlush))
+            break;
         AVFrame* Frame = av_frame_alloc();
         Frame->format = FEncoder->sample_fmt;
         Frame->sample_rate = FEncoder->sample_rate;
@@ -203,5 +212,34 @@ bool TFFSoundPath::Finish(QString& AError)
                 return false;
         }
     }
-    return Convert(nullptr, 0, AError) && Encode(true, AError) && FOutput.Encode(FEncoder, nullptr, AError);
+    // Sound beyond the picture's end stays in the queue and goes with it.
+    return Convert(nullptr, 0, AError) && FillToPicture(AError) && Encode(true, AError) &&
+           FOutput.Encode(FEncoder, nullptr, AError);
+}
+
+bool TFFSoundPath::FillToPicture(QString& AError)
+{
+    qint64 Missing = FPictureEnd ? ToEncoderSamples(*FPictureEnd) - FEncoded - av_audio_fifo_size(FFifo) : 0;
+    if (Missing <= 0)
+        return true;
+    // A second at a time, encoded as it goes: a source that fell silent early may leave a long way to fill.
+    const int Channels = FEncoder->ch_layout.nb_channels;
+    const int Chunk = FEncoder->sample_rate;
+    quint8** Silence = nullptr;
+    int Result =
+        av_samples_alloc_array_and_samples(&Silence, nullptr, Channels, Chunk, FEncoder->sample_fmt, 0);
+    if (Result >= 0)
+        av_samples_set_silence(Silence, 0, Chunk, Channels, FEncoder->sample_fmt);
+    bool Encoded = true;
+    for (; Result >= 0 && Encoded && Missing > 0; Missing -= Chunk) {
+        Result = av_audio_fifo_write(FFifo, reinterpret_cast<void**>(Silence),
+                                     int(std::min<qint64>(Chunk, Missing)));
+        Encoded = Result < 0 || Encode(false, AError);
+    }
+    if (Silence)
+        av_freep(&Silence[0]);
+    av_freep(&Silence);
+    if (Result < 0)
+        AError = QStringLiteral("Cannot fill the sound up to the picture's end: %1").arg(FFErrorText(Result));
+    return Result >= 0 && Encoded;
 }

@@ -22,8 +22,13 @@ namespace {
 // then shows how late it is.
 constexpr size_t QueueCapacity = 4;
 constexpr qint64 ProgressInterval = 500000;
+// How long the picture reader keeps asking a source that has nothing yet for the picture at the stop.
+constexpr int FinalPictureTries = 100;
+constexpr qint64 RetryInterval = 5000;
 
 } // namespace
+
+std::function<void()> TFFTask::OnBeforePicture;
 
 TFFTask::TFFTask() : FStartTime(INT64_MIN) {}
 
@@ -60,7 +65,7 @@ void TFFTask::Fail(const QString& AError)
 
 QString TFFTask::Run(const std::function<void(const TFFTaskProgress&)>& AProgress)
 {
-    if (FStop || !FOutput)
+    if (!FOutput)
         return {};
     QString Error;
     if (!Prepare(Error)) {
@@ -84,6 +89,7 @@ QString TFFTask::Run(const std::function<void(const TFFTaskProgress&)>& AProgres
     // What was captured is written out also after a failure, so the file keeps it.
     if (!Finish(Error))
         Fail(Error);
+    DiscardIfEmpty();
     AProgress(Progress());
     std::lock_guard Guard(FLock);
     return FError;
@@ -94,12 +100,13 @@ bool TFFTask::Prepare(QString& AError)
     if (!FInput.Reopen(AError))
         return false;
     if (FInput.Video().Valid()) {
-        FVideo = std::make_unique<TFFVideoPath>(*FOutput, FInput.Video(), FStartTime);
+        FVideo = std::make_unique<TFFVideoPath>(*FOutput, FInput.Video(), FStartTime, FPictureEnd);
         if (!FVideo->Open(AError))
             return false;
     }
     if (FInput.Audio().Valid()) {
-        FSound = std::make_unique<TFFSoundPath>(*FOutput, FInput.Audio(), FStartTime, !FVideo);
+        FSound = std::make_unique<TFFSoundPath>(*FOutput, FInput.Audio(), FStartTime,
+                                                FVideo ? &FPictureEnd : nullptr);
         if (!FSound->Open(AError))
             return false;
     }
@@ -114,10 +121,18 @@ void TFFTask::ReadSource(int ASource, int ALogTask)
     const TFFStreamInfo& Audio = FInput.Audio();
     AVPacket* Packet = av_packet_alloc();
     QString Error;
-    while (Packet && !FStop) {
+    // After the stop the picture reader still delivers one picture, the screen at the stop: a recording
+    // stopped at once keeps its first picture, and one whose encoder fell behind still runs up to the stop.
+    const bool Pictures = ASource == Video.Source;
+    bool Final = false;
+    int FinalTries = 0;
+    while (Packet && !Final && (Pictures || !FStop)) {
+        const bool Stopped = FStop;
         const int Result = av_read_frame(Context, Packet);
         if (Result == AVERROR(EAGAIN)) {
-            av_usleep(5000);
+            if (Stopped && ++FinalTries > FinalPictureTries)
+                break;
+            av_usleep(RetryInterval);
             continue;
         }
         if (Result == AVERROR_EOF)
@@ -127,8 +142,9 @@ void TFFTask::ReadSource(int ASource, int ALogTask)
                      .arg(QString::fromUtf8(Context->url), FFErrorText(Result)));
             break;
         }
-        if (ASource == Video.Source && Packet->stream_index == Video.Index) {
+        if (Pictures && Packet->stream_index == Video.Index) {
             Push(av_packet_clone(Packet));
+            Final = Stopped;
         } else if (ASource == Audio.Source && Packet->stream_index == Audio.Index &&
                    !FSound->Push(Packet, Error)) {
             Fail(Error);
@@ -137,7 +153,7 @@ void TFFTask::ReadSource(int ASource, int ALogTask)
         av_packet_unref(Packet);
     }
     av_packet_free(&Packet);
-    if (ASource == Video.Source)
+    if (Pictures)
         EndQueue();
     std::lock_guard Guard(FLock);
     --FReaders;
@@ -154,6 +170,8 @@ void TFFTask::Encode(const std::function<void(const TFFTaskProgress&)>& AProgres
         return;
     }
     while (AVPacket* Packet = Pop()) {
+        if (OnBeforePicture)
+            OnBeforePicture();
         const bool Pushed = FVideo->Push(Packet, Error);
         av_packet_free(&Packet);
         if (!Pushed) {
@@ -183,6 +201,21 @@ bool TFFTask::Finish(QString& AError)
     return FOutput->Finish(AError) && Done;
 }
 
+void TFFTask::DiscardIfEmpty()
+{
+    // No player opens a file without a picture (or, of an input without pictures, without sound).
+    const bool Empty = FVideo ? FVideo->Clock().NextSlot() == 0 : !FSound || FSound->Clock().Position() == 0;
+    if (!Empty)
+        return;
+    FOutput->Discard();
+    std::lock_guard Guard(FLock);
+    if (FError.isEmpty()) {
+        FError = FVideo ? QStringLiteral("Nothing was recorded: no picture arrived before the stop")
+                        : QStringLiteral("Nothing was recorded: no sound arrived before the stop");
+        FNothingRecorded = true;
+    }
+}
+
 TFFTaskProgress TFFTask::Progress() const
 {
     TFFTaskProgress Result;
@@ -201,11 +234,8 @@ TFFTaskProgress TFFTask::Progress() const
 void TFFTask::Push(AVPacket* APacket)
 {
     std::unique_lock Guard(FLock);
+    // Once stopping, the reader no longer waits for room: the pictures it still has go in.
     FChanged.wait(Guard, [this] { return FQueue.size() < QueueCapacity || FStop; });
-    if (FStop) {
-        av_packet_free(&APacket);
-        return;
-    }
     FQueue.push_back(APacket);
     FChanged.notify_all();
 }

@@ -32,15 +32,24 @@ public:
 
     // Runs the task to its end on the calling thread: an empty text, or why it failed. AProgress is called
     // on that thread about twice a second. The input is opened again for the run and closed after it.
+    // A run that recorded no picture (an input without pictures: no sound) removes its file and fails.
     QString Run(const std::function<void(const TFFTaskProgress&)>& AProgress);
-    // Asks the task to end after what was captured so far; from any thread, also before it runs.
+    // Asks the task to end after what was captured so far and the picture at the stop; from any thread,
+    // also before it runs.
     void Stop();
+    // The run failed because it recorded nothing.
+    bool NothingRecorded() const { return FNothingRecorded; }
+
+    // Test seam, empty in the product: called on the encoding thread before each captured picture is
+    // encoded, so that a test can hold the picture back as a busy machine does.
+    static std::function<void()> OnBeforePicture;
 
 private:
     bool Prepare(QString& AError);
     void ReadSource(int ASource, int ALogTask);
     void Encode(const std::function<void(const TFFTaskProgress&)>& AProgress);
     bool Finish(QString& AError);
+    void DiscardIfEmpty();
     TFFTaskProgress Progress() const;
     void Fail(const QString& AError);
     void Push(AVPacket* APacket);
@@ -53,7 +62,9 @@ private:
     std::unique_ptr<TFFSoundPath> FSound;
     std::atomic<bool> FStop = false;
     std::atomic<qint64> FStartTime;
+    std::atomic<qint64> FPictureEnd = 0;
     qint64 FRunStart = 0;
+    bool FNothingRecorded = false;
 
     // Guards what follows: the captured pictures on their way to the encoder, the readers, the failure.
     std::mutex FLock;

@@ -11,6 +11,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cmath>
+
 namespace {
 
 // Rows aligned for the widest SIMD that swscale and libx264 use.
@@ -18,8 +20,10 @@ constexpr int FrameAlign = 64;
 
 } // namespace
 
-TFFVideoPath::TFFVideoPath(TFFOutput& AOutput, const TFFStreamInfo& AInput, std::atomic<qint64>& AStartTime)
-    : FOutput(AOutput), FInput(AInput), FStartTime(AStartTime), FEncoder(AOutput.VideoEncoder())
+TFFVideoPath::TFFVideoPath(TFFOutput& AOutput, const TFFStreamInfo& AInput, std::atomic<qint64>& AStartTime,
+                           std::atomic<qint64>& APictureEnd)
+    : FOutput(AOutput), FInput(AInput), FStartTime(AStartTime), FPictureEnd(APictureEnd),
+      FEncoder(AOutput.VideoEncoder())
 {
 }
 
@@ -89,6 +93,7 @@ bool TFFVideoPath::Place(AVFrame* AFrame, QString& AError)
         FStartTime = Time;
     if (!Placement.Keep)
         return true;
+    FPictureEnd = std::llround(double(FClock.NextSlot()) * FFrameDuration);
     for (int I = 0; I < Placement.Copies; ++I) {
         AVFrame* Copy = av_frame_clone(FLast);
         if (!Copy) {

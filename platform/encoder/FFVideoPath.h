@@ -18,8 +18,10 @@ struct TFFStreamInfo;
 // rate, converts them to the encoder's size and pixel format and encodes them. One thread at a time.
 class TFFVideoPath {
 public:
-    // AStartTime receives the clock time (microseconds) of the first frame, which the sound starts at.
-    TFFVideoPath(TFFOutput& AOutput, const TFFStreamInfo& AInput, std::atomic<qint64>& AStartTime);
+    // AStartTime receives the clock time (microseconds) of the first frame, which the sound starts at;
+    // APictureEnd the microseconds of picture placed so far, which the sound is fitted to.
+    TFFVideoPath(TFFOutput& AOutput, const TFFStreamInfo& AInput, std::atomic<qint64>& AStartTime,
+                 std::atomic<qint64>& APictureEnd);
     TFFVideoPath(const TFFVideoPath&) = delete;
     TFFVideoPath& operator=(const TFFVideoPath&) = delete;
     ~TFFVideoPath();
@@ -42,6 +44,7 @@ private:
     TFFOutput& FOutput;
     const TFFStreamInfo& FInput;
     std::atomic<qint64>& FStartTime;
+    std::atomic<qint64>& FPictureEnd;
     AVCodecContext* FDecoder = nullptr;
     AVCodecContext* FEncoder = nullptr;
     SwsContext* FScaler = nullptr;

@@ -184,6 +184,37 @@ TEST_F(TFFEncoderTest, AnInputGoneByTheStartEndsTheTaskWithItsReason)
     EXPECT_FALSE(QFile::exists(File("copy.mp4")));
 }
 
+TEST_F(TFFEncoderTest, ATaskThatRecordsNothingFailsAndLeavesNoFile)
+{
+    struct TCase {
+        const char* Name;
+        const char* Input;
+        const char* Options;
+    };
+    const TCase Cases[] = {
+        {"NoPicture", "testsrc=size=160x120:rate=25:duration=0", "-c:v libx264"},
+        // An input without pictures records its sound.
+        {"NoSound", "anullsrc=r=44100:cl=stereo,atrim=end_sample=0", "-c:a aac"},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        Encoder.ClearTasks();
+        Reports.clear();
+        const QString FileName = Folder.filePath(QString::fromLatin1(Case.Name) + QStringLiteral(".mp4"));
+        const int Task = Encoder.AddTask(QString::fromLatin1(Case.Input), LavfiOptions);
+        ASSERT_EQ(Task, 0) << Encoder.GetLastErrMsg().toStdString();
+        ASSERT_EQ(Encoder.SetOutput(Task, FileName, QString::fromLatin1(Case.Options)), 0)
+            << Encoder.GetLastErrMsg().toStdString();
+        Encoder.StartTask(1);
+        ASSERT_TRUE(WaitForQueueEnd());
+        ASSERT_EQ(Reports.size(), 2);
+        EXPECT_TRUE(Reports[0].Exception);
+        EXPECT_TRUE(Reports[0].NothingRecorded) << Reports[0].ExceptionMsg.toStdString();
+        EXPECT_FALSE(Reports[1].Exception);
+        EXPECT_FALSE(QFile::exists(FileName));
+    }
+}
+
 struct TInputFailure {
     const char* Name;
     const char* Input;

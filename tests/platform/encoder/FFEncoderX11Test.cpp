@@ -2,6 +2,8 @@
 #include "FFDevices.h"
 #include "FFEncoder.h"
 #include "FFProbe.h"
+#include "FFSoundServer.h"
+#include "FFTask.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -13,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/prctl.h>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -36,58 +38,25 @@ QString VideoOutput(const QRect& AScreen)
 const QString SoundInput = QStringLiteral(" -ar 44100 -ac 2 -sample_fmt s16");
 const QString SoundOutput = QStringLiteral(" -c:a aac -strict experimental -b:a 128k -ar 44100");
 
-// A private PulseAudio server whose default source is a null source, reached through PULSE_SERVER.
-class TSoundServer {
+// Picture and sound start and end within one picture of each other.
+void ExpectTogether(const TProbedFile& AProbed)
+{
+    const double Picture = 1 / 25.0;
+    ASSERT_TRUE(AProbed.Video.Present);
+    ASSERT_TRUE(AProbed.Audio.Present);
+    EXPECT_NEAR(AProbed.Audio.Start, AProbed.Video.Start, Picture);
+    EXPECT_NEAR(AProbed.Audio.End(), AProbed.Video.End(), Picture);
+}
+
+// While it lives, every picture is held back as on a machine too busy for the encoder to keep up with the
+// screen.
+class TSlowPictures {
 public:
-    TSoundServer()
+    explicit TSlowPictures(std::chrono::milliseconds ADelay)
     {
-        const QString Socket = FFolder.filePath(QStringLiteral("native"));
-        QFile Script(FFolder.filePath(QStringLiteral("default.pa")));
-        if (!Script.open(QIODevice::WriteOnly)) {
-            FError = QStringLiteral("cannot write the server's script");
-            return;
-        }
-        Script.write(QStringLiteral("load-module module-null-source source_name=velora_test\n"
-                                    "load-module module-native-protocol-unix socket=%1 auth-anonymous=1\n"
-                                    "set-default-source velora_test\n")
-                         .arg(Socket)
-                         .toUtf8());
-        Script.close();
-        QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
-        for (const char* Name : {"HOME", "XDG_RUNTIME_DIR", "PULSE_RUNTIME_PATH"})
-            Environment.insert(QString::fromLatin1(Name), FFolder.path());
-        FServer.setProcessEnvironment(Environment);
-        // The server goes with the test process, also when a test crashes.
-        FServer.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        FServer.start(QStringLiteral("pulseaudio"),
-                      {QStringLiteral("-n"), QStringLiteral("-F"), Script.fileName(),
-                       QStringLiteral("--daemonize=no"), QStringLiteral("--use-pid-file=no"),
-                       QStringLiteral("--exit-idle-time=-1")});
-        if (!FServer.waitForStarted() ||
-            !WaitFor([&] { return QFile::exists(Socket) || FServer.state() == QProcess::NotRunning; }) ||
-            !QFile::exists(Socket)) {
-            FError = QStringLiteral("pulseaudio did not start: ") + FServer.errorString() + u' ' +
-                     QString::fromLocal8Bit(FServer.readAllStandardError());
-            return;
-        }
-        qputenv("PULSE_SERVER", QStringLiteral("unix:%1").arg(Socket).toLocal8Bit());
+        TFFTask::OnBeforePicture = [ADelay] { std::this_thread::sleep_for(ADelay); };
     }
-    ~TSoundServer()
-    {
-        qunsetenv("PULSE_SERVER");
-        if (FServer.state() != QProcess::NotRunning) {
-            FServer.kill();
-            FServer.waitForFinished();
-        }
-    }
-
-    // Empty when the server runs.
-    const QString& Error() const { return FError; }
-
-private:
-    QTemporaryDir FFolder;
-    QProcess FServer;
-    QString FError;
+    ~TSlowPictures() { TFFTask::OnBeforePicture = nullptr; }
 };
 
 class TFFEncoderX11Test : public testing::Test {
@@ -154,9 +123,38 @@ TEST_F(TFFEncoderX11Test, RecordsTheSoundInputBesideTheScreen)
     EXPECT_EQ(Probed.Audio.SampleRate, 44100);
     EXPECT_EQ(Probed.Audio.Channels, 2);
     EXPECT_EQ(Probed.Audio.DecodeErrors, 0);
-    // Picture and sound cover the same time.
-    EXPECT_NEAR(Probed.Audio.Start, Probed.Video.Start, 0.1);
-    EXPECT_NEAR(Probed.Audio.Duration, Probed.Video.Duration, 0.1 * Probed.Video.Duration);
+    ExpectTogether(Probed);
+}
+
+TEST_F(TFFEncoderX11Test, SoundEndsWithThePictureWhenThePictureFallsBehind)
+{
+    const TSoundServer Server;
+    if (!Server.Error().isEmpty())
+        GTEST_SKIP() << "No sound server could be started for the test: " << Server.Error().toStdString();
+    const TSlowPictures Slow(std::chrono::milliseconds(120));
+    Record(QStringLiteral("video=0:audio=-1"), ScreenOptions(Screen) + SoundInput,
+           VideoOutput(Screen) + SoundOutput);
+    const TProbedFile Probed = ProbeFile(FileName);
+    ExpectTogether(Probed);
+    // The picture still runs up to the stop.
+    EXPECT_NEAR(Probed.Video.Duration, 3.0, 0.3);
+    EXPECT_EQ(Probed.Video.DecodeErrors, 0);
+}
+
+TEST_F(TFFEncoderX11Test, AStopRightAfterTheStartStillRecordsAPicture)
+{
+    const int Task = Encoder.AddTask(QStringLiteral("video=0"), ScreenOptions(Screen));
+    ASSERT_EQ(Task, 0) << Encoder.GetLastErrMsg().toStdString();
+    ASSERT_EQ(Encoder.SetOutput(Task, FileName, VideoOutput(Screen)), 0)
+        << Encoder.GetLastErrMsg().toStdString();
+    Encoder.StartTask(1);
+    Encoder.Stop(true);
+    ASSERT_TRUE(WaitFor([this] { return !Reports.isEmpty() && Reports.last().TaskIndex == -1; }));
+    ASSERT_FALSE(Reports[0].Exception) << Reports[0].ExceptionMsg.toStdString();
+    const TProbedFile Probed = ProbeFile(FileName);
+    ASSERT_TRUE(Probed.Opened);
+    EXPECT_GE(Probed.Video.Decoded, 1);
+    EXPECT_EQ(Probed.Video.DecodeErrors, 0);
 }
 
 TEST_F(TFFEncoderX11Test, ARecordingKilledMidwayStillDecodes)

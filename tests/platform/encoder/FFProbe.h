@@ -19,12 +19,15 @@ struct TProbedStream {
     int SampleRate = 0;
     int Channels = 0;
     qint64 Packets = 0;
-    // Seconds from the first packet's start to the last packet's end.
+    // Seconds from the first packet's start to the last packet's end. Packets that show nothing (the sound
+    // encoder's priming, which the file's edit list hides) do not count.
     double Start = 0;
     double Duration = 0;
     // Frames that decoded, and packets the decoder refused.
     qint64 Decoded = 0;
     qint64 DecodeErrors = 0;
+
+    double End() const { return Start + Duration; }
 };
 
 struct TProbedFile {
@@ -92,8 +95,10 @@ inline TProbedFile ProbeFile(const QString& AFileName)
         if (Packet->pts != AV_NOPTS_VALUE) {
             const qint64 Pts = av_rescale_q(Packet->pts, Stream->time_base, {1, 1000000});
             const qint64 End = av_rescale_q(Packet->pts + Packet->duration, Stream->time_base, {1, 1000000});
-            State.First = State.First == AV_NOPTS_VALUE ? Pts : std::min(State.First, Pts);
-            State.End = std::max(State.End, End);
+            if (End > Pts) {
+                State.First = State.First == AV_NOPTS_VALUE ? Pts : std::min(State.First, Pts);
+                State.End = std::max(State.End, End);
+            }
             ++State.Stream->Packets;
             if (avcodec_send_packet(State.Decoder, Packet) < 0)
                 ++State.Stream->DecodeErrors;

@@ -1,19 +1,20 @@
+#include "BoxTestSupport.h"
 #include "LogFrm.h"
 #include "MainFrm.h"
-#include "VeloraInfos.h"
-
 #include "TestSupport.h"
+#include "VeloraInfos.h"
+#include "platform/encoder/FFProbe.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -71,24 +72,78 @@ TEST(MainFrmRecordX11Test, RecordSectorStartsAndStopsARecordingAndOffersToPlayIt
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 
     // The end asks whether to play the file; the answer here is no.
-    QString Asked;
-    QTimer Answer;
-    QObject::connect(&Answer, &QTimer::timeout, [&] {
-        for (QWidget* Top : QApplication::topLevelWidgets())
-            if (auto* Box = qobject_cast<QMessageBox*>(Top); Box && Box->isVisible()) {
-                Asked = Box->text();
-                Box->reject();
-            }
-    });
-    Answer.start(20);
+    const TBoxAnswerer Boxes(QMessageBox::No);
     Ring->ToggleRecording();
     // The sector stays checked until the encoder reports the end.
     EXPECT_TRUE(WaitFor([&] { return !Ring->Recording; }, 20000));
     EXPECT_FALSE(Ring->CheckedButtons & (1u << mbiRecord));
-    EXPECT_EQ(Asked, Ring->ResConfirmPlayRecordedFile);
+    EXPECT_EQ(Boxes.Texts, QStringList{Ring->ResConfirmPlayRecordedFile});
     const QFileInfo File(Ring->RecordFileName);
     EXPECT_TRUE(File.isFile());
     EXPECT_GT(File.size(), 1000);
     EXPECT_TRUE(File.fileName().endsWith(QStringLiteral(".mp4")));
     EXPECT_EQ(File.absolutePath(), QDir(Dir.filePath(QStringLiteral("Records"))).absolutePath());
+}
+
+TEST(MainFrmRecordX11Test, ADoubleClickOnRecordOffersOnlyAFileWithAPicture)
+{
+    QTemporaryDir Dir;
+    AppInfo().GetSettingsInfo()->GetRecordSettings()->SetSavePath(Dir.path());
+    std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
+    Ring->show();
+    const TBoxAnswerer Boxes(QMessageBox::No);
+    Ring->ToggleRecording();
+    ASSERT_TRUE(Ring->Recording) << LogForm()->memLog->toPlainText().toStdString();
+    Ring->ToggleRecording();
+    ASSERT_TRUE(WaitFor([&] { return !Ring->Recording; }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return !Boxes.Texts.isEmpty(); }));
+    EXPECT_EQ(Boxes.Texts, QStringList{Ring->ResConfirmPlayRecordedFile});
+    const TProbedFile Probed = ProbeFile(Ring->RecordFileName);
+    ASSERT_TRUE(Probed.Opened);
+    EXPECT_GE(Probed.Video.Decoded, 1);
+    EXPECT_EQ(Probed.Video.DecodeErrors, 0);
+}
+
+TEST(MainFrmRecordX11Test, RecordOnAFolderThatCannotBeWrittenSaysWhyAndStaysUnchecked)
+{
+    QTemporaryDir Dir;
+    const QString ReadOnly = Dir.filePath(QStringLiteral("read-only"));
+    ASSERT_TRUE(QDir().mkpath(ReadOnly));
+    struct TCase {
+        const char* Name;
+        bool Applies;
+        QString Folder;
+        std::function<void()> Block;
+        std::function<void()> Unblock;
+    } const Cases[] = {
+        // The owner's rights do not bind the superuser.
+        {"FolderWithoutWritePermission", geteuid() != 0, ReadOnly,
+         [&] { QFile::setPermissions(ReadOnly, QFile::ReadOwner | QFile::ExeOwner); },
+         [&] { QFile::setPermissions(ReadOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }},
+        // No one makes files here.
+        {"SystemFolder", true, QStringLiteral("/sys"), [] {}, [] {}},
+    };
+    std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
+    Ring->show();
+    for (const TCase& Case : Cases) {
+        if (!Case.Applies)
+            continue;
+        SCOPED_TRACE(Case.Name);
+        AppInfo().GetSettingsInfo()->GetRecordSettings()->SetSavePath(Case.Folder);
+        FreeLogForm();
+        const TBoxAnswerer Boxes;
+        Case.Block();
+        Ring->ToggleRecording();
+        Case.Unblock();
+        EXPECT_FALSE(Ring->Recording);
+        EXPECT_FALSE(Ring->CheckedButtons & (1u << mbiRecord));
+        ASSERT_EQ(Boxes.Texts.size(), 1);
+        EXPECT_TRUE(Boxes.Texts[0].startsWith(
+            QStringLiteral(u"无法开始录制：Cannot create the output file '%1/").arg(Case.Folder)))
+            << Boxes.Texts[0].toStdString();
+        EXPECT_EQ(Boxes.Owners.value(0), Ring.get());
+        EXPECT_TRUE(
+            LogForm()->memLog->toPlainText().contains(QStringLiteral("***Cannot do convert, error: ")));
+        EXPECT_EQ(QDir(Case.Folder).entryList(QStringList{QStringLiteral("*.mp4")}), QStringList());
+    }
 }
