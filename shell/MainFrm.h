@@ -57,7 +57,7 @@ public:
     void ShowMainMenu();
 
     // Desktop recording (the Record sector).
-    void LoadFFmpeg();
+    bool LoadFFmpeg();
     void ToggleRecording();
     void StartRecording();
     void StopRecording();

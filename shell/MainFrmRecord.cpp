@@ -4,6 +4,7 @@
 
 #include "FFEncoderProxy.h"
 #include "LogFrm.h"
+#include "QVApplication.h"
 #include "QVFilefn.h"
 #include "QVVclUtils.h"
 #include "QVWinfn.h"
@@ -19,8 +20,6 @@
 #include <QScreen>
 #include <QWindow>
 
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -90,7 +89,7 @@ void TMainForm::LoadFFmpegWhenPainted()
     new TAfterFirstPaint(windowHandle(), [this] { LoadFFmpeg(); });
 }
 
-void TMainForm::LoadFFmpeg()
+bool TMainForm::LoadFFmpeg()
 {
     if (!FFEncoder) {
         FFEncoder = new TFFEncoderProxy(this);
@@ -105,12 +104,13 @@ void TMainForm::LoadFFmpeg()
         };
     }
     if (FFEncoder->LibrariesLoaded())
-        return;
-    if (!FFEncoder->LoadLibraries(TQVFilefn::AppPath())) {
-        ShowPlainMessage(FFEncoder->GetLastErrMsg());
-        std::fflush(nullptr);
-        std::_Exit(0);
-    }
+        return true;
+    if (FFEncoder->LoadLibraries(TQVFilefn::AppPath()))
+        return true;
+    // The program cannot record without its encoder; it ends the orderly way, releasing its instance block.
+    ShowPlainMessage(FFEncoder->GetLastErrMsg());
+    TQVApplication::Terminate();
+    return false;
 }
 
 QString TMainForm::GetAACEncoderName() const
@@ -122,7 +122,8 @@ QString TMainForm::GetAACEncoderName() const
 void TMainForm::ToggleRecording()
 {
     // A ring that was never painted has not loaded the encoder yet.
-    LoadFFmpeg();
+    if (!LoadFFmpeg())
+        return;
     if (!Recording) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         StartRecording();

@@ -1,5 +1,5 @@
 #include "BoxTestSupport.h"
-#include "FFEncoder.h"
+#include "FFEncoderProxy.h"
 #include "LogFrm.h"
 #include "MainFrm.h"
 #include "TestSupport.h"

@@ -373,9 +373,11 @@ TEST_F(VeloraStartTest, WithoutItsEncoderModuleTheRingShowsThenTheLoadersMessage
     EXPECT_EQ(Program.state(), QProcess::Running);
     // Nothing of FFmpeg comes with the program itself.
     EXPECT_FALSE(MappedFiles(Program.processId()).contains("libav"));
-    // Closing the box ends the program at once, with exit code 0.
+    EXPECT_TRUE(BlockExists());
+    // Closing the box ends the program with exit code 0 and takes its instance block along.
     CloseWindow(Windows[1]);
     ASSERT_TRUE(Program.waitForFinished(20000)) << Log().constData();
     EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(Program.exitCode(), 0);
+    EXPECT_FALSE(BlockExists());
 }
