@@ -53,6 +53,8 @@ public:
     void SettingsApplied(const TSettingsInfo* ASettings);
     void CheckWelcome();
     void ShowMainMenu();
+    // The fade-back check that tmCheckUI runs: back to the normal opacity once the cursor is off the ring.
+    void tmCheckUITimer();
 
     // Desktop recording (the Record sector).
     void LoadFFmpeg();
@@ -120,7 +122,6 @@ private:
     void CreateMenu();
     void LoadButtonImages();
     void PlaceInWorkArea();
-    void tmCheckUITimer();
     void WMSecondInstance();
     void acQQExecute();
     void acExitAppExecute();
