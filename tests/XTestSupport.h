@@ -1,10 +1,13 @@
 #pragma once
 
 #include "TestSupport.h"
+#include "X11Shape.h"
 #include "X11fn.h"
 
 #include <QApplication>
 #include <QPoint>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QWidget>
 #include <QWindow>
 
@@ -29,6 +32,39 @@ inline QPoint RootPosition(QWidget* AWidget, QPoint ALocal)
     const QPoint Result = Reply ? QPoint(Reply->dst_x, Reply->dst_y) : QPoint(-1, -1);
     std::free(Reply);
     return Result;
+}
+
+// The place of a window's top level (its frame, where the window manager gave it one) in the stacking of
+// the screen, from the bottom; -1 when it is not on the screen.
+inline int StackingIndex(quint32 AWindow)
+{
+    xcb_connection_t* C = TX11fn::Connection();
+    const xcb_window_t Root = TX11fn::RootWindow();
+    xcb_window_t Top = AWindow;
+    for (;;) {
+        auto* Tree = xcb_query_tree_reply(C, xcb_query_tree(C, Top), nullptr);
+        if (!Tree)
+            return -1;
+        const xcb_window_t Parent = Tree->parent;
+        std::free(Tree);
+        if (Parent == Root)
+            break;
+        Top = Parent;
+    }
+    auto* Tree = xcb_query_tree_reply(C, xcb_query_tree(C, Root), nullptr);
+    int Result = -1;
+    const xcb_window_t* Children = Tree ? xcb_query_tree_children(Tree) : nullptr;
+    for (int I = 0; Tree && I < xcb_query_tree_children_length(Tree); ++I)
+        if (Children[I] == Top)
+            Result = I;
+    std::free(Tree);
+    return Result;
+}
+
+inline bool StackedOver(quint32 AUpper, quint32 ALower)
+{
+    const int Lower = StackingIndex(ALower);
+    return Lower >= 0 && StackingIndex(AUpper) > Lower;
 }
 
 // Waits until the server has handled every request so far and Qt has handled what came back.
@@ -82,3 +118,59 @@ inline bool WaitShown(QWidget* AWindow)
                TX11fn::IsWindowVisible(quint32(AWindow->winId()));
     });
 }
+
+// X11WindowProbe in its own process: a shown window of class "VeloraProbeClass" (full-screen with
+// "--fullscreen").
+class TWindowProbe {
+public:
+    explicit TWindowProbe(const QStringList& AArguments = {}) { FProcess.start(Path(), AArguments); }
+    ~TWindowProbe()
+    {
+        if (FProcess.state() != QProcess::NotRunning) {
+            FProcess.kill();
+            FProcess.waitForFinished(5000);
+        }
+    }
+    static QString Path() { return QStringLiteral(VELORA_PROBES "/X11WindowProbe"); }
+    QString ReadLine()
+    {
+        if (!WaitFor([&] { return FProcess.canReadLine(); }, 10000))
+            return {};
+        return QString::fromUtf8(FProcess.readLine()).trimmed();
+    }
+    quint32 ReadWindow()
+    {
+        const QString Line = ReadLine();
+        return Line.startsWith(QLatin1String("window ")) ? Line.mid(7).toUInt() : 0;
+    }
+    bool Finish()
+    {
+        FProcess.closeWriteChannel();
+        return WaitFor([&] { return FProcess.state() == QProcess::NotRunning; }, 10000);
+    }
+    qint64 Pid() const { return FProcess.processId(); }
+
+private:
+    QProcess FProcess;
+};
+
+// picom, the compositor of the test desktop, for as long as the object lives.
+class TCompositor {
+public:
+    ~TCompositor()
+    {
+        FProcess.terminate();
+        FProcess.waitForFinished(5000);
+        WaitFor([] { return !TX11Shape::CompositorRunning(); }, 5000);
+    }
+    static bool Installed() { return !QStandardPaths::findExecutable(QStringLiteral("picom")).isEmpty(); }
+    // True once it owns the screen's compositor selection.
+    bool Start()
+    {
+        FProcess.start(QStandardPaths::findExecutable(QStringLiteral("picom")), {"--backend", "xrender"});
+        return WaitFor([] { return TX11Shape::CompositorRunning(); }, 10000);
+    }
+
+private:
+    QProcess FProcess;
+};
