@@ -67,6 +67,24 @@ inline bool StackedOver(quint32 AUpper, quint32 ALower)
     return Lower >= 0 && StackingIndex(AUpper) > Lower;
 }
 
+// A pixel of a window as the server holds it; of the root window, what the screen shows. Alpha only
+// means something for a window with an alpha channel.
+inline QRgb ServerPixel(quint32 AWindow, QPoint APoint)
+{
+    xcb_connection_t* C = TX11fn::Connection();
+    auto* Reply = xcb_get_image_reply(C,
+                                      xcb_get_image(C, XCB_IMAGE_FORMAT_Z_PIXMAP, AWindow, int16_t(APoint.x()),
+                                                    int16_t(APoint.y()), 1, 1, ~0u),
+                                      nullptr);
+    QRgb Result = 0;
+    if (Reply && xcb_get_image_data_length(Reply) >= 4) {
+        const uint8_t* Data = xcb_get_image_data(Reply); // B, G, R, A
+        Result = qRgba(Data[2], Data[1], Data[0], Data[3]);
+    }
+    std::free(Reply);
+    return Result;
+}
+
 // Waits until the server has handled every request so far and Qt has handled what came back.
 inline void SyncWithServer()
 {

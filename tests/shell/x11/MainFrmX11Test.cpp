@@ -117,8 +117,9 @@ TEST(MainFrmX11Test, RingStaysAboveAFullScreenWindowOfAnotherProcessAndTakesItsC
             Ring.reset(QVCreate<TMainForm>(nullptr));
             return WaitShown(Ring.get());
         };
-        if (Case.RingFirst)
+        if (Case.RingFirst) {
             ASSERT_TRUE(ShowRing());
+        }
         TWindowProbe Document({QStringLiteral("--fullscreen")});
         const quint32 DocumentId = Document.ReadWindow();
         ASSERT_NE(DocumentId, 0u);
@@ -126,8 +127,9 @@ TEST(MainFrmX11Test, RingStaysAboveAFullScreenWindowOfAnotherProcessAndTakesItsC
             return TX11fn::ActiveWindow() == DocumentId && TX11fn::IsWindowVisible(DocumentId) &&
                    TX11fn::HasWmState(DocumentId, "_NET_WM_STATE_FULLSCREEN");
         }));
-        if (!Case.RingFirst)
+        if (!Case.RingFirst) {
             ASSERT_TRUE(ShowRing());
+        }
         ASSERT_TRUE(WaitForWindowManager());
         const quint32 RingId = quint32(Ring->winId());
         EXPECT_TRUE(StackedOver(RingId, DocumentId));
@@ -148,6 +150,26 @@ TEST(MainFrmX11Test, RingStaysAboveAFullScreenWindowOfAnotherProcessAndTakesItsC
         ASSERT_TRUE(WaitForWindowManager());
         ASSERT_TRUE(WaitForWindowManager());
         EXPECT_EQ(TX11TopMost::Restacks(), Restacks);
+    }
+}
+
+// The idle ring is mostly translucent; without a compositor it shows in its own colours, not darkened.
+TEST(MainFrmX11Test, IdleRingWithoutACompositorShowsItsOwnColours)
+{
+    ASSERT_FALSE(TX11Shape::CompositorRunning());
+    std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
+    ASSERT_TRUE(WaitShown(Ring.get()));
+    ASSERT_LT(Ring->Alpha, 255);
+    const QImage Background = Ring->Background.GPBitmap()->convertToFormat(QImage::Format_ARGB32);
+    // Inside the eraser sector and the centre disc, away from their pictures.
+    for (const QPoint At : {QPoint(102 - 88, 102), QPoint(102 - 20, 102 + 20)}) {
+        const QRgb Own = Background.pixel(At);
+        ASSERT_EQ(qAlpha(Own), 255);
+        EXPECT_TRUE(WaitFor([&] {
+            const QRgb Shown = ServerPixel(TX11fn::RootWindow(), RootPosition(Ring.get(), At));
+            return std::abs(qRed(Shown) - qRed(Own)) <= 2 && std::abs(qGreen(Shown) - qGreen(Own)) <= 2 &&
+                   std::abs(qBlue(Shown) - qBlue(Own)) <= 2;
+        }, 5000)) << std::hex << ServerPixel(TX11fn::RootWindow(), RootPosition(Ring.get(), At)) << " for " << Own;
     }
 }
 
