@@ -61,6 +61,21 @@ inline int StackingIndex(quint32 AWindow)
     return Result;
 }
 
+// The top-level windows: those the window manager manages and those that bypass it (straight under the
+// root, like the ring).
+inline QList<quint32> TopLevelWindows()
+{
+    QList<quint32> Result = TX11fn::ClientList();
+    xcb_connection_t* C = TX11fn::Connection();
+    auto* Tree = xcb_query_tree_reply(C, xcb_query_tree(C, TX11fn::RootWindow()), nullptr);
+    if (Tree) {
+        const xcb_window_t* Children = xcb_query_tree_children(Tree);
+        Result += QList<quint32>(Children, Children + xcb_query_tree_children_length(Tree));
+    }
+    std::free(Tree);
+    return Result;
+}
+
 inline bool StackedOver(quint32 AUpper, quint32 ALower)
 {
     const int Lower = StackingIndex(ALower);
@@ -73,8 +88,8 @@ inline QRgb ServerPixel(quint32 AWindow, QPoint APoint)
 {
     xcb_connection_t* C = TX11fn::Connection();
     auto* Reply = xcb_get_image_reply(C,
-                                      xcb_get_image(C, XCB_IMAGE_FORMAT_Z_PIXMAP, AWindow, int16_t(APoint.x()),
-                                                    int16_t(APoint.y()), 1, 1, ~0u),
+                                      xcb_get_image(C, XCB_IMAGE_FORMAT_Z_PIXMAP, AWindow,
+                                                    int16_t(APoint.x()), int16_t(APoint.y()), 1, 1, ~0u),
                                       nullptr);
     QRgb Result = 0;
     if (Reply && xcb_get_image_data_length(Reply) >= 4) {
@@ -83,6 +98,14 @@ inline QRgb ServerPixel(quint32 AWindow, QPoint APoint)
     }
     std::free(Reply);
     return Result;
+}
+
+// Colours that went through premultiplying and back may differ by rounding.
+inline bool NearColour(QRgb AActual, QRgb AExpected)
+{
+    return std::abs(qRed(AActual) - qRed(AExpected)) <= 2 &&
+           std::abs(qGreen(AActual) - qGreen(AExpected)) <= 2 &&
+           std::abs(qBlue(AActual) - qBlue(AExpected)) <= 2;
 }
 
 // Waits until the server has handled every request so far and Qt has handled what came back.

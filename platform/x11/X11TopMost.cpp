@@ -30,7 +30,8 @@ bool StackAboveManaged(quint32 AWindow)
     xcb_connection_t* C = TX11fn::Connection();
     if (!C)
         return false;
-    TReply<xcb_query_tree_reply_t> Tree(xcb_query_tree_reply(C, xcb_query_tree(C, TX11fn::RootWindow()), nullptr));
+    TReply<xcb_query_tree_reply_t> Tree(
+        xcb_query_tree_reply(C, xcb_query_tree(C, TX11fn::RootWindow()), nullptr));
     if (!Tree)
         return false;
     const xcb_window_t* Children = xcb_query_tree_children(Tree.get()); // bottom to top
@@ -44,7 +45,8 @@ bool StackAboveManaged(quint32 AWindow)
     xcb_window_t Highest = XCB_NONE;
     for (size_t K = 0; K < Cookies.size(); ++K) {
         xcb_generic_error_t* Error = nullptr;
-        TReply<xcb_get_window_attributes_reply_t> Reply(xcb_get_window_attributes_reply(C, Cookies[K], &Error));
+        TReply<xcb_get_window_attributes_reply_t> Reply(
+            xcb_get_window_attributes_reply(C, Cookies[K], &Error));
         std::free(Error);
         if (Reply && Reply->map_state == XCB_MAP_STATE_VIEWABLE && !Reply->override_redirect)
             Highest = Children[size_t(Own + 1) + K];
@@ -65,11 +67,16 @@ bool StackAboveManaged(quint32 AWindow)
 xcb_window_t Restacked(const xcb_generic_event_t* AEvent)
 {
     switch (AEvent->response_type & 0x7f) {
-    case XCB_CONFIGURE_NOTIFY: return reinterpret_cast<const xcb_configure_notify_event_t*>(AEvent)->window;
-    case XCB_MAP_NOTIFY: return reinterpret_cast<const xcb_map_notify_event_t*>(AEvent)->window;
-    case XCB_REPARENT_NOTIFY: return reinterpret_cast<const xcb_reparent_notify_event_t*>(AEvent)->window;
-    case XCB_CIRCULATE_NOTIFY: return reinterpret_cast<const xcb_circulate_notify_event_t*>(AEvent)->window;
-    default: return XCB_NONE;
+    case XCB_CONFIGURE_NOTIFY:
+        return reinterpret_cast<const xcb_configure_notify_event_t*>(AEvent)->window;
+    case XCB_MAP_NOTIFY:
+        return reinterpret_cast<const xcb_map_notify_event_t*>(AEvent)->window;
+    case XCB_REPARENT_NOTIFY:
+        return reinterpret_cast<const xcb_reparent_notify_event_t*>(AEvent)->window;
+    case XCB_CIRCULATE_NOTIFY:
+        return reinterpret_cast<const xcb_circulate_notify_event_t*>(AEvent)->window;
+    default:
+        return XCB_NONE;
     }
 }
 

@@ -45,16 +45,11 @@ QImage Bands()
     Image.fill(Qt::transparent);
     for (int Y = 5; Y < 25; ++Y)
         for (int X = 5; X < 85; ++X)
-            Image.setPixel(X, Y, X < 30 ? qRgba(200, 30, 30, 255) : X < 60 ? qRgba(30, 200, 30, 192)
-                                                                          : qRgba(30, 30, 200, 64));
+            Image.setPixel(X, Y,
+                           X < 30   ? qRgba(200, 30, 30, 255)
+                           : X < 60 ? qRgba(30, 200, 30, 192)
+                                    : qRgba(30, 30, 200, 64));
     return Image;
-}
-
-// Colours that went through premultiplying and back may differ by rounding.
-bool Near(QRgb AActual, QRgb AExpected)
-{
-    return std::abs(qRed(AActual) - qRed(AExpected)) <= 2 && std::abs(qGreen(AActual) - qGreen(AExpected)) <= 2 &&
-           std::abs(qBlue(AActual) - qBlue(AExpected)) <= 2;
 }
 
 // A translucent frameless window at a fixed place.
@@ -153,8 +148,12 @@ TEST(LayeredWindowX11Test, WithoutCompositorThePictureShowsOpaqueInItsOwnColours
     };
     for (const auto& Case : Shown) {
         SCOPED_TRACE(Case.Name);
-        EXPECT_TRUE(WaitFor([&] { return Near(ServerPixel(TX11fn::RootWindow(), RootPosition(&Layered, Case.At)),
-                                              Case.Colour); }, 5000))
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return NearColour(ServerPixel(TX11fn::RootWindow(), RootPosition(&Layered, Case.At)),
+                                  Case.Colour);
+            },
+            5000))
             << std::hex << ServerPixel(TX11fn::RootWindow(), RootPosition(&Layered, Case.At));
     }
     // A pixel covered less than half is cut away with the transparent margin: the edge shows no dark fringe.
@@ -180,9 +179,13 @@ TEST(LayeredWindowX11Test, UnderACompositorThePictureKeepsItsOpacityFromTheNextP
         TCompositor Compositor;
         ASSERT_TRUE(Compositor.Start());
         UpdateLayeredFromImage(&Layered, Bands(), 100);
-        EXPECT_TRUE(WaitFor([&] { return AlphaAt({15, 15}) == 100; }, 5000)) << AlphaAt({15, 15});
-        // 64 x 100 / 255: shown, faintly.
-        EXPECT_EQ(AlphaAt({75, 15}), 25);
+        // 64 x 100 / 255: the pixel covered less than half shows too, faintly.
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return AlphaAt({15, 15}) == 100 && AlphaAt({75, 15}) == 25;
+            },
+            5000))
+            << AlphaAt({15, 15}) << " " << AlphaAt({75, 15});
     }
     UpdateLayeredFromImage(&Layered, Bands(), 100);
     EXPECT_TRUE(WaitFor([&] { return AlphaAt({15, 15}) == 255; }, 5000)) << AlphaAt({15, 15});

@@ -37,7 +37,8 @@ public:
         Id = xcb_generate_id(C);
         const quint32 Bypass = 1;
         xcb_create_window(C, XCB_COPY_FROM_PARENT, Id, TX11fn::RootWindow(), 450, 350, 300, 200, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &Bypass);
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
+                          &Bypass);
         xcb_map_window(C, Id);
         TX11fn::SetOverrideRedirect(Id, false);
     }
@@ -50,8 +51,8 @@ public:
     {
         TX11fn::SetOverrideRedirect(Id, true);
         const quint32 Values[] = {ASibling, XCB_STACK_MODE_ABOVE};
-        xcb_configure_window(TX11fn::Connection(), Id, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
-                             Values);
+        xcb_configure_window(TX11fn::Connection(), Id,
+                             XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, Values);
         TX11fn::SetOverrideRedirect(Id, false);
     }
 

@@ -3,7 +3,6 @@
 #include "X11TopMost.h"
 #include "X11XTest.h"
 #include "X11fn.h"
-
 #include "XTestSupport.h"
 
 #include <QMouseEvent>
@@ -31,10 +30,11 @@ QByteArray TextProperty(quint32 AWindow, const char* AName)
 {
     xcb_connection_t* C = TX11fn::Connection();
     auto* Atom = xcb_intern_atom_reply(C, xcb_intern_atom(C, 0, uint16_t(qstrlen(AName)), AName), nullptr);
-    auto* Reply = Atom ? xcb_get_property_reply(
-                             C, xcb_get_property(C, 0, AWindow, Atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
-                             nullptr)
-                       : nullptr;
+    auto* Reply =
+        Atom
+            ? xcb_get_property_reply(
+                  C, xcb_get_property(C, 0, AWindow, Atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr)
+            : nullptr;
     QByteArray Result;
     if (Reply && Reply->format == 8)
         Result = QByteArray(static_cast<const char*>(xcb_get_property_value(Reply)),
@@ -139,7 +139,8 @@ TEST(MainFrmX11Test, RingStaysAboveAFullScreenWindowOfAnotherProcessAndTakesItsC
         int Clicked = 0;
         Ring->SetButtonAction(mbiPen2, [&] { ++Clicked; });
         ASSERT_TRUE(TX11XTest::MoveTo(RootPosition(Ring.get(), QPoint(102, 102))));
-        ASSERT_TRUE(TX11XTest::Click(RootPosition(Ring.get(), Ring->Buttons[mbiPen2].IconCenter + QPoint(0, -12))));
+        ASSERT_TRUE(
+            TX11XTest::Click(RootPosition(Ring.get(), Ring->Buttons[mbiPen2].IconCenter + QPoint(0, -12))));
         EXPECT_TRUE(WaitFor([&] { return Clicked == 1; }, 5000));
         ASSERT_TRUE(WaitForWindowManager());
         EXPECT_EQ(TX11fn::ActiveWindow(), DocumentId);
@@ -165,11 +166,10 @@ TEST(MainFrmX11Test, IdleRingWithoutACompositorShowsItsOwnColours)
     for (const QPoint At : {QPoint(102 - 88, 102), QPoint(102 - 20, 102 + 20)}) {
         const QRgb Own = Background.pixel(At);
         ASSERT_EQ(qAlpha(Own), 255);
-        EXPECT_TRUE(WaitFor([&] {
-            const QRgb Shown = ServerPixel(TX11fn::RootWindow(), RootPosition(Ring.get(), At));
-            return std::abs(qRed(Shown) - qRed(Own)) <= 2 && std::abs(qGreen(Shown) - qGreen(Own)) <= 2 &&
-                   std::abs(qBlue(Shown) - qBlue(Own)) <= 2;
-        }, 5000)) << std::hex << ServerPixel(TX11fn::RootWindow(), RootPosition(Ring.get(), At)) << " for " << Own;
+        EXPECT_TRUE(WaitFor(
+            [&] { return NearColour(ServerPixel(TX11fn::RootWindow(), RootPosition(Ring.get(), At)), Own); },
+            5000))
+            << std::hex << ServerPixel(TX11fn::RootWindow(), RootPosition(Ring.get(), At)) << " for " << Own;
     }
 }
 

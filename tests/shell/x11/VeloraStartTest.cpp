@@ -7,7 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "TestSupport.h"
+#include "XTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +67,7 @@ protected:
     {
         qint64 Found = 0;
         WaitFor([&] {
-            for (quint32 Window : TX11fn::ClientList()) {
+            for (quint32 Window : TopLevelWindows()) {
                 const qint64 Pid = TX11fn::WindowPid(Window);
                 if (Pid != AExcept && TX11fn::WindowExePath(Window) == QStringLiteral(VELORA_EXECUTABLE)) {
                     Found = Pid;
