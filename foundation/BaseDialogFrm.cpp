@@ -40,7 +40,6 @@ TBaseDialogForm::TBaseDialogForm(QObject* AOwner) : TBaseForm(AOwner)
     // A fixed dialog frame: title and close box only; the size is fixed while shown.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral("BaseDialogForm"));
     move(515, 140);
     resize(475, 340);
     SetPosition(poScreenCenter);

@@ -20,7 +20,8 @@ QList<TBaseForm*>& FormList()
 
 TBaseForm::TBaseForm(QObject* AOwner) : QWidget(nullptr), FOwner(AOwner)
 {
-    setWindowTitle(QStringLiteral("BaseForm"));
+    // The window manager lists every window under the program's name until the window names itself.
+    setWindowTitle(TQVVclfn::ApplicationTitle());
     move(95, 76);
     resize(588, 369);
     if (AOwner)

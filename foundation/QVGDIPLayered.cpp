@@ -35,16 +35,28 @@ TLayeredContent* ContentOf(QWidget* AWnd)
     return new TLayeredContent(AWnd);
 }
 
-// The source's alpha and the window's constant alpha together, as the layered-window blend composes them.
-QImage Compose(const QImage& AImage, quint8 AAlpha)
+// Without a compositor the X server shows a window's colour channels as they are and drops their alpha, so
+// translucent (premultiplied) pixels would come out dark. Other platforms blend windows themselves.
+bool Composited()
+{
+    return QGuiApplication::platformName() != QLatin1String("xcb") || TX11Shape::CompositorRunning();
+}
+
+// The source's alpha and the window's constant alpha together, as the layered-window blend composes them;
+// without a compositor, the source's own colours at full opacity where it covers at least half a pixel.
+QImage Compose(const QImage& AImage, quint8 AAlpha, bool AComposited)
 {
     QImage Result = AImage.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (AAlpha == 255)
+    if (AComposited && AAlpha == 255)
         return Result;
     for (int Y = 0; Y < Result.height(); ++Y) {
         auto* Line = reinterpret_cast<QRgb*>(Result.scanLine(Y));
         for (int X = 0; X < Result.width(); ++X) {
             const QRgb P = Line[X];
+            if (!AComposited) {
+                Line[X] = AAlpha != 0 && qAlpha(P) >= 128 ? qUnpremultiply(P) | 0xFF000000u : 0;
+                continue;
+            }
             auto Scale = [AAlpha](int AChannel) { return (AChannel * AAlpha + 127) / 255; };
             Line[X] = qRgba(Scale(qRed(P)), Scale(qGreen(P)), Scale(qBlue(P)), Scale(qAlpha(P)));
         }
@@ -61,7 +73,7 @@ void ApplyShapes(QWidget* AWnd, const QImage& AContent)
     TX11Shape::SetInputRegion(Window, Region);
     // Also under a compositor: window managers such as openbox give their frame the client's bounding
     // shape but not its input shape, and the frame would take the clicks on the transparent pixels.
-    // Every pixel with any alpha stays inside, so nothing of the picture is cut.
+    // Every pixel with any alpha stays inside, so nothing of what is shown is cut.
     TX11Shape::SetBoundingRegion(Window, Region);
 }
 
@@ -109,7 +121,8 @@ void UpdateLayeredFromImage(QWidget* AWnd, const QImage& AImage, quint8 AAlpha)
     if (!AWnd->testAttribute(Qt::WA_TranslucentBackground))
         AWnd->setAttribute(Qt::WA_TranslucentBackground);
     TLayeredContent* Content = ContentOf(AWnd);
-    Content->Image = Compose(AImage, AAlpha);
+    // Asked at every paint, so a compositor that comes or goes shows from the next paint on.
+    Content->Image = Compose(AImage, AAlpha, Composited());
     ApplyShapes(AWnd, Content->Image);
     AWnd->update();
 }

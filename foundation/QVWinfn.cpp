@@ -1,5 +1,7 @@
 #include "QVWinfn.h"
 
+#include "X11TopMost.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -130,6 +132,10 @@ QWidget* OwnWidget(quint32 AWindow)
 
 void TQVWinfn::SetTopMost(quint32 AWnd, bool ATopMost)
 {
+    // The window manager's "above" state yields to the active full-screen window; a kept window does not.
+    if (ATopMost && TX11TopMost::Keep(AWnd))
+        return;
+    TX11TopMost::Release(AWnd);
     TX11fn::SetAbove(AWnd, ATopMost);
 }
 

@@ -50,6 +50,8 @@ public:
 
     TQVWinfn() = delete;
 
+    // A window that is not shown yet and asks for neither the focus nor a frame stays above every other
+    // window, full-screen ones included (TX11TopMost); any other gets the window manager's "above" state.
     static void SetTopMost(quint32 AWnd, bool ATopMost);
 
     // The text form splits AParameters into arguments (QProcess::splitCommand); neither uses a shell.

@@ -365,9 +365,13 @@ void TMainForm::mouseReleaseEvent(QMouseEvent* AEvent)
 
 void TMainForm::tmCheckUITimer()
 {
-    tmCheckUI->stop();
-    if (OuterRegion.contains(QPointF(mapFromGlobal(QCursor::pos()))))
+    // The cursor may leave without another move reaching the ring (the window around the ring lets the
+    // pointer through), so while it is inside the check comes round again.
+    if (OuterRegion.contains(QPointF(mapFromGlobal(QCursor::pos())))) {
+        tmCheckUI->start();
         return;
+    }
+    tmCheckUI->stop();
     TQVWinfn::SetTopMost(FWindowId, true);
     Alpha = AppInfo().GetSettingsInfo()->GetGeneralSettings()->GetToolBarAlphaValue();
     PaintButtons();

@@ -55,6 +55,8 @@ public:
     void SettingsApplied(const TSettingsInfo* ASettings);
     void CheckWelcome();
     void ShowMainMenu();
+    // The fade-back check that tmCheckUI runs: back to the normal opacity once the cursor is off the ring.
+    void tmCheckUITimer();
 
     // Desktop recording (the Record sector).
     bool LoadFFmpeg();
@@ -125,7 +127,6 @@ private:
     void CreateMenu();
     void LoadButtonImages();
     void PlaceInWorkArea();
-    void tmCheckUITimer();
     void WMSecondInstance();
     void acQQExecute();
     void acExitAppExecute();

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "TestSupport.h"
+#include "X11Shape.h"
 #include "X11fn.h"
 
 #include <QApplication>
 #include <QPoint>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QWidget>
 #include <QWindow>
 
@@ -29,6 +32,80 @@ inline QPoint RootPosition(QWidget* AWidget, QPoint ALocal)
     const QPoint Result = Reply ? QPoint(Reply->dst_x, Reply->dst_y) : QPoint(-1, -1);
     std::free(Reply);
     return Result;
+}
+
+// The place of a window's top level (its frame, where the window manager gave it one) in the stacking of
+// the screen, from the bottom; -1 when it is not on the screen.
+inline int StackingIndex(quint32 AWindow)
+{
+    xcb_connection_t* C = TX11fn::Connection();
+    const xcb_window_t Root = TX11fn::RootWindow();
+    xcb_window_t Top = AWindow;
+    for (;;) {
+        auto* Tree = xcb_query_tree_reply(C, xcb_query_tree(C, Top), nullptr);
+        if (!Tree)
+            return -1;
+        const xcb_window_t Parent = Tree->parent;
+        std::free(Tree);
+        if (Parent == Root)
+            break;
+        Top = Parent;
+    }
+    auto* Tree = xcb_query_tree_reply(C, xcb_query_tree(C, Root), nullptr);
+    int Result = -1;
+    const xcb_window_t* Children = Tree ? xcb_query_tree_children(Tree) : nullptr;
+    for (int I = 0; Tree && I < xcb_query_tree_children_length(Tree); ++I)
+        if (Children[I] == Top)
+            Result = I;
+    std::free(Tree);
+    return Result;
+}
+
+// The top-level windows: those the window manager manages and those that bypass it (straight under the
+// root, like the ring).
+inline QList<quint32> TopLevelWindows()
+{
+    QList<quint32> Result = TX11fn::ClientList();
+    xcb_connection_t* C = TX11fn::Connection();
+    auto* Tree = xcb_query_tree_reply(C, xcb_query_tree(C, TX11fn::RootWindow()), nullptr);
+    if (Tree) {
+        const xcb_window_t* Children = xcb_query_tree_children(Tree);
+        Result += QList<quint32>(Children, Children + xcb_query_tree_children_length(Tree));
+    }
+    std::free(Tree);
+    return Result;
+}
+
+inline bool StackedOver(quint32 AUpper, quint32 ALower)
+{
+    const int Lower = StackingIndex(ALower);
+    return Lower >= 0 && StackingIndex(AUpper) > Lower;
+}
+
+// A pixel of a window as the server holds it; of the root window, what the screen shows. Alpha only
+// means something for a window with an alpha channel.
+inline QRgb ServerPixel(quint32 AWindow, QPoint APoint)
+{
+    xcb_connection_t* C = TX11fn::Connection();
+    auto* Reply = xcb_get_image_reply(C,
+                                      xcb_get_image(C, XCB_IMAGE_FORMAT_Z_PIXMAP, AWindow,
+                                                    int16_t(APoint.x()), int16_t(APoint.y()), 1, 1, ~0u),
+                                      nullptr);
+    QRgb Result = 0;
+    if (Reply && xcb_get_image_data_length(Reply) >= 4) {
+        const uint8_t* Data = xcb_get_image_data(Reply); // B, G, R, A
+        Result = qRgba(Data[2], Data[1], Data[0], Data[3]);
+    }
+    std::free(Reply);
+    return Result;
+}
+
+// Colours that went through premultiplying and back may differ by rounding.
+inline bool NearColour(QRgb AActual, QRgb AExpected)
+{
+    return std::abs(qRed(AActual) - qRed(AExpected)) <= 2 &&
+           std::abs(qGreen(AActual) - qGreen(AExpected)) <= 2 &&
+           std::abs(qBlue(AActual) - qBlue(AExpected)) <= 2;
 }
 
 // Waits until the server has handled every request so far and Qt has handled what came back.
@@ -82,3 +159,59 @@ inline bool WaitShown(QWidget* AWindow)
                TX11fn::IsWindowVisible(quint32(AWindow->winId()));
     });
 }
+
+// X11WindowProbe in its own process: a shown window of class "VeloraProbeClass" (full-screen with
+// "--fullscreen").
+class TWindowProbe {
+public:
+    explicit TWindowProbe(const QStringList& AArguments = {}) { FProcess.start(Path(), AArguments); }
+    ~TWindowProbe()
+    {
+        if (FProcess.state() != QProcess::NotRunning) {
+            FProcess.kill();
+            FProcess.waitForFinished(5000);
+        }
+    }
+    static QString Path() { return QStringLiteral(VELORA_PROBES "/X11WindowProbe"); }
+    QString ReadLine()
+    {
+        if (!WaitFor([&] { return FProcess.canReadLine(); }, 10000))
+            return {};
+        return QString::fromUtf8(FProcess.readLine()).trimmed();
+    }
+    quint32 ReadWindow()
+    {
+        const QString Line = ReadLine();
+        return Line.startsWith(QLatin1String("window ")) ? Line.mid(7).toUInt() : 0;
+    }
+    bool Finish()
+    {
+        FProcess.closeWriteChannel();
+        return WaitFor([&] { return FProcess.state() == QProcess::NotRunning; }, 10000);
+    }
+    qint64 Pid() const { return FProcess.processId(); }
+
+private:
+    QProcess FProcess;
+};
+
+// picom, the compositor of the test desktop, for as long as the object lives.
+class TCompositor {
+public:
+    ~TCompositor()
+    {
+        FProcess.terminate();
+        FProcess.waitForFinished(5000);
+        WaitFor([] { return !TX11Shape::CompositorRunning(); }, 5000);
+    }
+    static bool Installed() { return !QStandardPaths::findExecutable(QStringLiteral("picom")).isEmpty(); }
+    // True once it owns the screen's compositor selection.
+    bool Start()
+    {
+        FProcess.start(QStandardPaths::findExecutable(QStringLiteral("picom")), {"--backend", "xrender"});
+        return WaitFor([] { return TX11Shape::CompositorRunning(); }, 10000);
+    }
+
+private:
+    QProcess FProcess;
+};

@@ -1,5 +1,6 @@
 #include "X11Shape.h"
 
+#include "X11Reply.h"
 #include "X11fn.h"
 
 #include <xcb/shape.h>
@@ -11,11 +12,6 @@
 #include <vector>
 
 namespace {
-
-struct TFreeReply {
-    void operator()(void* APointer) const { std::free(APointer); }
-};
-template <typename T> using TReply = std::unique_ptr<T, TFreeReply>;
 
 xcb_connection_t* ShapeConnection()
 {

@@ -1,5 +1,7 @@
 #include "X11fn.h"
 
+#include "X11Reply.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QCoreApplication>
@@ -21,11 +23,6 @@ namespace {
 const char MessageAtomName[] = "_VELORA_MESSAGE";
 // Enough for any property we read as a list; the server sends what there is.
 const quint32 MaxLongs = 0x10000;
-
-struct TFreeReply {
-    void operator()(void* APointer) const { std::free(APointer); }
-};
-template <typename T> using TReply = std::unique_ptr<T, TFreeReply>;
 
 xcb_atom_t InternAtom(xcb_connection_t* AConnection, const char* AName)
 {
@@ -239,6 +236,45 @@ bool TX11fn::IsAbove(quint32 AWindow)
     const QList<quint32> States =
         Values32(GetProperty(C, AWindow, InternAtom(C, "_NET_WM_STATE"), XCB_ATOM_ATOM, MaxLongs).get());
     return States.contains(InternAtom(C, "_NET_WM_STATE_ABOVE"));
+}
+
+bool TX11fn::IsOverrideRedirect(quint32 AWindow)
+{
+    const auto Reply = Attributes(Connection(), AWindow);
+    return Reply && Reply->override_redirect;
+}
+
+bool TX11fn::SetOverrideRedirect(quint32 AWindow, bool AValue)
+{
+    xcb_connection_t* C = Connection();
+    if (!C || AWindow == 0)
+        return false;
+    const quint32 Value = AValue ? 1 : 0;
+    TReply<xcb_generic_error_t> Error(xcb_request_check(
+        C, xcb_change_window_attributes_checked(C, AWindow, XCB_CW_OVERRIDE_REDIRECT, &Value)));
+    return !Error;
+}
+
+bool TX11fn::AcceptsFocus(quint32 AWindow)
+{
+    xcb_connection_t* C = Connection();
+    if (!C || AWindow == 0)
+        return false;
+    // flags, input, ...: the input field counts when the first flag bit says it is there.
+    const QList<quint32> Hints =
+        Values32(GetProperty(C, AWindow, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 2).get());
+    return Hints.size() < 2 || !(Hints[0] & 1) || Hints[1] != 0;
+}
+
+bool TX11fn::WantsFrame(quint32 AWindow)
+{
+    xcb_connection_t* C = Connection();
+    if (!C || AWindow == 0)
+        return false;
+    const xcb_atom_t Motif = InternAtom(C, "_MOTIF_WM_HINTS");
+    // flags, functions, decorations, ...: the decorations count when flag bit 2 says they are there.
+    const QList<quint32> Hints = Values32(GetProperty(C, AWindow, Motif, Motif, 3).get());
+    return Hints.size() < 3 || !(Hints[0] & 2) || Hints[2] != 0;
 }
 
 bool TX11fn::SetSkipTaskbar(quint32 AWindow)

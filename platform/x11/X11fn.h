@@ -35,6 +35,14 @@ public:
     static bool SetAbove(quint32 AWindow, bool AAbove);
     // Whether _NET_WM_STATE holds _NET_WM_STATE_ABOVE.
     static bool IsAbove(quint32 AWindow);
+    // Whether the window bypasses the window manager (override-redirect).
+    static bool IsOverrideRedirect(quint32 AWindow);
+    // The window manager looks at it when the window is mapped, so it counts from the next show.
+    static bool SetOverrideRedirect(quint32 AWindow, bool AValue);
+    // Whether the window asks the window manager for the keyboard focus (WM_HINTS; yes without hints).
+    static bool AcceptsFocus(quint32 AWindow);
+    // Whether the window asks the window manager for a frame (_MOTIF_WM_HINTS; yes without hints).
+    static bool WantsFrame(quint32 AWindow);
     // Keeps the window off the task bar and the pager (_NET_WM_STATE_SKIP_TASKBAR, _SKIP_PAGER).
     static bool SetSkipTaskbar(quint32 AWindow);
     // Whether _NET_WM_STATE holds the named state, e.g. "_NET_WM_STATE_SKIP_TASKBAR".

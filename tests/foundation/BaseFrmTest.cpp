@@ -1,5 +1,7 @@
 #include "BaseFrm.h"
 
+#include "BaseDialogFrm.h"
+#include "BaseNoActivateFrm.h"
 #include "ModalTestSupport.h"
 #include "QVVclUtils.h"
 #include "TestSupport.h"
@@ -117,7 +119,27 @@ TEST_F(BaseFrmTest, TextSetupRunsAfterTheFontAndBeforeTheOwnSteps)
     EXPECT_EQ(Form->lblStored->font().pointSize(), Menu.pointSize());
     EXPECT_TRUE(Form->lblOwn->font().bold());
     EXPECT_EQ(Form->objectName(), "StepForm");
-    EXPECT_EQ(Form->windowTitle(), "BaseForm");
+}
+
+// The window manager lists a window by its title: one that does not name itself goes by the program's.
+TEST_F(BaseFrmTest, EveryKindOfFormCarriesTheApplicationTitle)
+{
+    const QString Title = TQVVclfn::ApplicationTitle();
+    ASSERT_FALSE(Title.isEmpty());
+    const struct {
+        const char* Name;
+        std::function<TBaseForm*()> Make;
+    } Cases[] = {
+        {"form", [] { return QVCreate<TBaseForm>(); }},
+        {"dialog", [] { return QVCreate<TBaseDialogForm>(); }},
+        {"no-activate window", [] { return QVCreate<TBaseNoActivateForm>(); }},
+        {"derived form", [] { return QVCreate<TStepForm>(); }},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const std::unique_ptr<TBaseForm> Form(Case.Make());
+        EXPECT_EQ(Form->windowTitle(), Title);
+    }
 }
 
 TEST_F(BaseFrmTest, OwnerFreesItsFormsAndFormsAreListedInOrder)

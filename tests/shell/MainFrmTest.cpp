@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 
+#include <QCursor>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -155,15 +156,41 @@ TEST(MainFrmTest, DragSnapsToTheMonitorEdges)
 TEST(MainFrmTest, FadeBackTimerIsNotRestartedByLaterMoves)
 {
     const auto Ring = NewRing();
+    EXPECT_EQ(Ring->tmCheckUI->interval(), 300);
+    // So long and exact that no tick comes between the moves, however slow the machine.
+    Ring->tmCheckUI->setTimerType(Qt::PreciseTimer);
+    Ring->tmCheckUI->setInterval(3600 * 1000);
     Send(*Ring, QEvent::MouseMove, QPoint(102, 102));
     ASSERT_TRUE(Ring->tmCheckUI->isActive());
     EXPECT_EQ(Ring->Alpha, AppInfo().GetSettingsInfo()->GetGeneralSettings()->GetActiveAlphaValue());
-    QElapsedTimer Clock;
-    Clock.start();
-    while (Clock.elapsed() < 120)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(WaitFor([&] { return Ring->tmCheckUI->remainingTime() < Ring->tmCheckUI->interval(); }));
+    const int Before = Ring->tmCheckUI->remainingTime();
     Send(*Ring, QEvent::MouseMove, QPoint(103, 102));
-    EXPECT_LT(Ring->tmCheckUI->remainingTime(), 300 - 100);
+    EXPECT_LE(Ring->tmCheckUI->remainingTime(), Before);
+}
+
+// The check may come while the cursor still rests on the ring; the cursor then leaves through the window's
+// transparent corner, where no move reaches the ring.
+TEST(MainFrmTest, FadesBackAfterTheCursorLeavesWithoutAnotherMove)
+{
+    const auto Ring = NewRing();
+    const TGeneralSettings* Settings = AppInfo().GetSettingsInfo()->GetGeneralSettings();
+    ASSERT_NE(Settings->GetActiveAlphaValue(), Settings->GetToolBarAlphaValue());
+    QCursor::setPos(Ring->mapToGlobal(QPoint(102, 102)));
+    Send(*Ring, QEvent::MouseMove, QPoint(102, 102));
+    ASSERT_EQ(Ring->Alpha, Settings->GetActiveAlphaValue());
+
+    Ring->tmCheckUITimer();
+    EXPECT_EQ(Ring->Alpha, Settings->GetActiveAlphaValue());
+    // The next check is at most one interval away.
+    EXPECT_TRUE(Ring->tmCheckUI->isActive());
+    EXPECT_EQ(Ring->tmCheckUI->interval(), 300);
+
+    QCursor::setPos(Ring->mapToGlobal(QPoint(1, 1)));
+    EXPECT_TRUE(WaitFor([&] { return Ring->Alpha == Settings->GetToolBarAlphaValue(); }));
+    EXPECT_FALSE(Ring->tmCheckUI->isActive());
+    // The hovered sector keeps its fill.
+    EXPECT_EQ(Ring->HotIndex, mbiMainMenu);
 }
 
 TEST(MainFrmTest, MenuItemsInOrder)

@@ -1,5 +1,6 @@
 // Another process's window for the X11 tests: prints "window <id>", then "message <m> <w> <l>" for every
-// message posted to it, and ends when its standard input closes.
+// message posted to it, and ends when its standard input closes. With "--fullscreen" the window covers the
+// screen, as a document or a slide show does.
 #include "X11fn.h"
 
 #include <QApplication>
@@ -19,7 +20,10 @@ int main(int argc, char* argv[])
     QWidget Window;
     Window.setWindowTitle(QStringLiteral("X11 window probe"));
     Window.resize(160, 90);
-    Window.show();
+    if (App.arguments().contains(QStringLiteral("--fullscreen")))
+        Window.showFullScreen();
+    else
+        Window.show();
     const quint32 Id = quint32(Window.winId());
     TX11MessageHub::Register(Id, [](quint32 AMessage, quint32 AWParam, quint32 ALParam) {
         std::printf("message %u %u %u\n", AMessage, AWParam, ALParam);

@@ -7,7 +7,7 @@
 #include <QSysInfo>
 #include <QWidget>
 
-#include "TestSupport.h"
+#include "XTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -70,44 +70,6 @@ struct TShownWindow {
 
     QWidget Widget;
     quint32 Id = 0;
-};
-
-// X11WindowProbe in its own process: a shown window of class "VeloraProbeClass".
-class TWindowProbe {
-public:
-    TWindowProbe()
-    {
-        FProcess.setProgram(Path());
-        FProcess.start();
-    }
-    ~TWindowProbe()
-    {
-        if (FProcess.state() != QProcess::NotRunning) {
-            FProcess.kill();
-            FProcess.waitForFinished(5000);
-        }
-    }
-    static QString Path() { return QStringLiteral(VELORA_PROBES "/X11WindowProbe"); }
-    QString ReadLine()
-    {
-        if (!WaitFor([&] { return FProcess.canReadLine(); }, 10000))
-            return {};
-        return QString::fromUtf8(FProcess.readLine()).trimmed();
-    }
-    quint32 ReadWindow()
-    {
-        const QString Line = ReadLine();
-        return Line.startsWith(QLatin1String("window ")) ? Line.mid(7).toUInt() : 0;
-    }
-    bool Finish()
-    {
-        FProcess.closeWriteChannel();
-        return WaitFor([&] { return FProcess.state() == QProcess::NotRunning; }, 10000);
-    }
-    qint64 Pid() const { return FProcess.processId(); }
-
-private:
-    QProcess FProcess;
 };
 
 class X11fnTest : public ::testing::Test {

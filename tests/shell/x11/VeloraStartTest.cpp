@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
-#include "TestSupport.h"
+#include "XTestSupport.h"
 
 #include <xcb/xcb.h>
 
@@ -84,7 +84,7 @@ protected:
     {
         qint64 Found = 0;
         WaitFor([&] {
-            for (quint32 Window : TX11fn::ClientList()) {
+            for (quint32 Window : TopLevelWindows()) {
                 const qint64 Pid = TX11fn::WindowPid(Window);
                 if (Pid != AExcept && TX11fn::WindowExePath(Window) == QStringLiteral(VELORA_EXECUTABLE)) {
                     Found = Pid;

@@ -1,0 +1,207 @@
+#include "X11TopMost.h"
+
+#include "X11Reply.h"
+#include "X11fn.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSet>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// A window manager that keeps putting its window back over a kept one gets at most this many answers a
+// second: the two never spin.
+constexpr int RestacksPerSecond = 10;
+
+int RestackCount = 0;
+
+// Puts AWindow right above the highest managed window stacked over it; true when it had to move. Windows
+// that bypass the window manager (menus, tool tips, other kept windows) stay where they are.
+bool StackAboveManaged(quint32 AWindow)
+{
+    xcb_connection_t* C = TX11fn::Connection();
+    if (!C)
+        return false;
+    TReply<xcb_query_tree_reply_t> Tree(
+        xcb_query_tree_reply(C, xcb_query_tree(C, TX11fn::RootWindow()), nullptr));
+    if (!Tree)
+        return false;
+    const xcb_window_t* Children = xcb_query_tree_children(Tree.get()); // bottom to top
+    const int Count = xcb_query_tree_children_length(Tree.get());
+    const int Own = int(std::find(Children, Children + Count, AWindow) - Children);
+    if (Own == Count)
+        return false; // inside a window manager's frame: the window manager stacks it
+    std::vector<xcb_get_window_attributes_cookie_t> Cookies;
+    for (int I = Own + 1; I < Count; ++I)
+        Cookies.push_back(xcb_get_window_attributes(C, Children[I]));
+    xcb_window_t Highest = XCB_NONE;
+    for (size_t K = 0; K < Cookies.size(); ++K) {
+        xcb_generic_error_t* Error = nullptr;
+        TReply<xcb_get_window_attributes_reply_t> Reply(
+            xcb_get_window_attributes_reply(C, Cookies[K], &Error));
+        std::free(Error);
+        if (Reply && Reply->map_state == XCB_MAP_STATE_VIEWABLE && !Reply->override_redirect)
+            Highest = Children[size_t(Own + 1) + K];
+    }
+    if (Highest == XCB_NONE)
+        return false;
+    // Not redirected to the window manager: the window bypasses it.
+    const quint32 Values[] = {Highest, XCB_STACK_MODE_ABOVE};
+    xcb_configure_window(C, AWindow, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, Values);
+    xcb_flush(C);
+    ++RestackCount;
+    return true;
+}
+
+// The window whose stacking the event reports, or none. Whether it went over a kept window is for the
+// check to find out: an event tells neither the whole stacking nor whether a window still bypasses the
+// window manager.
+xcb_window_t Restacked(const xcb_generic_event_t* AEvent)
+{
+    switch (AEvent->response_type & 0x7f) {
+    case XCB_CONFIGURE_NOTIFY:
+        return reinterpret_cast<const xcb_configure_notify_event_t*>(AEvent)->window;
+    case XCB_MAP_NOTIFY:
+        return reinterpret_cast<const xcb_map_notify_event_t*>(AEvent)->window;
+    case XCB_REPARENT_NOTIFY:
+        return reinterpret_cast<const xcb_reparent_notify_event_t*>(AEvent)->window;
+    case XCB_CIRCULATE_NOTIFY:
+        return reinterpret_cast<const xcb_circulate_notify_event_t*>(AEvent)->window;
+    default:
+        return XCB_NONE;
+    }
+}
+
+// Watches the stacking of the top-level windows on a connection of its own, so that Qt's event mask on
+// the root window stays as Qt set it. A child of the application object: it goes with the application.
+class TStackWatcher : public QObject {
+public:
+    explicit TStackWatcher(QObject* AParent) : QObject(AParent)
+    {
+        FCheck.setSingleShot(true);
+        connect(&FCheck, &QTimer::timeout, this, &TStackWatcher::Check);
+        FConnection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(FConnection))
+            return;
+        const quint32 Mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(FConnection, TX11fn::RootWindow(), XCB_CW_EVENT_MASK, &Mask);
+        xcb_flush(FConnection);
+        FNotifier = new QSocketNotifier(xcb_get_file_descriptor(FConnection), QSocketNotifier::Read, this);
+        connect(FNotifier, &QSocketNotifier::activated, this, &TStackWatcher::ReadEvents);
+    }
+    ~TStackWatcher() override { xcb_disconnect(FConnection); }
+
+    QSet<quint32> Windows;
+    // The windows whose override-redirect we set, and so may clear again.
+    QSet<quint32> Bypassed;
+
+private:
+    void ReadEvents()
+    {
+        bool Covered = false;
+        while (xcb_generic_event_t* Event = xcb_poll_for_event(FConnection)) {
+            if ((Event->response_type & 0x7f) == XCB_DESTROY_NOTIFY) {
+                const quint32 Gone = reinterpret_cast<xcb_destroy_notify_event_t*>(Event)->window;
+                Windows.remove(Gone);
+                Bypassed.remove(Gone);
+            }
+            // The kept windows' own moves, ours among them, call for nothing.
+            const xcb_window_t Window = Restacked(Event);
+            Covered = Covered || (Window != XCB_NONE && !Windows.contains(Window));
+            std::free(Event);
+        }
+        if (xcb_connection_has_error(FConnection))
+            FNotifier->setEnabled(false);
+        // A burst of events (a window dragged about) makes one check.
+        if (Covered && !FCheck.isActive())
+            FCheck.start(0);
+    }
+
+    void Check()
+    {
+        if (!FBudgetClock.isValid() || FBudgetClock.elapsed() >= 1000) {
+            FBudgetClock.start();
+            FBudgetUsed = 0;
+        }
+        if (FBudgetUsed >= RestacksPerSecond) {
+            FCheck.start(int(1000 - FBudgetClock.elapsed()));
+            return;
+        }
+        for (const quint32 Window : std::as_const(Windows))
+            if (TX11fn::IsWindowVisible(Window) && StackAboveManaged(Window))
+                ++FBudgetUsed;
+    }
+
+    xcb_connection_t* FConnection = nullptr;
+    QSocketNotifier* FNotifier = nullptr;
+    QTimer FCheck;
+    QElapsedTimer FBudgetClock;
+    int FBudgetUsed = 0;
+};
+
+TStackWatcher* Watcher(bool ACreate)
+{
+    static QPointer<TStackWatcher> Instance;
+    if (!Instance && ACreate && QCoreApplication::instance())
+        Instance = new TStackWatcher(QCoreApplication::instance());
+    return Instance;
+}
+
+} // namespace
+
+bool TX11TopMost::Keep(quint32 AWindow)
+{
+    xcb_connection_t* C = TX11fn::Connection();
+    if (!C || AWindow == 0)
+        return false;
+    xcb_generic_error_t* Error = nullptr;
+    TReply<xcb_get_window_attributes_reply_t> Attributes(
+        xcb_get_window_attributes_reply(C, xcb_get_window_attributes(C, AWindow), &Error));
+    std::free(Error);
+    TStackWatcher* Keeper = Watcher(true);
+    if (!Attributes || !Keeper)
+        return false;
+    const bool Shown = Attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+    if (!Attributes->override_redirect) {
+        // Bypassing the window manager costs only the focus and the frame that it would give.
+        if (Shown || TX11fn::AcceptsFocus(AWindow) || TX11fn::WantsFrame(AWindow) ||
+            !TX11fn::SetOverrideRedirect(AWindow, true))
+            return false;
+        Keeper->Bypassed.insert(AWindow);
+    }
+    Keeper->Windows.insert(AWindow);
+    if (Shown)
+        StackAboveManaged(AWindow);
+    else
+        TX11fn::SetAbove(AWindow, true); // the state for those who ask; a window being shown goes on top
+    return true;
+}
+
+void TX11TopMost::Release(quint32 AWindow)
+{
+    TStackWatcher* Keeper = Watcher(false);
+    if (!Keeper || !Keeper->Windows.remove(AWindow))
+        return;
+    if (Keeper->Bypassed.contains(AWindow) && !TX11fn::IsWindowVisible(AWindow) &&
+        TX11fn::SetOverrideRedirect(AWindow, false))
+        Keeper->Bypassed.remove(AWindow);
+}
+
+bool TX11TopMost::IsKept(quint32 AWindow)
+{
+    const TStackWatcher* Keeper = Watcher(false);
+    return Keeper && Keeper->Windows.contains(AWindow);
+}
+
+int TX11TopMost::Restacks()
+{
+    return RestackCount;
+}
