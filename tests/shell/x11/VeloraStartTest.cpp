@@ -99,12 +99,13 @@ protected:
     }
 
     // The process's managed windows, in the order they were first mapped (_NET_CLIENT_LIST's order).
+    // The shown windows of a process, the ring (which bypasses the window manager) first.
     static QList<quint32> WindowsOf(qint64 APid)
     {
         QList<quint32> Result;
-        for (quint32 Window : TX11fn::ClientList())
-            if (TX11fn::WindowPid(Window) == APid)
-                Result << Window;
+        for (quint32 Window : TopLevelWindows())
+            if (TX11fn::WindowPid(Window) == APid && TX11fn::IsWindowVisible(Window))
+                Result.insert(TX11fn::IsOverrideRedirect(Window) ? 0 : Result.size(), Window);
         return Result;
     }
 
