@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
@@ -44,6 +45,26 @@ int StartProgram(const QString& AProgram, const QStringList& AArguments, const Q
 {
     return QProcess::startDetached(AProgram, AArguments, AFolder) ? TQVWinfn::seSuccess
                                                                   : TQVWinfn::seAccessDenied;
+}
+
+// xdg-open learns only after it was started, in the background, that nothing opens a document; the
+// desktop's association answers at once, as "no association" does on Windows. Without xdg-mime, or when
+// it cannot answer, xdg-open decides.
+bool HasDefaultApplication(const QString& AFile)
+{
+    const QString Query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (Query.isEmpty())
+        return true;
+    QProcess Process;
+    Process.start(Query, {QStringLiteral("query"), QStringLiteral("default"),
+                          QMimeDatabase().mimeTypeForFile(AFile).name()});
+    if (!Process.waitForFinished(5000)) {
+        Process.kill();
+        Process.waitForFinished();
+        return true;
+    }
+    return Process.exitStatus() != QProcess::NormalExit || Process.exitCode() != 0 ||
+           !Process.readAllStandardOutput().trimmed().isEmpty();
 }
 
 // The desktop's default application; the target is always an absolute path or a web link, so it
@@ -160,6 +181,8 @@ int TQVWinfn::ShellExecute(quint32, const QString& AVerb, const QString& AFileNa
             return seNoAssociation;
         if (IsProgram(Local))
             return StartProgram(Local.absoluteFilePath(), AArguments, AFolder);
+        if (!HasDefaultApplication(Local.absoluteFilePath()))
+            return seNoAssociation;
         return OpenWithDesktop(Local.absoluteFilePath(), AFolder);
     }
     const QUrl Url(AFileName);

@@ -61,6 +61,12 @@ protected:
         Work = FRoot.filePath("work");
         for (const char* Name : {"tool", "xdg-open"})
             ASSERT_TRUE(WriteFile(Bin + '/' + QLatin1String(Name), Recorder(Name), Runnable));
+        // The desktop's association: the application named in the file "default", none when it is empty.
+        ASSERT_TRUE(WriteFile(Bin + "/xdg-mime",
+                              "#!/bin/sh\n[ \"$1 $2\" = \"query default\" ] && cat \"" +
+                                  QFile::encodeName(FRoot.filePath("default")) + "\"\n",
+                              Runnable));
+        SetDefaultApplication("viewer.desktop");
         qputenv("PATH", QFile::encodeName(Bin) + ':' + FOldPath);
     }
     void TearDown() override { qputenv("PATH", FOldPath); }
@@ -72,6 +78,10 @@ protected:
         return "#!/bin/sh\n{ echo " + QByteArray(AName) +
                "; pwd; for A in \"$@\"; do printf '%s\\n' \"$A\"; done; } > \"" + Partial + "\" && mv \"" +
                Partial + "\" \"" + Calls + '/' + AName + ".$$\"\n";
+    }
+    void SetDefaultApplication(const QByteArray& AName)
+    {
+        ASSERT_TRUE(WriteFile(FRoot.filePath("default"), AName.isEmpty() ? AName : AName + '\n', Readable));
     }
     QStringList CallFiles() const { return QDir(Calls).entryList(QDir::Files); }
     // The one call recorded since the last one taken; empty when none arrived in time.
@@ -190,6 +200,17 @@ TEST_F(QVWinfnShellTest, DocumentWithoutADesktopOpenerHasNoAssociation)
     qputenv("PATH", QFile::encodeName(Bin));
     EXPECT_EQ(TQVWinfn::ShellOpen(Work + "/notes.txt"), TQVWinfn::seNoAssociation);
     EXPECT_EQ(TQVWinfn::OpenURL("https://example.org/"), TQVWinfn::seNoAssociation);
+}
+
+TEST_F(QVWinfnShellTest, DocumentThatNoApplicationOpensHasNoAssociationAndStartsNothing)
+{
+    ASSERT_TRUE(WriteFile(Work + "/talk.mp4", "video", Readable));
+    SetDefaultApplication("");
+    EXPECT_EQ(TQVWinfn::ShellOpen(Work + "/talk.mp4"), TQVWinfn::seNoAssociation);
+    EXPECT_TRUE(CallFiles().isEmpty());
+    // Web links have no file type to ask about; the desktop opener takes them.
+    EXPECT_EQ(TQVWinfn::OpenURL("https://example.org/"), TQVWinfn::seSuccess);
+    EXPECT_EQ(TakeCall().value(0), "xdg-open");
 }
 
 TEST_F(QVWinfnShellTest, OpenURLOpensWebLinksOnly)

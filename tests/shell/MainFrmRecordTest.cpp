@@ -21,6 +21,8 @@ const auto* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TPrivat
 // The encoder's reports at the end of a recording: the task's, then the queue's.
 void Terminate(TMainForm& ARing, const TTerminateInfo& ATaskReport)
 {
+    // A ring that was never painted has no encoder yet.
+    ASSERT_TRUE(ARing.LoadFFmpeg());
     ARing.FFEncoder->OnTerminate(ARing.FFEncoder, ATaskReport);
     ARing.FFEncoder->OnTerminate(ARing.FFEncoder, TTerminateInfo{});
 }
