@@ -384,12 +384,17 @@ void GPDrawStroke(QPainter& APainter, const TGPPen& APen, const TGPStroke& AStro
         Brush.FillPath(APainter, GPWidenStroke(APen, AStroke));
         return;
     }
+    const QBrush PenBrush = Brush.QtBrushOn(APainter);
     APainter.save();
     APainter.setBrush(Qt::NoBrush);
-    APainter.setPen(GPQtPen(APen));
+    QPen Pen = GPQtPen(APen);
+    Pen.setBrush(PenBrush);
+    APainter.setPen(Pen);
     APainter.drawPath(AStroke.Body);
     if (!AStroke.CapStroke.isEmpty()) {
-        APainter.setPen(CapStrokePen(APen));
+        Pen = CapStrokePen(APen);
+        Pen.setBrush(PenBrush);
+        APainter.setPen(Pen);
         APainter.drawPath(AStroke.CapStroke);
     }
     APainter.restore();

@@ -1,5 +1,6 @@
 #include "GPGraphics.h"
 
+#include "GPHatch.h"
 #include "GPStatus.h"
 
 #include <QImage>
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -239,6 +241,51 @@ TEST(GPGraphicsTest, HatchFillsWithBothColoursOnWholePixels)
                    {16, 3, White},
                    {3, 16, White}},
                   "cross");
+}
+
+TEST(GPGraphicsTest, HatchCellsStayOnDevicePixelsWhateverTheWorldTransform)
+{
+    constexpr TGPColor Blue = 0xFF0000FFu;
+    const TGPHatchCell Cell = GPHatchCell(HatchStyleShingle);
+    const TGPHatchBrush Brush(HatchStyleShingle, Red, Blue);
+    struct TCase {
+        const char* Name;
+        std::function<void(TGPGraphics&)> Transform;
+    };
+    const TCase Cases[] = {
+        {"none", [](TGPGraphics&) {}},
+        {"scaled 3 times", [](TGPGraphics& G) { G.ScaleTransform(3, 3); }},
+        {"scaled to a third", [](TGPGraphics& G) { G.ScaleTransform(1.0f / 3, 1.0f / 3); }},
+        {"scaled apart", [](TGPGraphics& G) { G.ScaleTransform(2.5f, 0.75f); }},
+        {"moved", [](TGPGraphics& G) { G.TranslateTransform(3, 5); }},
+        {"turned", [](TGPGraphics& G) { G.RotateTransform(30); }},
+    };
+    for (TGPSmoothingMode Mode : {SmoothingModeNone, SmoothingModeAntiAlias})
+        for (const TCase& C : Cases) {
+            TCanvas Canvas(40, 40);
+            Canvas.Draw(
+                [&](TGPGraphics& G) {
+                    C.Transform(G);
+                    G.FillRectangle(Brush, {-500, -500, 1000, 1000});
+                },
+                Mode);
+            TCanvas Stroked(40, 40);
+            Stroked.Draw(
+                [&](TGPGraphics& G) {
+                    C.Transform(G);
+                    G.DrawLine(TGPPen(Brush, 1000), -500, 0, 500, 0);
+                },
+                Mode);
+            int Wrong = 0, StrokeWrong = 0;
+            for (int Y = 0; Y < 40; ++Y)
+                for (int X = 0; X < 40; ++X) {
+                    const QRgb Expected = (Cell[size_t(Y % 8)] & (0x80 >> (X % 8))) ? Red : Blue;
+                    Wrong += Canvas.At(X, Y) != Expected;
+                    StrokeWrong += Stroked.At(X, Y) != Expected;
+                }
+            EXPECT_EQ(Wrong, 0) << C.Name << ", smoothing " << int(Mode);
+            EXPECT_EQ(StrokeWrong, 0) << C.Name << " (pen), smoothing " << int(Mode);
+        }
 }
 
 TEST(GPGraphicsTest, ImagesLandOnWholePixels)
