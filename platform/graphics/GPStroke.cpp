@@ -192,7 +192,8 @@ double Dot(QPointF A, QPointF B)
 // edge and in whole widths, and cuts about twice as far out; so the body takes SvgMiterJoin (GDI+'s test,
 // bevelled past the limit) and this piece, from the corner over the bevel to the cut, brings the tip back.
 // AIn and AOut are the unit directions into and out of the corner.
-void AddMiterTip(QPainterPath& AFill, QPointF ACorner, QPointF AIn, QPointF AOut, double AWidth, double ALimit)
+void AddMiterTip(QPainterPath& AFill, QPointF ACorner, QPointF AIn, QPointF AOut, double AWidth,
+                 double ALimit)
 {
     // A miter is 1 / sin(half the corner's angle) widths long.
     const double SinHalf = std::sqrt(std::max(0.0, (1 + Dot(AIn, AOut)) / 2));

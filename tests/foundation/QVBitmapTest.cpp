@@ -2,7 +2,6 @@
 #include "FileTestSupport.h"
 
 #include "GPGraphics.h"
-
 #include "QVGDIPUtils.h"
 #include "QVXmlUtils.h"
 #include "TestSupport.h"

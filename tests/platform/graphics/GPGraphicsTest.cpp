@@ -157,7 +157,8 @@ TEST(GPGraphicsTest, MiterTipsStopWhereTheGDILimitSays)
     auto Corners = [&](double AAngle) {
         const double Half = AAngle / 2 * M_PI / 180;
         const float DX = float(Leg * std::cos(Half)), DY = float(Leg * std::sin(Half));
-        return std::array<TGPPointF, 3>{{{Corner.X - DX, Corner.Y - DY}, Corner, {Corner.X - DX, Corner.Y + DY}}};
+        return std::array<TGPPointF, 3>{
+            {{Corner.X - DX, Corner.Y - DY}, Corner, {Corner.X - DX, Corner.Y + DY}}};
     };
     struct TCase {
         const char* Name;
