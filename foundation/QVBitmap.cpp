@@ -262,7 +262,10 @@ void TQVBitmap::ReleaseGPBitmap()
 
 QImage* TQVBitmap::GPBitmap()
 {
-    if (FStale) {
+    if (GetBPP() == 4) {
+        FGPBitmap = TQVFreeImage::Widen4Bits(FImage);
+        FStale = false;
+    } else if (FStale) {
         ReleaseGPBitmap();
         FGPBitmap = TQVFreeImage::Wrap(FImage);
         FStale = false;
@@ -272,7 +275,7 @@ QImage* TQVBitmap::GPBitmap()
 
 QImage::Format TQVBitmap::GetGPPixelFormat() const
 {
-    return TQVFreeImage::ViewFormat(FImage);
+    return GetBPP() == 4 ? QImage::Format_Indexed8 : TQVFreeImage::ViewFormat(FImage);
 }
 
 std::unique_ptr<QPainter> TQVBitmap::GetGPGraphics()
@@ -775,18 +778,8 @@ bool TQVBitmap::AssignToBitmap(QImage& ABitmap) const
     if (IsEmpty())
         return false;
     if (GetBPP() == 4) {
-        // QImage has no 4-bit format: one byte per pixel with the same palette.
-        QImage Result(GetWidth(), GetHeight(), QImage::Format_Indexed8);
-        Result.setColorTable(TQVFreeImage::ViewPalette(FImage));
-        for (int Y = 0; Y < GetHeight(); ++Y) {
-            const quint8* Source = ScanLine(Y);
-            uchar* Line = Result.scanLine(Y);
-            for (int X = 0; X < GetWidth(); ++X)
-                Line[X] = X % 2 ? Source[X / 2] & 15 : Source[X / 2] >> 4;
-        }
-        TQVFreeImage::ApplyResolution(Result, FImage);
-        ABitmap = Result;
-        return true;
+        ABitmap = TQVFreeImage::Widen4Bits(FImage);
+        return !ABitmap.isNull();
     }
     if (GetBPP() == 16 && GetGPPixelFormat() == QImage::Format_Invalid) {
         const TFIBitmapPtr Wide(FreeImage_ConvertTo24Bits(FImage));

@@ -100,7 +100,9 @@ public:
     quint8* ScanLine(int AY) const;
 
     // The view over the image's pixels, rebuilt when the image was replaced; null without an image or
-    // for a depth that QImage cannot show (4 bits, 16 bits without 5-5-5 or 5-6-5 masks).
+    // for 16 bits without 5-5-5 or 5-6-5 masks. QImage has no 4-bit format: a 4-bit image shows through
+    // an 8-bit copy with the same palette, made afresh at each call so that it shows the pixels as they
+    // are; paint on such an image through GetGPGraphics.
     QImage* GPBitmap();
     QImage::Format GetGPPixelFormat() const;
     // A painter on the view. Paletted and 16-bit images are converted first (to 32 bits when they have

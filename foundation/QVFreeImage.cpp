@@ -260,6 +260,25 @@ QImage TQVFreeImage::Wrap(FIBITMAP* AImage)
     return View;
 }
 
+QImage TQVFreeImage::Widen4Bits(FIBITMAP* AImage)
+{
+    if (IsEmpty(AImage) || FreeImage_GetBPP(AImage) != 4)
+        return {};
+    const int Width = int(FreeImage_GetWidth(AImage)), Height = int(FreeImage_GetHeight(AImage));
+    QImage Result(Width, Height, QImage::Format_Indexed8);
+    if (Result.isNull())
+        return {};
+    Result.setColorTable(ViewPalette(AImage));
+    for (int Y = 0; Y < Height; ++Y) {
+        const BYTE* Source = FreeImage_GetScanLine(AImage, Y);
+        uchar* Line = Result.scanLine(Y);
+        for (int X = 0; X < Width; ++X)
+            Line[X] = X % 2 ? Source[X / 2] & 15 : Source[X / 2] >> 4;
+    }
+    ApplyResolution(Result, AImage);
+    return Result;
+}
+
 bool TQVFreeImage::HasTranslucentPixel(FIBITMAP* AImage)
 {
     if (IsEmpty(AImage) || FreeImage_GetBPP(AImage) != 32)

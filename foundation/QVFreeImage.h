@@ -72,6 +72,8 @@ public:
     static void ApplyResolution(QImage& AView, FIBITMAP* AImage);
     // A QImage over the image's own pixels; null when no QImage format shows them.
     static QImage Wrap(FIBITMAP* AImage);
+    // QImage has no 4-bit format: a copy of a 4-bit image at one byte a pixel with the same palette.
+    static QImage Widen4Bits(FIBITMAP* AImage);
 
     static bool HasTranslucentPixel(FIBITMAP* AImage);
     // Gives the translucent pixels of the 32-bit source one palette index that the 8-bit result uses for

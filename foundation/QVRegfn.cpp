@@ -15,6 +15,8 @@ const QString LayersKey =
     QStringLiteral("Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers");
 const QString DisableDWMFlag = QStringLiteral("DISABLEDWM");
 
+TQVRegfn::TPointerMappingSource PointerMapping = &TX11fn::PointerLeftIsPrimary;
+
 QString WithSlash(const QString& AFolder)
 {
     if (AFolder.isEmpty() || AFolder.endsWith(u'/'))
@@ -61,12 +63,17 @@ QString TQVRegfn::SpecialFolderPath(int AFolderId)
 bool TQVRegfn::IsLeftButtonPrimary()
 {
     bool LeftIsPrimary = true;
-    if (TX11fn::PointerLeftIsPrimary(LeftIsPrimary))
+    if (PointerMapping(LeftIsPrimary))
         return LeftIsPrimary;
     TRegistryStore Registry;
     if (!Registry.OpenKeyReadOnly(MouseKey))
         return true;
     return Registry.ReadString(QStringLiteral("SwapMouseButtons")) == QLatin1String("0");
+}
+
+void TQVRegfn::SetPointerMappingSource(TPointerMappingSource ASource)
+{
+    PointerMapping = ASource ? ASource : &TX11fn::PointerLeftIsPrimary;
 }
 
 bool TQVRegfn::IsDisableDWM()

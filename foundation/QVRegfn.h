@@ -19,8 +19,12 @@ public:
     static QString AppDataPath();
     // Empty for an id without a counterpart here.
     static QString SpecialFolderPath(int AFolderId);
-    // From the X pointer mapping when there is an X display, else from the registry store.
+    // From the pointer mapping when there is one, else from the registry store.
     static bool IsLeftButtonPrimary();
+    // Where the pointer mapping comes from: false when there is none. The X display's unless replaced;
+    // null puts that back.
+    using TPointerMappingSource = bool (*)(bool& ALeftIsPrimary);
+    static void SetPointerMappingSource(TPointerMappingSource ASource);
 
     // The flag that keeps desktop composition away from this executable, stored under its full path.
     static bool IsDisableDWM();

@@ -11,9 +11,14 @@ QColor GPQtColor(TGPColor AColor)
     return QColor::fromRgba(QRgb(AColor));
 }
 
+QBrush TGPBrush::QtBrushOn(const QPainter&) const
+{
+    return QtBrush();
+}
+
 void TGPBrush::FillPath(QPainter& APainter, const QPainterPath& APath) const
 {
-    const QBrush Brush = QtBrush();
+    const QBrush Brush = QtBrushOn(APainter);
     if (Brush.style() != Qt::NoBrush)
         APainter.fillPath(APath, Brush);
 }
@@ -26,11 +31,14 @@ TGPHatchBrush::TGPHatchBrush(TGPHatchStyle AStyle, TGPColor AForeColor, TGPColor
     FTile = GPHatchImage(AStyle, AForeColor, ABackColor);
 }
 
-QBrush TGPHatchBrush::QtBrush() const
+QBrush TGPHatchBrush::QtBrushOn(const QPainter& APainter) const
 {
-    // Painters of GDI+ drawing sit half a pixel off; the cells stay on whole device pixels.
-    QBrush Result(FTile);
-    Result.setTransform(QTransform::fromTranslate(-0.5, -0.5));
+    // The brush undoes the painter's whole transform, the half-pixel offset of GDI+ drawing included.
+    bool Invertible = false;
+    const QTransform ToUser = APainter.deviceTransform().inverted(&Invertible);
+    QBrush Result = QtBrush();
+    if (Invertible)
+        Result.setTransform(ToUser);
     return Result;
 }
 

@@ -25,6 +25,8 @@ public:
     virtual std::unique_ptr<TGPBrush> Clone() const = 0;
     // Qt's nearest brush; Qt::NoBrush where the brush draws nothing.
     virtual QBrush QtBrush() const = 0;
+    // The brush to paint with on APainter as it stands, transform included.
+    virtual QBrush QtBrushOn(const QPainter& APainter) const;
     // Fills as GDI+ would; brushes that a QBrush cannot express do more than fill with it.
     virtual void FillPath(QPainter& APainter, const QPainterPath& APath) const;
     // Whether every pixel it paints is fully opaque (overlapping parts then need no union).
@@ -47,7 +49,8 @@ private:
     TGPColor FColor;
 };
 
-// Two colours in one of the 8 x 8 hatch cells, aligned to whole pixels. GDI+ cannot change one: make anew.
+// Two colours in one of the 8 x 8 hatch cells. GDI+ lays the cells on device pixels from the device's
+// origin, whatever the world transform. GDI+ cannot change one: make anew.
 class TGPHatchBrush : public TGPBrush {
 public:
     // A style outside the 53 raises InvalidParameter.
@@ -55,7 +58,9 @@ public:
 
     TGPBrushType GetType() const override { return BrushTypeHatchFill; }
     std::unique_ptr<TGPBrush> Clone() const override { return std::make_unique<TGPHatchBrush>(*this); }
-    QBrush QtBrush() const override;
+    // The cells from the brush's origin.
+    QBrush QtBrush() const override { return QBrush(FTile); }
+    QBrush QtBrushOn(const QPainter& APainter) const override;
     bool IsOpaque() const override { return (FForeColor >> 24) == 0xFF && (FBackColor >> 24) == 0xFF; }
 
     TGPHatchStyle GetHatchStyle() const { return FStyle; }

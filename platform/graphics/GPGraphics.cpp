@@ -238,14 +238,13 @@ void TGPGraphics::DrawImage(const QImage& AImage, const TGPRectF& ADest)
 void TGPGraphics::DrawString(const QString& AText, const TGPFont& AFont, const TGPRectF& ALayout,
                              const TGPStringFormat* AFormat, const TGPBrush& ABrush)
 {
-    const QBrush Brush = ABrush.QtBrush();
-    if (Brush.style() == Qt::NoBrush)
+    if (ABrush.QtBrush().style() == Qt::NoBrush)
         return;
     FPainter->save();
     // Glyphs are laid out on whole pixels, as GDI+ lays out text.
     FPainter->setTransform(FWorldTransform * FBaseTransform);
     FPainter->setFont(AFont.QtFont(DeviceDpi()));
-    FPainter->setPen(QPen(Brush, 1));
+    FPainter->setPen(QPen(ABrush.QtBrushOn(*FPainter), 1));
     FPainter->drawText(ToQRectF(ALayout), TextFlags(AFormat, ALayout), AText);
     FPainter->restore();
 }

@@ -182,6 +182,114 @@ void AddBody(QPainterPath& ABody, QPainterPath&& AFigure)
         ABody.addPath(AFigure);
 }
 
+double Dot(QPointF A, QPointF B)
+{
+    return A.x() * B.x() + A.y() * B.y();
+}
+
+// GDI+ keeps a miter past the limit, cut off square to the corner's bisector where a miter at the limit
+// ends: half the limit times the width from the corner. Qt's MiterJoin measures its limit from the outer
+// edge and in whole widths, and cuts about twice as far out; so the body takes SvgMiterJoin (GDI+'s test,
+// bevelled past the limit) and this piece, from the corner over the bevel to the cut, brings the tip back.
+// AIn and AOut are the unit directions into and out of the corner.
+void AddMiterTip(QPainterPath& AFill, QPointF ACorner, QPointF AIn, QPointF AOut, double AWidth,
+                 double ALimit)
+{
+    // A miter is 1 / sin(half the corner's angle) widths long.
+    const double SinHalf = std::sqrt(std::max(0.0, (1 + Dot(AIn, AOut)) / 2));
+    if (SinHalf * ALimit >= 1)
+        return;
+    const QPointF Spike = AIn - AOut;
+    const QPointF Bisector = Spike / std::hypot(Spike.x(), Spike.y());
+    // Unit normals on the outer side of the corner.
+    QPointF InNormal(-AIn.y(), AIn.x()), OutNormal(-AOut.y(), AOut.x());
+    if (Dot(InNormal, AOut) > 0) {
+        InNormal = -InNormal;
+        OutNormal = -OutNormal;
+    }
+    const double Half = AWidth / 2;
+    const QPointF InEdge = ACorner + InNormal * Half, OutEdge = ACorner + OutNormal * Half;
+    // Both outer edges run on to the cut, equally far.
+    const double Run = (ALimit * Half - Half * Dot(InNormal, Bisector)) / Dot(AIn, Bisector);
+    AddPolygon(AFill, {ACorner, InEdge, InEdge + AIn * Run, OutEdge - AOut * Run, OutEdge});
+}
+
+// As Qt's dasher decides: whether the corner ALength along a figure lies inside a dash, where it is joined.
+// The pattern starts afresh with each figure.
+bool InDash(const QPen& APen, double AWidth, double ALength)
+{
+    const QList<qreal> Pattern = APen.dashPattern();
+    double Period = 0;
+    for (qreal Dash : Pattern)
+        Period += std::max(Dash, 0.0) * AWidth;
+    if (Period <= 0)
+        return false;
+    double At = std::fmod(ALength + APen.dashOffset() * AWidth, Period);
+    if (At < 0)
+        At += Period;
+    double Start = 0;
+    for (qsizetype I = 0; I < Pattern.size(); ++I) {
+        const double End = Start + std::max(Pattern[I], 0.0) * AWidth;
+        if (At < End)
+            return I % 2 == 0 && At > Start;
+        Start = End;
+    }
+    return false;
+}
+
+// The tips of ALine's corners whose miters go past the limit. A figure that ends where it starts is
+// joined there too, as Qt's stroker joins it, unless dashed.
+void AddMiterTips(QPainterPath& AFill, const TGPPen& APen, const QPainterPath& ALine, bool ADashed)
+{
+    const QPen Pen = ADashed && APen.GetDashStyle() != DashStyleSolid ? GPQtPen(APen) : QPen();
+    const bool Dashed = Pen.style() == Qt::CustomDashLine;
+    const double Width = DrawnWidth(APen);
+    const int Count = ALine.elementCount();
+    auto At = [&](int AIndex) { return QPointF(ALine.elementAt(AIndex)); };
+    // The unit direction from element AFrom to the nearest element point apart from it, stepping towards
+    // AEnd.
+    auto Toward = [&](int AFrom, int AEnd, int AStep, QPointF& AResult) {
+        for (int I = AFrom + AStep; AStep > 0 ? I <= AEnd : I >= AEnd; I += AStep) {
+            const QPointF D = At(I) - At(AFrom);
+            const double Length = std::hypot(D.x(), D.y());
+            if (Length > 0) {
+                AResult = D / Length;
+                return true;
+            }
+        }
+        return false;
+    };
+    for (int First = 0; First < Count;) {
+        int Last = First + 1;
+        while (Last < Count && ALine.elementAt(Last).type != QPainterPath::MoveToElement)
+            ++Last;
+        --Last;
+        const bool Closed = !Dashed && Last > First + 1 && At(Last) == At(First);
+        double Length = 0;
+        for (int I = First + 1; I <= Last; ++I) {
+            const int From = I - 1;
+            if (ALine.elementAt(I).type == QPainterPath::CurveToElement)
+                I = std::min(I + 2, Last); // the curve's end point
+            if (Dashed) {
+                QPainterPath Segment(At(From));
+                if (I - From == 3)
+                    Segment.cubicTo(At(From + 1), At(From + 2), At(I));
+                else
+                    Segment.lineTo(At(I));
+                Length += Segment.length();
+                if (!InDash(Pen, Width, Length))
+                    continue;
+            }
+            if (I == Last && !Closed)
+                break;
+            QPointF Back, Out;
+            if (Toward(I, First, -1, Back) && Toward(I == Last ? First : I, Last, 1, Out))
+                AddMiterTip(AFill, At(I), -Back, Out, Width, APen.GetMiterLimit());
+        }
+        First = Last + 1;
+    }
+}
+
 void Build(TGPStroke& AStroke, const TGPPen& APen, const TGPPointF* APoints, const quint8* ATypes, int ACount,
            bool AClosed)
 {
@@ -208,6 +316,10 @@ void Build(TGPStroke& AStroke, const TGPPen& APen, const TGPPointF* APoints, con
         if (TrimStart(Line, StartInset) && TrimEnd(Line, EndInset))
             AStroke.Body.addPolygon(Line);
     }
+    if (APen.GetLineJoin() == LineJoinMiter) {
+        AddMiterTips(AStroke.JoinFill, APen, AStroke.Body, true);
+        AddMiterTips(AStroke.JoinFill, APen, AStroke.CapStroke, false);
+    }
 }
 
 // The caps' own strokes: the pen's width and join, solid and flat.
@@ -228,16 +340,15 @@ QPen GPQtPen(const TGPPen& APen)
                                                                                            : Qt::FlatCap);
     switch (APen.GetLineJoin()) {
     case LineJoinMiter:
-        Result.setJoinStyle(Qt::MiterJoin);
+    case LineJoinMiterClipped:
+        // Both measure the limit as GDI+ does: the miter's length against the width.
+        Result.setJoinStyle(Qt::SvgMiterJoin);
         break;
     case LineJoinBevel:
         Result.setJoinStyle(Qt::BevelJoin);
         break;
     case LineJoinRound:
         Result.setJoinStyle(Qt::RoundJoin);
-        break;
-    case LineJoinMiterClipped:
-        Result.setJoinStyle(Qt::SvgMiterJoin);
         break;
     }
     Result.setMiterLimit(APen.GetMiterLimit());
@@ -270,21 +381,28 @@ void GPDrawStroke(QPainter& APainter, const TGPPen& APen, const TGPStroke& AStro
     const TGPBrush& Brush = APen.GetBrush();
     if (Brush.QtBrush().style() == Qt::NoBrush)
         return;
-    if (AStroke.HasCaps() && !Brush.IsOpaque()) {
+    if (AStroke.HasPieces() && !Brush.IsOpaque()) {
         Brush.FillPath(APainter, GPWidenStroke(APen, AStroke));
         return;
     }
+    const QBrush PenBrush = Brush.QtBrushOn(APainter);
     APainter.save();
     APainter.setBrush(Qt::NoBrush);
-    APainter.setPen(GPQtPen(APen));
+    QPen Pen = GPQtPen(APen);
+    Pen.setBrush(PenBrush);
+    APainter.setPen(Pen);
     APainter.drawPath(AStroke.Body);
     if (!AStroke.CapStroke.isEmpty()) {
-        APainter.setPen(CapStrokePen(APen));
+        Pen = CapStrokePen(APen);
+        Pen.setBrush(PenBrush);
+        APainter.setPen(Pen);
         APainter.drawPath(AStroke.CapStroke);
     }
     APainter.restore();
     if (!AStroke.CapFill.isEmpty())
         Brush.FillPath(APainter, AStroke.CapFill);
+    if (!AStroke.JoinFill.isEmpty())
+        Brush.FillPath(APainter, AStroke.JoinFill);
 }
 
 QPainterPath GPWidenStroke(const TGPPen& APen, const TGPStroke& AStroke)
@@ -300,5 +418,7 @@ QPainterPath GPWidenStroke(const TGPPen& APen, const TGPStroke& AStroke)
     }
     if (!AStroke.CapFill.isEmpty())
         Result = Result.united(AStroke.CapFill);
+    if (!AStroke.JoinFill.isEmpty())
+        Result = Result.united(AStroke.JoinFill);
     return Result;
 }

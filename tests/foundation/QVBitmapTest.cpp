@@ -1,6 +1,7 @@
 #include "QVBitmap.h"
 #include "FileTestSupport.h"
 
+#include "GPGraphics.h"
 #include "QVGDIPUtils.h"
 #include "QVXmlUtils.h"
 #include "TestSupport.h"
@@ -653,6 +654,59 @@ TEST_F(TQVBitmapTest, FourBitImagesLeaveAsEightBitQImages)
     EXPECT_EQ(Image.format(), QImage::Format_Indexed8);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(Image.constScanLine(0)), 3),
               QByteArray("\x01\x02\x0F", 3));
+}
+
+TEST_F(TQVBitmapTest, FourBitPicturesDrawLikeAnyOther)
+{
+    // A 4 x 2 BMP of 4 bits a pixel: indexes 0..7 from the top left, palette entry I = (I * 30, 255 - I, 7).
+    QTemporaryDir Dir;
+    const QString Name = Dir.filePath("sixteen.bmp");
+    FIBITMAP* Source = FreeImage_Allocate(4, 2, 4);
+    ASSERT_NE(Source, nullptr);
+    RGBQUAD* Palette = FreeImage_GetPalette(Source);
+    for (int I = 0; I < 16; ++I)
+        Palette[I] = {7, BYTE(255 - I), BYTE(I * 30), 0};
+    for (int Y = 0; Y < 2; ++Y) {
+        BYTE* Line = FreeImage_GetScanLine(Source, 1 - Y); // FreeImage's rows run bottom-up
+        Line[0] = BYTE((Y * 4) << 4 | (Y * 4 + 1));
+        Line[1] = BYTE((Y * 4 + 2) << 4 | (Y * 4 + 3));
+    }
+    ASSERT_TRUE(FreeImage_Save(FIF_BMP, Source, Name.toLocal8Bit().constData()));
+    FreeImage_Unload(Source);
+
+    TQVBitmap Bitmap;
+    ASSERT_TRUE(Bitmap.LoadFromFile(Name));
+    EXPECT_EQ(Bitmap.GetBPP(), 4);
+    EXPECT_EQ(Bitmap.GetQVPixelFormat(), TQVBitmap::qpf4bit);
+    auto Colour = [](int AIndex) { return qRgb(AIndex * 30, 255 - AIndex, 7); };
+    auto Draw = [&] {
+        QImage Canvas(8, 5, QImage::Format_ARGB32);
+        Canvas.fill(Qt::white);
+        QImage* View = Bitmap.GPBitmap();
+        if (View) {
+            TGPGraphics Graphics(&Canvas);
+            Graphics.DrawImage(*View, 2, 1);
+        }
+        return Canvas;
+    };
+    QImage Drawn = Draw();
+    ASSERT_NE(Bitmap.GPBitmap(), nullptr);
+    EXPECT_EQ(Bitmap.GetGPPixelFormat(), QImage::Format_Indexed8);
+    for (int Y = 0; Y < 2; ++Y)
+        for (int X = 0; X < 4; ++X)
+            EXPECT_EQ(Drawn.pixel(2 + X, 1 + Y), Colour(Y * 4 + X)) << X << "," << Y;
+    EXPECT_EQ(Drawn.pixel(1, 1), qRgb(255, 255, 255));
+    EXPECT_EQ(Drawn.pixel(6, 1), qRgb(255, 255, 255));
+
+    // The view shows the pixels and the transparent index as they are now.
+    Bitmap.ScanLine(0)[0] = 0x95;
+    Bitmap.SetTransparentIndex(5);
+    Drawn = Draw();
+    EXPECT_EQ(Drawn.pixel(2, 1), Colour(9));
+    EXPECT_EQ(Drawn.pixel(3, 1), qRgb(255, 255, 255)) << "index 5, transparent";
+    EXPECT_EQ(Drawn.pixel(3, 2), qRgb(255, 255, 255)) << "index 5, transparent";
+    EXPECT_EQ(Drawn.pixel(4, 2), Colour(6));
+    EXPECT_EQ(Bitmap.GetBPP(), 4);
 }
 
 TEST_F(TQVBitmapTest, EncodedGraphicsExchange)

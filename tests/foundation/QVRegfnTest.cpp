@@ -15,16 +15,31 @@ namespace {
 const QString LayersKey =
     QStringLiteral("Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers");
 
-// A store file and data, config and home folders of the test's own; no X display, so the mouse
-// buttons come from the store.
+// The pointer mapping a test sets: none (the mouse buttons then come from the store), or swapped or not.
+enum class TMapping { None, Plain, Swapped };
+TMapping Mapping = TMapping::None;
+
+bool TestMapping(bool& ALeftIsPrimary)
+{
+    ALeftIsPrimary = Mapping == TMapping::Plain;
+    return Mapping != TMapping::None;
+}
+
+// A store file of the test's own, and a pointer mapping of its own instead of the display's.
 class TQVRegfnTest : public testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(FDir.isValid());
         qputenv("VELORA_REGISTRY_FILE", QFile::encodeName(FDir.filePath(QStringLiteral("registry.json"))));
+        Mapping = TMapping::None;
+        TQVRegfn::SetPointerMappingSource(&TestMapping);
     }
-    void TearDown() override { qunsetenv("VELORA_REGISTRY_FILE"); }
+    void TearDown() override
+    {
+        TQVRegfn::SetPointerMappingSource(nullptr);
+        qunsetenv("VELORA_REGISTRY_FILE");
+    }
 
     static void Store(const QString& AKey, const QString& AName, const QString& AValue)
     {
@@ -119,6 +134,16 @@ TEST_F(TQVRegfnTest, LeftButtonPrimaryFromTheStore)
                   Case.Swap.isNull() ? QString() : QStringLiteral("SwapMouseButtons"), Case.Swap);
         EXPECT_EQ(TQVRegfn::IsLeftButtonPrimary(), Case.Expected) << Case.Title;
     }
+}
+
+TEST_F(TQVRegfnTest, PointerMappingComesBeforeTheStore)
+{
+    Store(QStringLiteral("Control Panel\\Mouse"), QStringLiteral("SwapMouseButtons"), QStringLiteral("0"));
+    Mapping = TMapping::Swapped;
+    EXPECT_FALSE(TQVRegfn::IsLeftButtonPrimary());
+    Store(QStringLiteral("Control Panel\\Mouse"), QStringLiteral("SwapMouseButtons"), QStringLiteral("1"));
+    Mapping = TMapping::Plain;
+    EXPECT_TRUE(TQVRegfn::IsLeftButtonPrimary());
 }
 
 TEST_F(TQVRegfnTest, DisableDWMFlagIsExactAndKeyedByTheExecutable)

@@ -489,19 +489,6 @@ TEST(JsonPersistentTest, WriteAndReadBack)
 // ---------------------------------------------------------------------------------------------
 // Files
 
-namespace {
-
-// Fails half-way through writing, as a full disk would.
-class TFailingSave : public TMouseFixture {
-    Q_GADGET
-    QV_PERSISTENT(TFailingSave)
-
-public:
-    void SaveToNode(TXmlNode*) const override { throw EWriteError(QStringLiteral("disk full")); }
-};
-
-} // namespace
-
 TEST(XmlPersistentFileTest, SaveCreatesFoldersAndLoadsBack)
 {
     QTemporaryDir Dir;
@@ -526,8 +513,11 @@ TEST(XmlPersistentFileTest, FailedSaveRaisesAndKeepsTheOldFile)
     const QByteArray Before = Old.readAll();
     Old.close();
 
-    TFailingSave Failing;
-    EXPECT_THROW(Failing.SaveToFile(Name), EWriteError);
+    Settings.SetDelay(1500);
+    {
+        const TFileSizeLimit Full(16);
+        EXPECT_THROW(Settings.SaveToFile(Name), EWriteError);
+    }
     ASSERT_TRUE(Old.open(QIODevice::ReadOnly));
     EXPECT_EQ(Old.readAll(), Before);
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
@@ -542,5 +532,3 @@ TEST(XmlPersistentFileTest, MissingFileRaisesOpenError)
     EXPECT_THROW(Settings.LoadFromFile(QStringLiteral("/nonexistent/velora/none.ini")), EFOpenError);
     EXPECT_EQ(Settings.GetDelay(), 600);
 }
-
-#include "QVXmlPersistentTest.moc"

@@ -1,11 +1,16 @@
 #include "GPGraphics.h"
 
+#include "GPHatch.h"
 #include "GPStatus.h"
 
 #include <QImage>
 #include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <functional>
 
 namespace {
 
@@ -141,6 +146,87 @@ TEST(GPGraphicsTest, MiterJoinKeepsTheOuterCorner)
     }
 }
 
+// GDI+'s miter limit is the longest miter, from the inner to the outer corner of the edges, in pen widths:
+// a miter reaches (W / 2) / sin(A / 2) past the corner of angle A. Past the limit LineJoinMiter cuts the tip
+// off at Limit * W / 2, LineJoinMiterClipped bevels, reaching (W / 2) * sin(A / 2).
+TEST(GPGraphicsTest, MiterTipsStopWhereTheGDILimitSays)
+{
+    constexpr float Width = 6, Leg = 40;
+    const TGPPointF Corner{100, 60};
+    // A corner pointing right along row 60.
+    auto Corners = [&](double AAngle) {
+        const double Half = AAngle / 2 * M_PI / 180;
+        const float DX = float(Leg * std::cos(Half)), DY = float(Leg * std::sin(Half));
+        return std::array<TGPPointF, 3>{
+            {{Corner.X - DX, Corner.Y - DY}, Corner, {Corner.X - DX, Corner.Y + DY}}};
+    };
+    struct TCase {
+        const char* Name;
+        double Angle;
+        TGPLineJoin Join;
+        double Reach; // past the corner along the bisector
+    };
+    const TCase Cases[] = {
+        {"170 degrees", 170, LineJoinMiter, 3.011},
+        {"150 degrees", 150, LineJoinMiter, 3.106},
+        {"right angle", 90, LineJoinMiter, 4.243},
+        {"20 degrees", 20, LineJoinMiter, 17.276},
+        {"12 degrees, within the limit", 12, LineJoinMiter, 28.700},
+        {"12 degrees, within the limit, clipped join", 12, LineJoinMiterClipped, 28.700},
+        {"11.6 degrees, miter 9.9 widths", 11.6, LineJoinMiter, 29.686},
+        {"11.4 degrees, miter 10.07 widths: cut", 11.4, LineJoinMiter, 30},
+        {"11 degrees: cut", 11, LineJoinMiter, 30},
+        {"11 degrees, clipped join: bevel", 11, LineJoinMiterClipped, 0.288},
+        {"5 degrees: cut", 5, LineJoinMiter, 30},
+        {"5 degrees, clipped join: bevel", 5, LineJoinMiterClipped, 0.131},
+        {"1 degree: cut", 1, LineJoinMiter, 30},
+    };
+    for (const TCase& C : Cases) {
+        TGPPen Pen(Red, Width);
+        Pen.SetLineJoin(C.Join);
+        const auto Points = Corners(C.Angle);
+        TGPPath Path;
+        Path.AddLines(Points.data(), 3);
+        const float TipX = float(Corner.X + C.Reach);
+        EXPECT_TRUE(GPIsOutlineVisible(Path, Pen, {TipX - 0.25f, Corner.Y})) << C.Name;
+        EXPECT_FALSE(GPIsOutlineVisible(Path, Pen, {TipX + 0.25f, Corner.Y})) << C.Name;
+
+        TCanvas Canvas(200, 120);
+        Canvas.Draw([&](TGPGraphics& G) { G.DrawLines(Pen, Points.data(), 3); }, SmoothingModeNone);
+        int Rightmost = -1;
+        for (int X = 0; X < Canvas.Image.width(); ++X)
+            if (Canvas.At(X, int(Corner.Y)) != White)
+                Rightmost = X;
+        // Pixel centres lie on whole coordinates.
+        EXPECT_NEAR(Rightmost, std::ceil(TipX) - 1, 1) << C.Name;
+    }
+}
+
+TEST(GPGraphicsTest, CutMiterTipsOnClosedFiguresDashesAndTranslucentPens)
+{
+    // A 5 degree corner 40 pixels along the figure; dashes of 18 and gaps of 6 pixels.
+    const TGPPointF Points[] = {{60, 58.255f}, {100, 60}, {60, 61.745f}};
+    TGPPen Pen(Red, 6);
+    TGPPath Closed;
+    const TGPPointF Triangle[] = {Points[1], Points[2], Points[0]};
+    Closed.AddPolygon(Triangle, 3);
+    EXPECT_TRUE(GPIsOutlineVisible(Closed, Pen, {129.75f, 60})) << "closed at the corner";
+    EXPECT_FALSE(GPIsOutlineVisible(Closed, Pen, {130.25f, 60})) << "closed at the corner";
+
+    TGPPath Path;
+    Path.AddLines(Points, 3);
+    Pen.SetDashStyle(DashStyleDash);
+    EXPECT_TRUE(GPIsOutlineVisible(Path, Pen, {125, 60})) << "corner inside a dash";
+    Pen.SetDashOffset(0.5f);
+    EXPECT_FALSE(GPIsOutlineVisible(Path, Pen, {101, 60})) << "corner in a gap";
+
+    TCanvas Canvas(200, 120);
+    const TGPPen Glass(0x80FF0000u, 6);
+    Canvas.Draw([&](TGPGraphics& G) { G.DrawLines(Glass, Points, 3); });
+    EXPECT_NE(Canvas.At(120, 60), White);
+    EXPECT_EQ(Canvas.At(120, 60), Canvas.At(95, 60)) << "the tip and the legs are covered once";
+}
+
 TEST(GPGraphicsTest, HatchFillsWithBothColoursOnWholePixels)
 {
     TCanvas Canvas(32, 32);
@@ -156,6 +242,51 @@ TEST(GPGraphicsTest, HatchFillsWithBothColoursOnWholePixels)
                    {16, 3, White},
                    {3, 16, White}},
                   "cross");
+}
+
+TEST(GPGraphicsTest, HatchCellsStayOnDevicePixelsWhateverTheWorldTransform)
+{
+    constexpr TGPColor Blue = 0xFF0000FFu;
+    const TGPHatchCell Cell = GPHatchCell(HatchStyleShingle);
+    const TGPHatchBrush Brush(HatchStyleShingle, Red, Blue);
+    struct TCase {
+        const char* Name;
+        std::function<void(TGPGraphics&)> Transform;
+    };
+    const TCase Cases[] = {
+        {"none", [](TGPGraphics&) {}},
+        {"scaled 3 times", [](TGPGraphics& G) { G.ScaleTransform(3, 3); }},
+        {"scaled to a third", [](TGPGraphics& G) { G.ScaleTransform(1.0f / 3, 1.0f / 3); }},
+        {"scaled apart", [](TGPGraphics& G) { G.ScaleTransform(2.5f, 0.75f); }},
+        {"moved", [](TGPGraphics& G) { G.TranslateTransform(3, 5); }},
+        {"turned", [](TGPGraphics& G) { G.RotateTransform(30); }},
+    };
+    for (TGPSmoothingMode Mode : {SmoothingModeNone, SmoothingModeAntiAlias})
+        for (const TCase& C : Cases) {
+            TCanvas Canvas(40, 40);
+            Canvas.Draw(
+                [&](TGPGraphics& G) {
+                    C.Transform(G);
+                    G.FillRectangle(Brush, {-500, -500, 1000, 1000});
+                },
+                Mode);
+            TCanvas Stroked(40, 40);
+            Stroked.Draw(
+                [&](TGPGraphics& G) {
+                    C.Transform(G);
+                    G.DrawLine(TGPPen(Brush, 1000), -500, 0, 500, 0);
+                },
+                Mode);
+            int Wrong = 0, StrokeWrong = 0;
+            for (int Y = 0; Y < 40; ++Y)
+                for (int X = 0; X < 40; ++X) {
+                    const QRgb Expected = (Cell[size_t(Y % 8)] & (0x80 >> (X % 8))) ? Red : Blue;
+                    Wrong += Canvas.At(X, Y) != Expected;
+                    StrokeWrong += Stroked.At(X, Y) != Expected;
+                }
+            EXPECT_EQ(Wrong, 0) << C.Name << ", smoothing " << int(Mode);
+            EXPECT_EQ(StrokeWrong, 0) << C.Name << " (pen), smoothing " << int(Mode);
+        }
 }
 
 TEST(GPGraphicsTest, ImagesLandOnWholePixels)
