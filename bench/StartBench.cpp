@@ -62,11 +62,14 @@ public:
             if (!Event)
                 continue;
             const bool Mapped = (Event->response_type & 0x7f) == XCB_MAP_NOTIFY;
+            const quint32 Window = Mapped ? reinterpret_cast<xcb_map_notify_event_t*>(Event)->window : 0;
             std::free(Event);
             if (!Mapped)
                 continue;
             AMapped = TClock::now();
-            // Some other window, unless the window manager lists a client of the process soon.
+            // A window that bypasses the window manager is its own; a frame's client is listed soon.
+            if (TX11fn::WindowPid(Window) == APid)
+                return true;
             const auto Listed = AMapped + std::chrono::seconds(1);
             while (TClock::now() < Listed) {
                 if (HasWindow(APid))

@@ -12,6 +12,8 @@ public:
     {
         setWindowFlag(Qt::FramelessWindowHint);
         setWindowFlag(Qt::WindowStaysOnTopHint);
+        // The ring bypasses the window manager to stay above full-screen windows.
+        setWindowFlag(Qt::X11BypassWindowManagerHint);
         setWindowFlag(Qt::WindowDoesNotAcceptFocus);
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_TranslucentBackground);
