@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 // Elements, attributes and item arrays of one parse, placed by bumping a pointer through aligned
