@@ -2,6 +2,7 @@
 #include "QVXmlUtils.h"
 #include "BenchSupport.h"
 
+#include <QBuffer>
 #include <QByteArray>
 
 #include <benchmark/benchmark.h>
@@ -158,11 +159,109 @@ void WritePugixml(benchmark::State& AState)
     AState.SetLabel("own output " + std::to_string(OutSize) + " bytes (LF line ends)");
 }
 
+// A settings part or a service reply: what a tiny document costs to parse, start to end.
+const QByteArray SmallText = "<TAppInfo A=\"1\"/>";
+
+void ParseSmallOurs(benchmark::State& AState)
+{
+    for (auto Pass : AState) {
+        TXmlDocument Document;
+        Document.LoadFromUtf8(SmallText);
+        benchmark::DoNotOptimize(Document.Root());
+    }
+    AState.SetBytesProcessed(AState.iterations() * SmallText.size());
+}
+
+void ParseSmallPugixml(benchmark::State& AState)
+{
+    for (auto Pass : AState) {
+        pugi::xml_document Document;
+        Document.load_buffer(SmallText.constData(), size_t(SmallText.size()), pugi::parse_default,
+                             pugi::encoding_utf8);
+        benchmark::DoNotOptimize(Document.first_child());
+    }
+    AState.SetBytesProcessed(AState.iterations() * SmallText.size());
+}
+
+// A point list as a board holds it: two float attributes per element, nothing else.
+constexpr int FloatPointCount = 200000;
+
+const QByteArray& FloatText()
+{
+    static const QByteArray Text = MakePointListText(FloatPointCount);
+    return Text;
+}
+
+void WriteFloatsOurs(benchmark::State& AState)
+{
+    TQVPointFList List;
+    List.LoadFromUtf8(FloatText());
+    for (auto Pass : AState) {
+        QBuffer Buffer;
+        Buffer.open(QIODevice::WriteOnly);
+        List.SaveToStream(&Buffer);
+        benchmark::DoNotOptimize(Buffer.data().constData());
+    }
+    AState.SetBytesProcessed(AState.iterations() * FloatText().size());
+}
+
+// The same tree built and written by pugixml with 15 significant digits, as our text has.
+void WriteFloatsPugixml(benchmark::State& AState)
+{
+    TQVPointFList List;
+    List.LoadFromUtf8(FloatText());
+    for (auto Pass : AState) {
+        pugi::xml_document Document;
+        pugi::xml_node Root = Document.append_child("TQVPointFList");
+        for (int I = 0; I < List.Count(); ++I) {
+            pugi::xml_node Point = Root.append_child("TQVPointF");
+            Point.append_attribute("X").set_value(double(List.Points(I)->GetX()), 15);
+            Point.append_attribute("Y").set_value(double(List.Points(I)->GetY()), 15);
+        }
+        TStringWriter Writer(size_t(FloatText().size()));
+        Document.save(Writer, "    ", pugi::format_default, pugi::encoding_utf8);
+        benchmark::DoNotOptimize(Writer.Text().data());
+    }
+    AState.SetBytesProcessed(AState.iterations() * FloatText().size());
+}
+
+void ReadFloatsOurs(benchmark::State& AState)
+{
+    for (auto Pass : AState) {
+        TQVPointFList List;
+        List.LoadFromUtf8(FloatText());
+        benchmark::DoNotOptimize(List.Count());
+    }
+    AState.SetBytesProcessed(AState.iterations() * FloatText().size());
+}
+
+void ReadFloatsPugixml(benchmark::State& AState)
+{
+    std::vector<std::pair<float, float>> Points;
+    for (auto Pass : AState) {
+        pugi::xml_document Document;
+        Document.load_buffer(FloatText().constData(), size_t(FloatText().size()), pugi::parse_default,
+                             pugi::encoding_utf8);
+        Points.clear();
+        for (pugi::xml_node Point : Document.first_child().children())
+            Points.emplace_back(Point.attribute("X").as_float(), Point.attribute("Y").as_float());
+        benchmark::DoNotOptimize(Points.data());
+    }
+    AState.SetBytesProcessed(AState.iterations() * FloatText().size());
+}
+
+// First, while the heap is as fresh as a starting program's: later benchmarks leave big blocks cached.
+BENCHMARK(ParseSmallOurs)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(ParseSmallPugixml)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(ParseOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(ParsePugixmlDefault)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(ParsePugixmlMinimal)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(WriteOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(WritePugixml)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(WriteFloatsOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(WriteFloatsPugixml)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(ReadFloatsOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(ReadFloatsPugixml)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // Shows the usual table and keeps each benchmark's byte rate for the ratios.
 class TRatioReporter : public benchmark::ConsoleReporter {
@@ -250,14 +349,18 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    PrintBoardSize();
     TRatioReporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     std::printf("\n");
+    // After the runs: building the board beforehand would leave the heap warm for the small document.
+    PrintBoardSize();
     Reporter.PrintRates();
     Reporter.PrintRatio("parse", "ParseOurs", "ParsePugixmlDefault", 0.5);
     Reporter.PrintRatio("parse (pugixml parse_minimal)", "ParseOurs", "ParsePugixmlMinimal", 0);
     Reporter.PrintRatio("write", "WriteOurs", "WritePugixml", 1.0);
+    Reporter.PrintRatio("small document parse", "ParseSmallOurs", "ParseSmallPugixml", 0);
+    Reporter.PrintRatio("float attributes write", "WriteFloatsOurs", "WriteFloatsPugixml", 0);
+    Reporter.PrintRatio("float attributes read", "ReadFloatsOurs", "ReadFloatsPugixml", 0);
     ReportPointHeap();
     benchmark::Shutdown();
     return 0;

@@ -28,6 +28,8 @@ public:
     // beside the program; without any, the defaults stay.
     virtual void Load();
     // Always to IniFileName, through a temporary file and a rename, so a failed save keeps the old file.
+    // A settings file that did not load (not XML, not ours, not a regular file, far too big) is kept
+    // as "<name>.bad" first; without that copy the save is skipped.
     void Save();
     // The per-user data folder, AppFolderName and the class name with ".ini"; the text is XML.
     QString IniFileName() const;
@@ -38,7 +40,10 @@ protected:
     virtual QString ProgramPath() const;
 
 private:
+    // Raises when the file cannot be read or is no settings file of this class.
+    void LoadSettingsFile(const QString& AFileName);
     bool KeepDamagedFile(const QString& AFileName) const;
+    static bool LinkAside(const QByteArray& APath, const QByteArray& ACopyPath);
 
     // The settings file did not load; it is kept as a ".bad" copy before a save replaces it.
     bool FFileDamaged = false;

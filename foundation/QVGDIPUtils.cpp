@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <numbers>
 
 namespace {
@@ -13,23 +12,8 @@ namespace {
 // range, leaves the value as it is.
 void LoadFloat(const TXmlNode* ANode, QStringView AName, float& AValue)
 {
-    const TXmlAttribute* Attr = ANode->FindAttribute(AName);
-    if (!Attr)
-        return;
-    const QByteArrayView Raw = Attr->Value();
-    double Value;
-    bool Parsed;
-    char16_t Wide[64];
-    // Plain ASCII without references needs no decoding: widen it on the stack.
-    if (Raw.size() <= qsizetype(std::size(Wide)) &&
-        std::all_of(Raw.begin(), Raw.end(), [](char C) { return C != '&' && uchar(C) < 0x80; })) {
-        std::copy(Raw.begin(), Raw.end(), Wide);
-        Parsed = TryXmlTextToFloat(QStringView(Wide, Raw.size()), Value);
-    } else {
-        Parsed = TryXmlTextToFloat(Attr->GetValue(), Value);
-    }
-    if (Parsed && std::fabs(Value) <= double(std::numeric_limits<float>::max()))
-        AValue = float(Value);
+    if (const TXmlAttribute* Attr = ANode->FindAttribute(AName))
+        Attr->TryGetFloat(AValue);
 }
 
 } // namespace

@@ -392,10 +392,12 @@ void QVWriteFloat(const TQVPropTarget& ATarget, const TQVPropInfo& AInfo, double
         ATarget.Write(AInfo, AValue);
         return;
     }
-    // Beyond the 32-bit range the value would turn infinite and could not be read back once saved.
-    if (std::fabs(AValue) > double(std::numeric_limits<float>::max()))
+    // Beyond the 32-bit range the value would turn infinite and could not be read back once saved; a
+    // value that rounds to the largest float is still in range.
+    const float Single = float(AValue);
+    if (std::isinf(Single))
         return;
-    ATarget.Write(AInfo, float(AValue));
+    ATarget.Write(AInfo, Single);
 }
 
 QString QVPropertyText(const TQVPropTarget& ATarget, const TQVPropInfo& AInfo)
@@ -438,12 +440,9 @@ void QVSetPropertyText(const TQVPropTarget& ATarget, const TQVPropInfo& AInfo, c
         if (!AText.isEmpty())
             ATarget.WriteOrdinal(AInfo, QVEnumOrdinal(AText, AInfo.Elements, AInfo.IsBool));
         break;
-    case pkFloat: {
-        double Value;
-        if (TryXmlTextToFloat(AText, Value))
-            QVWriteFloat(ATarget, AInfo, Value);
+    case pkFloat:
+        QVSetFloat(ATarget, AInfo, [&AText](auto& AValue) { return TryXmlTextToFloat(AText, AValue); });
         break;
-    }
     case pkSet:
         ATarget.WriteOrdinal(AInfo, QVTextToSet(AText, AInfo.Elements));
         break;

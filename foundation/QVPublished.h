@@ -115,8 +115,23 @@ QString QVPropertyText(const TQVPropTarget& ATarget, const TQVPropInfo& AInfo);
 // A set member that the type does not have raises EPropertyConvertError.
 void QVSetPropertyText(const TQVPropTarget& ATarget, const TQVPropInfo& AInfo, const QString& AText);
 
-// A float property takes the value; a 32-bit one is left unchanged beyond its range.
+// A float property takes the value; a 32-bit one is left unchanged when the value rounds beyond its range.
 void QVWriteFloat(const TQVPropTarget& ATarget, const TQVPropInfo& AInfo, double AValue);
+// A float property takes what AParse (called with a float or a double, by the property's type) reads;
+// it stays unchanged when AParse gives false.
+template <typename TParse>
+void QVSetFloat(const TQVPropTarget& ATarget, const TQVPropInfo& AInfo, const TParse& AParse)
+{
+    if (AInfo.Prop.metaType().id() == QMetaType::Float) {
+        float Value;
+        if (AParse(Value))
+            ATarget.Write(AInfo, Value);
+    } else {
+        double Value;
+        if (AParse(Value))
+            ATarget.Write(AInfo, Value);
+    }
+}
 
 QString QVSetToText(quint32 ABits, const QMetaEnum& AElements);
 quint32 QVTextToSet(QStringView AText, const QMetaEnum& AElements);

@@ -6,23 +6,37 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 // Elements, attributes and item arrays of one parse, placed by bumping a pointer through aligned
 // blocks. A parsed tree that nobody changed is released with the blocks, without visiting it.
+// Blocks start at one granule and double up to MaxBlock, so a settings part or a service reply costs
+// one small heap block while a board still gets big ones. Each granule starts with a header naming
+// the arena, and nothing straddles a granule, so anything inside finds its arena from its address.
 class TXmlArena {
 public:
-    static constexpr size_t BlockSize = 256 * 1024;
+    static constexpr size_t Granule = 4096;
+    static constexpr size_t MaxBlock = 256 * 1024;
 
     TXmlArena() = default;
     TXmlArena(const TXmlArena&) = delete;
     TXmlArena& operator=(const TXmlArena&) = delete;
     ~TXmlArena();
 
-    void* Allocate(size_t ASize);
+    void* Allocate(size_t ASize)
+    {
+        ASize = (ASize + 7) & ~size_t(7);
+        if (size_t(FEnd - FNext) < ASize)
+            return AllocateSlow(ASize);
+        void* Result = FNext;
+        FNext += ASize;
+        return Result;
+    }
 
     template <typename T> T* New()
     {
+        static_assert(sizeof(T) <= Granule / 2);
         T* Result = new (Allocate(sizeof(T))) T();
         Result->FInArena = true;
         return Result;
@@ -32,8 +46,8 @@ public:
     // must then be freed element by element.
     static void MarkDirty(const void* AInside)
     {
-        const auto Block = reinterpret_cast<std::uintptr_t>(AInside) & ~std::uintptr_t(BlockSize - 1);
-        reinterpret_cast<THeader*>(Block)->Owner->FDirty = true;
+        const auto Start = reinterpret_cast<std::uintptr_t>(AInside) & ~std::uintptr_t(Granule - 1);
+        reinterpret_cast<THeader*>(Start)->Owner->FDirty = true;
     }
     bool Dirty() const { return FDirty; }
 
@@ -42,10 +56,14 @@ private:
         TXmlArena* Owner;
     };
 
+    void* AllocateSlow(size_t ASize);
+
     std::vector<void*> FBlocks;
-    std::vector<void*> FLarge; // arrays too big for a block; never hold elements
+    std::vector<void*> FLarge; // arrays too big for a granule; never hold elements
     char* FNext = nullptr;
-    char* FEnd = nullptr;
+    char* FEnd = nullptr; // end of the current granule
+    char* FBlockEnd = nullptr;
+    size_t FNextBlock = Granule;
     bool FDirty = false;
 };
 

@@ -1,5 +1,6 @@
 #include "QVXmlArena.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -14,25 +15,28 @@ TXmlArena::~TXmlArena()
         std::free(Block);
 }
 
-void* TXmlArena::Allocate(size_t ASize)
+void* TXmlArena::AllocateSlow(size_t ASize)
 {
-    ASize = (ASize + 7) & ~size_t(7);
-    if (ASize > BlockSize / 4) {
+    if (ASize > Granule - sizeof(THeader)) {
         void* Large = std::malloc(ASize);
         if (!Large)
             throw std::bad_alloc();
         FLarge.push_back(Large);
         return Large;
     }
-    if (size_t(FEnd - FNext) < ASize) {
-        char* Block = static_cast<char*>(std::aligned_alloc(BlockSize, BlockSize));
+    if (FEnd == FBlockEnd) {
+        char* Block = static_cast<char*>(std::aligned_alloc(Granule, FNextBlock));
         if (!Block)
             throw std::bad_alloc();
         FBlocks.push_back(Block);
-        new (Block) THeader{this};
-        FNext = Block + sizeof(THeader);
-        FEnd = Block + BlockSize;
+        FEnd = Block;
+        FBlockEnd = Block + FNextBlock;
+        FNextBlock = std::min(FNextBlock * 2, MaxBlock);
     }
+    // The rest of the granule stays unused: nothing may straddle the next header.
+    new (FEnd) THeader{this};
+    FNext = FEnd + sizeof(THeader);
+    FEnd += Granule;
     void* Result = FNext;
     FNext += ASize;
     return Result;

@@ -103,7 +103,12 @@ void LoadTargetFromNode(const TQVPropTarget& ATarget, const TXmlNode* ANode)
         }
         if (!Info.Writable)
             continue;
-        if (const TXmlAttribute* Attr = ANode->FindAttribute(Info.Name))
+        const TXmlAttribute* Attr = ANode->FindAttribute(Info.Name);
+        if (!Attr)
+            continue;
+        if (Info.Kind == pkFloat)
+            QVSetFloat(ATarget, Info, [Attr](auto& AValue) { return Attr->TryGetFloat(AValue); });
+        else
             QVSetPropertyText(ATarget, Info, Attr->GetValue());
     }
 }

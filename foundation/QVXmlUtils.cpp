@@ -5,11 +5,11 @@
 
 #include <QBuffer>
 #include <QIODevice>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -134,112 +134,214 @@ QString XmlDecode(QByteArrayView AText)
 // ---------------------------------------------------------------------------------------------
 // Float text
 
-QByteArray FloatToXmlText(double AValue)
+namespace {
+
+// Room for the longest text: a sign, 15 digits, the separator and an exponent such as "E-308".
+constexpr size_t MaxFloatText = 32;
+
+// The general float text into AOut; gives its length. Board files hold millions of these, so it
+// works on bytes: to_chars gives the same correctly rounded digits as printf's "%.14e" would.
+size_t FormatFloat(double AValue, char* AOut)
 {
+    auto Put = [AOut](const char* AText) {
+        const size_t Length = std::strlen(AText);
+        std::memcpy(AOut, AText, Length);
+        return Length;
+    };
     if (std::isnan(AValue))
-        return "NAN";
+        return Put("NAN");
     if (std::isinf(AValue))
-        return AValue < 0 ? "-INF" : "INF";
+        return Put(AValue < 0 ? "-INF" : "INF");
     if (AValue == 0)
-        return "0";
-    // 15 significant digits, correctly rounded: d.dddddddddddddde[+-]x
-    char Buf[40];
-    std::snprintf(Buf, sizeof Buf, "%.14e", AValue);
-    const char* P = Buf;
-    bool Negative = false;
-    if (*P == '-') {
-        Negative = true;
-        ++P;
-    }
-    char Digits[16];
-    int NDigits = 0;
-    for (; *P && *P != 'e'; ++P)
-        if (*P >= '0' && *P <= '9')
-            Digits[NDigits++] = *P;
-    const int Exponent = std::atoi(P + 1);
+        return Put("0");
+    // 15 significant digits: [-]d.ddddddddddddde(+|-)xx
+    char Sci[MaxFloatText];
+    const char* const SciEnd =
+        std::to_chars(Sci, Sci + sizeof Sci, AValue, std::chars_format::scientific, 14).ptr;
+    const char* P = Sci;
+    char* Out = AOut;
+    if (*P == '-')
+        *Out++ = *P++;
+    char Digits[15];
+    Digits[0] = P[0];
+    std::memcpy(Digits + 1, P + 2, 14);
+    int NDigits = 15;
     while (NDigits > 1 && Digits[NDigits - 1] == '0')
         --NDigits;
+    P += 17; // past the digits and the 'e'
+    const bool NegativeExponent = *P++ == '-';
+    int Exponent = 0;
+    std::from_chars(P, SciEnd, Exponent);
+    if (NegativeExponent)
+        Exponent = -Exponent;
 
-    QByteArray Out;
-    Out.reserve(24);
-    if (Negative)
-        Out += '-';
     if (Exponent >= -4 && Exponent < 15) {
         if (Exponent < 0) {
-            Out += "0.";
-            Out.append(-Exponent - 1, '0');
-            Out.append(Digits, NDigits);
+            *Out++ = '0';
+            *Out++ = '.';
+            Out = std::fill_n(Out, -Exponent - 1, '0');
+            Out = std::copy_n(Digits, NDigits, Out);
         } else {
             const int IntDigits = Exponent + 1;
             for (int I = 0; I < IntDigits; ++I)
-                Out += I < NDigits ? Digits[I] : '0';
+                *Out++ = I < NDigits ? Digits[I] : '0';
             if (NDigits > IntDigits) {
-                Out += '.';
-                Out.append(Digits + IntDigits, NDigits - IntDigits);
+                *Out++ = '.';
+                Out = std::copy_n(Digits + IntDigits, NDigits - IntDigits, Out);
             }
         }
     } else {
-        Out += Digits[0];
+        *Out++ = Digits[0];
         if (NDigits > 1) {
-            Out += '.';
-            Out.append(Digits + 1, NDigits - 1);
+            *Out++ = '.';
+            Out = std::copy_n(Digits + 1, NDigits - 1, Out);
         }
-        Out += 'E';
-        Out += QByteArray::number(Exponent);
+        *Out++ = 'E';
+        if (Exponent < 0)
+            *Out++ = '-';
+        Out = std::to_chars(Out, AOut + MaxFloatText, std::abs(Exponent)).ptr;
     }
-    return Out;
+    return size_t(Out - AOut);
+}
+
+inline bool IsDigit(char C)
+{
+    return C >= '0' && C <= '9';
+}
+
+// The blanks that QString::trimmed drops, as far as they are ASCII.
+inline bool IsBlank(char C)
+{
+    return C == ' ' || (C >= '\t' && C <= '\r');
+}
+
+// A number's text in the form from_chars reads: the bytes themselves where they fit, else a copy with
+// the leading '+' dropped and the separator turned into '.'.
+class TFloatText {
+public:
+    // Optional sign, digits, one separator ('.' or ','), digits, optional exponent after E; blanks
+    // around it. False when the bytes are no such number.
+    bool Scan(const char* P, const char* End)
+    {
+        while (P < End && IsBlank(*P))
+            ++P;
+        while (End > P && IsBlank(End[-1]))
+            --End;
+        const char* Start = P;
+        if (P < End && (*P == '+' || *P == '-'))
+            ++P;
+        const char* Comma = nullptr;
+        int Mantissa = 0;
+        for (; P < End && IsDigit(*P); ++P)
+            ++Mantissa;
+        if (P < End && (*P == '.' || *P == ',')) {
+            if (*P == ',')
+                Comma = P;
+            for (++P; P < End && IsDigit(*P); ++P)
+                ++Mantissa;
+        }
+        if (Mantissa == 0)
+            return false;
+        if (P < End && (*P == 'e' || *P == 'E')) {
+            ++P;
+            if (P < End && (*P == '+' || *P == '-'))
+                ++P;
+            int ExponentDigits = 0;
+            for (; P < End && IsDigit(*P); ++P)
+                ++ExponentDigits;
+            if (ExponentDigits == 0)
+                return false;
+        }
+        if (P != End)
+            return false;
+        if (*Start == '+')
+            ++Start;
+        FBegin = Start;
+        FEnd = End;
+        if (Comma) {
+            FCopy.append(Start, End - Start);
+            FCopy[Comma - Start] = '.';
+            FBegin = FCopy.constData();
+            FEnd = FBegin + FCopy.size();
+        }
+        return true;
+    }
+
+    template <typename T> bool Read(T& AValue) const
+    {
+        T Value;
+        const auto [Ptr, Err] = std::from_chars(FBegin, FEnd, Value);
+        if (Err != std::errc() || Ptr != FEnd)
+            return false;
+        AValue = Value;
+        return true;
+    }
+
+private:
+    const char* FBegin = nullptr;
+    const char* FEnd = nullptr;
+    QVarLengthArray<char, 64> FCopy;
+};
+
+bool ReadFloat(const TFloatText& AText, double& AValue)
+{
+    return AText.Read(AValue);
+}
+
+// The nearest float. Beyond the float range the value would turn infinite and could not be read back
+// once saved, so it counts as no number; the largest float itself, written with 15 digits, lies just
+// above its exact value and still rounds to it.
+bool ReadFloat(const TFloatText& AText, float& AValue)
+{
+    double Value;
+    if (!AText.Read(Value))
+        return false;
+    const float Single = float(Value);
+    if (!std::isinf(Single)) {
+        AValue = Single;
+        return true;
+    }
+    // The double may lie on the halfway point to infinity while the text lies below it: ask the text.
+    return AText.Read(AValue);
+}
+
+template <typename T> bool ReadFloatBytes(QByteArrayView ABytes, T& AValue)
+{
+    TFloatText Text;
+    return Text.Scan(ABytes.data(), ABytes.data() + ABytes.size()) && ReadFloat(Text, AValue);
+}
+
+template <typename T> bool ReadFloatText(QStringView AText, T& AValue)
+{
+    AText = AText.trimmed();
+    QVarLengthArray<char, 64> Bytes(AText.size());
+    for (qsizetype I = 0; I < AText.size(); ++I) {
+        const char16_t C = AText[I].unicode();
+        if (C >= 0x80)
+            return false; // the number's form is ASCII only
+        Bytes[I] = char(C);
+    }
+    return ReadFloatBytes(QByteArrayView(Bytes.data(), Bytes.size()), AValue);
+}
+
+} // namespace
+
+QByteArray FloatToXmlText(double AValue)
+{
+    char Text[MaxFloatText];
+    return QByteArray(Text, qsizetype(FormatFloat(AValue, Text)));
 }
 
 bool TryXmlTextToFloat(QStringView AText, double& AValue)
 {
-    AText = AText.trimmed();
-    // Optional sign, digits, one separator ('.' or ','), digits, optional exponent after E.
-    std::string Norm;
-    Norm.reserve(size_t(AText.size()));
-    qsizetype I = 0;
-    const qsizetype N = AText.size();
-    if (I < N && (AText[I] == u'+' || AText[I] == u'-')) {
-        if (AText[I] == u'-')
-            Norm += '-';
-        ++I;
-    }
-    int Mantissa = 0;
-    while (I < N && AText[I].isDigit() && AText[I].unicode() < 128) {
-        Norm += char(AText[I++].unicode());
-        ++Mantissa;
-    }
-    if (I < N && (AText[I] == u'.' || AText[I] == u',')) {
-        Norm += '.';
-        ++I;
-        while (I < N && AText[I].unicode() >= '0' && AText[I].unicode() <= '9') {
-            Norm += char(AText[I++].unicode());
-            ++Mantissa;
-        }
-    }
-    if (Mantissa == 0)
-        return false;
-    if (I < N && (AText[I] == u'e' || AText[I] == u'E')) {
-        Norm += 'e';
-        ++I;
-        if (I < N && (AText[I] == u'+' || AText[I] == u'-'))
-            Norm += char(AText[I++].unicode());
-        int ExpDigits = 0;
-        while (I < N && AText[I].unicode() >= '0' && AText[I].unicode() <= '9') {
-            Norm += char(AText[I++].unicode());
-            ++ExpDigits;
-        }
-        if (ExpDigits == 0)
-            return false;
-    }
-    if (I != N)
-        return false;
-    double Value = 0;
-    const auto [Ptr, Err] = std::from_chars(Norm.data(), Norm.data() + Norm.size(), Value);
-    if (Err != std::errc() || Ptr != Norm.data() + Norm.size())
-        return false;
-    AValue = Value;
-    return true;
+    return ReadFloatText(AText, AValue);
 }
+
+bool TryXmlTextToFloat(QStringView AText, float& AValue)
+{
+    return ReadFloatText(AText, AValue);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Keys
 
@@ -333,8 +435,33 @@ void TXmlKey::SetValue(qint64 AValue)
 
 void TXmlKey::SetValue(double AValue)
 {
-    SetRawValue(FloatToXmlText(AValue));
+    char Text[MaxFloatText];
+    SetRawValue(QByteArrayView(Text, qsizetype(FormatFloat(AValue, Text))));
     IsCData = false;
+}
+
+namespace {
+
+template <typename T> bool KeyFloat(const TXmlKey& AKey, T& AValue)
+{
+    const QByteArrayView Raw = AKey.Value();
+    if (ReadFloatBytes(Raw, AValue))
+        return true;
+    // References, a NUL and blanks beyond ASCII read the same only once decoded.
+    const bool Plain = std::none_of(Raw.begin(), Raw.end(), [](char C) { return C == '&' || C == 0 || uchar(C) >= 0x80; });
+    return !Plain && ReadFloatText(AKey.GetValue(), AValue);
+}
+
+} // namespace
+
+bool TXmlKey::TryGetFloat(double& AValue) const
+{
+    return KeyFloat(*this, AValue);
+}
+
+bool TXmlKey::TryGetFloat(float& AValue) const
+{
+    return KeyFloat(*this, AValue);
 }
 
 void TXmlKey::Free(TXmlKey* AKey)

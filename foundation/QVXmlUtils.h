@@ -23,6 +23,8 @@ QString XmlDecode(QByteArrayView AText);
 QByteArray FloatToXmlText(double AValue);
 // Reads a decimal number with '.' or ',' as separator; false when the text is no number.
 bool TryXmlTextToFloat(QStringView AText, double& AValue);
+// The nearest 32-bit float; false also when the number rounds beyond the float range.
+bool TryXmlTextToFloat(QStringView AText, float& AValue);
 
 // Bytes of a name or value: either borrowed from the document's source buffer or owned.
 class TXmlBytes {
@@ -65,6 +67,9 @@ public:
     void SetValue(qint64 AValue);
     void SetValue(int AValue) { SetValue(qint64(AValue)); }
     void SetValue(double AValue);
+    // The value read as TryXmlTextToFloat reads it, straight from the bytes where no decoding is needed.
+    bool TryGetFloat(double& AValue) const;
+    bool TryGetFloat(float& AValue) const;
 
     bool IsCData = false;
 

@@ -6,12 +6,14 @@
 
 // The one way every file of ours is written: a temporary file in the same folder, written unbuffered
 // with each byte count checked, then renamed over the old file. QSaveFile alone renames a file that a
-// buffered short write cut off, so it is only used underneath with its buffer off.
+// buffered short write cut off, so it is only used underneath with its buffer off. A write also
+// clears the temporaries that killed writes of the same file left behind.
 class TAtomicFile {
 public:
     TAtomicFile() = delete;
 
-    // Makes missing folders. On failure the old file is intact, AError says why and false returns.
+    // Makes missing folders. On failure the old file is intact, AError says why and false returns;
+    // anything but a regular file under the name (a pipe, a link to a device) is a failure too.
     static bool Write(const QString& AFileName, QByteArrayView ABytes, QString& AError,
                       QFileDevice::Permissions APermissions = {});
 };

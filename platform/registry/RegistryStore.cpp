@@ -1,6 +1,7 @@
 #include "RegistryStore.h"
 
 #include "AtomicFile.h"
+#include "BoundedFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,7 @@
 
 namespace {
 
-// A bigger file is not ours: it reads as empty and is never overwritten.
+// A bigger file, or anything but a regular file, is not ours: it reads as empty and is never overwritten.
 constexpr qint64 MaxStoreSize = 16 * 1024 * 1024;
 const QString KeysField = QStringLiteral("Keys");
 
@@ -95,16 +96,12 @@ bool HasKey(const QJsonObject& AKeys, const QString& APath)
 TLoadResult LoadKeys(const QString& AFileName, QJsonObject& AKeys, QByteArray& ARaw, QString& AError)
 {
     AKeys = QJsonObject();
-    QFile File(AFileName);
-    if (!File.exists())
+    switch (TBoundedFile::Read(AFileName, MaxStoreSize, ARaw, AError)) {
+    case TBoundedRead::brRead:
+        break;
+    case TBoundedRead::brMissing:
         return TLoadResult::lrMissing;
-    if (!File.open(QIODevice::ReadOnly)) {
-        AError = QStringLiteral("cannot read %1: %2").arg(AFileName, File.errorString());
-        return TLoadResult::lrUnusable;
-    }
-    ARaw = File.read(MaxStoreSize + 1);
-    if (ARaw.size() > MaxStoreSize) {
-        AError = QStringLiteral("%1 is larger than %2 bytes").arg(AFileName).arg(MaxStoreSize);
+    default:
         return TLoadResult::lrUnusable;
     }
     QJsonParseError Error;

@@ -9,9 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
+#include <mutex>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 class TLoadOrderPart : public TXmlPersistent {
@@ -245,6 +252,11 @@ TEST_F(TQVBaseAppInfoTest, DamagedFileIsKeptBeforeTheFirstSave)
         {"cut inside a tag", CutInTag, true},
         {"unknown reference", "<TLoadOrderInfo Name=\"&#xZZ;\"/>", true},
         {"cut after a tag loads and is not kept", CutAfterTag, false},
+        {"empty", "", true},
+        {"plain text", "Count=5\r\nName=text\r\n", true},
+        {"a picture", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0<\x9a\x01\x7f>\xff\xd8", 23), true},
+        {"another program's XML", "<html><body Count=\"5\"/></html>", true},
+        {"root in other case loads and is not kept", "<tloadorderinfo Count=\"5\"/>", false},
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.Name);
@@ -265,6 +277,141 @@ TEST_F(TQVBaseAppInfoTest, DamagedFileIsKeptBeforeTheFirstSave)
             EXPECT_EQ(ReadFile(BadFileName), Case.File) << "a later save leaves the kept copy";
         }
     }
+}
+
+namespace {
+
+// Lets a read that never ends fail instead of filling the machine (only without the bounded reader):
+// the address space may grow by at most 1 GiB while it lives.
+class TMemoryCap {
+public:
+    TMemoryCap()
+    {
+        getrlimit(RLIMIT_AS, &FOld);
+        QFile Statm(QStringLiteral("/proc/self/statm"));
+        if (!Statm.open(QIODevice::ReadOnly))
+            return;
+        const rlim_t Used = Statm.readAll().split(' ').value(0).toULongLong() * rlim_t(sysconf(_SC_PAGESIZE));
+        rlimit Limit = FOld;
+        Limit.rlim_cur = std::min<rlim_t>(FOld.rlim_max, Used + (rlim_t(1) << 30));
+        setrlimit(RLIMIT_AS, &Limit);
+    }
+    ~TMemoryCap() { setrlimit(RLIMIT_AS, &FOld); }
+
+private:
+    rlimit FOld{};
+};
+
+// Gives a pipe a writer when a load still waits in its open after a generous deadline, so that a
+// blocking open fails the test instead of hanging it.
+class TPipeWatchdog {
+public:
+    explicit TPipeWatchdog(const QString& APipe)
+        : FThread([this, Path = QFile::encodeName(APipe)] {
+              std::unique_lock Lock(FMutex);
+              if (FWake.wait_for(Lock, std::chrono::seconds(60), [this] { return FDone; }))
+                  return;
+              const int Writer = ::open(Path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+              if (Writer >= 0)
+                  ::close(Writer);
+          })
+    {
+    }
+    ~TPipeWatchdog()
+    {
+        {
+            std::lock_guard Lock(FMutex);
+            FDone = true;
+        }
+        FWake.notify_all();
+        FThread.join();
+    }
+
+private:
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    bool FDone = false;
+    std::thread FThread;
+};
+
+} // namespace
+
+TEST_F(TQVBaseAppInfoTest, NoRegularFileOrFarTooBigIsDamagedAndMovedAside)
+{
+    const QByteArray Path = QFile::encodeName(IniFileName());
+    const QByteArray BadPath = Path + ".bad";
+    struct TCase {
+        const char* Name;
+        std::function<bool()> Make;
+        std::function<bool(const struct stat&)> IsKept; // the ".bad" name, not followed
+    } const Cases[] = {
+        {"named pipe", [&] { return ::mkfifo(Path.constData(), 0600) == 0; },
+         [](const struct stat& AInfo) { return S_ISFIFO(AInfo.st_mode); }},
+        {"link to /dev/zero", [&] { return ::symlink("/dev/zero", Path.constData()) == 0; },
+         [&](const struct stat& AInfo) {
+             return S_ISLNK(AInfo.st_mode) && QFile::symLinkTarget(QFile::decodeName(BadPath)) == "/dev/zero";
+         }},
+        // Valid text grown to 200 MB, sparse so that the test writes next to nothing.
+        {"valid file of 200 MB",
+         [&] {
+             QFile File(IniFileName());
+             return File.open(QIODevice::WriteOnly) && File.write(FullFile) == FullFile.size() &&
+                    File.resize(200 * 1024 * 1024);
+         },
+         [](const struct stat& AInfo) { return S_ISREG(AInfo.st_mode) && AInfo.st_size == 200 * 1024 * 1024; }},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        QFile::remove(IniFileName());
+        QFile::remove(IniFileName() + QStringLiteral(".bad"));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(IniFileName()).absolutePath()));
+        ASSERT_TRUE(Case.Make());
+        Warnings.clear();
+
+        const TMemoryCap Cap;
+        std::unique_ptr<TLoadOrderInfo> Info;
+        {
+            const TPipeWatchdog Watchdog(IniFileName());
+            Info = TBaseAppInfo::Create<TLoadOrderInfo>();
+        }
+        EXPECT_EQ(Info->GetCount(), 1);
+        EXPECT_EQ(Info->GetName(), QStringLiteral("default"));
+        EXPECT_EQ(Warnings.size(), 1);
+
+        Info->SetCount(11);
+        EXPECT_NO_THROW(Info->Save());
+        struct stat Kept {};
+        EXPECT_TRUE(::lstat(BadPath.constData(), &Kept) == 0 && Case.IsKept(Kept)) << "kept as .bad";
+        struct stat Saved {};
+        if (::lstat(Path.constData(), &Saved) == 0 && S_ISREG(Saved.st_mode)) {
+            EXPECT_EQ(TBaseAppInfo::Create<TLoadOrderInfo>()->GetCount(), 11);
+        } else {
+            ADD_FAILURE() << "the save left no regular file";
+        }
+    }
+    struct stat Zero {};
+    EXPECT_TRUE(::stat("/dev/zero", &Zero) == 0 && S_ISCHR(Zero.st_mode));
+}
+
+TEST_F(TQVBaseAppInfoTest, DamagedFileThatCannotBeKeptStaysAndSkipsTheSave)
+{
+    ASSERT_TRUE(WriteFile(IniFileName(), CutInTag));
+    // A folder with something in it where the copy belongs: no rename or link can replace it.
+    ASSERT_TRUE(WriteFile(IniFileName() + QStringLiteral(".bad/inside"), "x"));
+    auto Info = TBaseAppInfo::Create<TLoadOrderInfo>();
+    Info->SetCount(11);
+    Warnings.clear();
+    EXPECT_NO_THROW(Info->Save());
+    EXPECT_EQ(ReadFile(IniFileName()), CutInTag);
+    EXPECT_EQ(Warnings.size(), 1);
+    EXPECT_EQ(QDir(QFileInfo(IniFileName()).absolutePath()).entryList(QDir::Files),
+              QStringList{QStringLiteral("TLoadOrderInfo.ini")});
+
+    // Once the copy can be made, the next save makes it and writes the settings.
+    ASSERT_TRUE(QDir(IniFileName() + QStringLiteral(".bad")).removeRecursively());
+    Info->Save();
+    EXPECT_EQ(ReadFile(IniFileName() + QStringLiteral(".bad")), CutInTag);
+    EXPECT_EQ(TBaseAppInfo::Create<TLoadOrderInfo>()->GetCount(), 11);
 }
 
 #include "QVBaseAppInfoTest.moc"

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <random>
 
 namespace {
@@ -207,6 +209,66 @@ TEST(XmlPersistentTest, FloatsReadWithPointOrComma)
     Object.LoadFromUtf8("<x Single=\"-3.4E38\" Double=\"1E308\"/>");
     EXPECT_EQ(Object.GetSingle(), -3.4e38f);
     EXPECT_EQ(Object.GetDouble(), 1e308);
+}
+
+TEST(XmlPersistentTest, LargestFloatsSurviveSaveAndLoad)
+{
+    // The largest float is written with 15 digits, a little above its exact value; it must read back.
+    const float Max = std::numeric_limits<float>::max();
+    const struct {
+        const char* Name;
+        float Value;
+    } Cases[] = {
+        {"largest float", Max},
+        {"largest negative float", -Max},
+        {"next below the largest", std::nextafter(Max, 0.0f)},
+        {"smallest normal float", std::numeric_limits<float>::min()},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TAllKinds Object;
+        Object.SetSingle(Case.Value);
+        TAllKinds Loaded;
+        Loaded.LoadFromUtf8(SaveText(Object));
+        EXPECT_EQ(Loaded.GetSingle(), Case.Value);
+
+        // Points read their coordinates on a path of their own.
+        TQVPointFList Points;
+        Points.AddPoint(Case.Value, -Case.Value);
+        TQVPointFList LoadedPoints;
+        LoadedPoints.LoadFromUtf8(SaveText(Points));
+        ASSERT_EQ(LoadedPoints.Count(), 1);
+        EXPECT_EQ(LoadedPoints.Points(0)->GetX(), Case.Value);
+        EXPECT_EQ(LoadedPoints.Points(0)->GetY(), -Case.Value);
+
+        // A JSON string holds the same text.
+        TAllKinds FromJson;
+        FromJson.LoadFromJsonText(QStringLiteral("{\"Single\": \"%1\"}")
+                                      .arg(QString::fromLatin1(FloatToXmlText(double(Case.Value)))));
+        EXPECT_EQ(FromJson.GetSingle(), Case.Value);
+    }
+}
+
+TEST(XmlPersistentTest, FloatsBeyondTheirRangeStayUnchanged)
+{
+    const struct {
+        const char* Name;
+        const char* Text;
+        float Single;
+    } Cases[] = {
+        {"halfway to infinity rounds beyond", "340282356779733661637539395458142568448", 1.5f},
+        {"just below halfway rounds to the largest", "3.4028235677973365E38",
+         std::numeric_limits<float>::max()},
+        {"beyond", "3.5E38", 1.5f},
+        {"beyond, negative", "-1E39", 1.5f},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TAllKinds Object;
+        Object.SetSingle(1.5f);
+        Object.LoadFromUtf8(QByteArray("<x Single=\"") + Case.Text + "\"/>");
+        EXPECT_EQ(Object.GetSingle(), Case.Single);
+    }
 }
 
 TEST(XmlPersistentTest, LoadingFillsAndNeverEmpties)
