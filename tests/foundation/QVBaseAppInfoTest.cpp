@@ -12,10 +12,10 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -199,8 +199,7 @@ TEST_F(TQVBaseAppInfoTest, SaveWritesTheSettingsFileOnly)
 TEST_F(TQVBaseAppInfoTest, FailedSaveKeepsTheOldFileAndIsLogged)
 {
     const QString Folder = QFileInfo(IniFileName()).absolutePath();
-    rlimit OldLimit{};
-    getrlimit(RLIMIT_FSIZE, &OldLimit);
+    std::optional<TFileSizeLimit> Limit;
     struct TCase {
         const char* Name;
         bool Applies;
@@ -211,17 +210,7 @@ TEST_F(TQVBaseAppInfoTest, FailedSaveKeepsTheOldFileAndIsLogged)
         {"folder without write permission", geteuid() != 0,
          [&] { QFile::setPermissions(Folder, QFile::ReadOwner | QFile::ExeOwner); },
          [&] { QFile::setPermissions(Folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }},
-        {"disk takes no more than 64 bytes", true,
-         [&] {
-             std::signal(SIGXFSZ, SIG_IGN);
-             rlimit Limit = OldLimit;
-             Limit.rlim_cur = 64;
-             setrlimit(RLIMIT_FSIZE, &Limit);
-         },
-         [&] {
-             setrlimit(RLIMIT_FSIZE, &OldLimit);
-             std::signal(SIGXFSZ, SIG_DFL);
-         }},
+        {"disk takes no more than 64 bytes", true, [&] { Limit.emplace(64); }, [&] { Limit.reset(); }},
     };
     for (const TCase& Case : Cases) {
         if (!Case.Applies)
