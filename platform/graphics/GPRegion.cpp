@@ -1,0 +1,1 @@
+#include "GPRegion.h"
