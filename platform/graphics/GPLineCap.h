@@ -5,6 +5,7 @@
 
 #include <QPainterPath>
 #include <QPointF>
+#include <QTransform>
 
 #include <memory>
 
@@ -44,6 +45,8 @@ public:
 protected:
     // Cap space to the pen's coordinates.
     static QPointF Map(QPointF AEnd, QPointF AOut, double AScale, double AX, double AY);
+    // The stroke caps at the ends of the stroke path's open figures, mapped by AToPen.
+    void AddStrokeCaps(const QTransform& AToPen, double APenWidth, QPainterPath& AFill) const;
 
 private:
     TGPPath FFillPath;

@@ -57,6 +57,7 @@ protected:
     // Builds the region, empty on entry, from the points.
     virtual void UpdateRegion() = 0;
     TGPRegion& Region() { return FRegion; }
+    const TGPRegion& Region() const { return FRegion; }
 
 private:
     float FAngle = 0;
