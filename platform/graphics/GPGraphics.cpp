@@ -146,7 +146,8 @@ double TGPGraphics::DeviceDpi() const
 
 QTransform TGPGraphics::AliasedTransform() const
 {
-    return FWorldTransform * FBaseTransform * QTransform::fromTranslate(AliasedPixelOffset, AliasedPixelOffset);
+    return FWorldTransform * FBaseTransform *
+           QTransform::fromTranslate(AliasedPixelOffset, AliasedPixelOffset);
 }
 
 QRect TGPGraphics::DeviceRect() const

@@ -68,7 +68,8 @@ QPointF TGPCustomLineCap::Map(QPointF AEnd, QPointF AOut, double AScale, double 
 void TGPCustomLineCap::SetStrokeCaps(TGPLineCap AStartCap, TGPLineCap AEndCap)
 {
     auto Basic = [](TGPLineCap ACap) {
-        return ACap == LineCapFlat || ACap == LineCapSquare || ACap == LineCapRound || ACap == LineCapTriangle;
+        return ACap == LineCapFlat || ACap == LineCapSquare || ACap == LineCapRound ||
+               ACap == LineCapTriangle;
     };
     if (!Basic(AStartCap) || !Basic(AEndCap))
         throw EGPLoadError(GPEnums::InvalidParameter);

@@ -35,11 +35,12 @@ double SignedArea(const TGPPointF* APoints, int ACount)
     return Sum;
 }
 
-// Every turn the same way and one turn in all: a convex polygon, whichever way it runs.
-bool IsConvex(const TGPPointF* APoints, int ACount)
+enum TShape { shFlat, shConvex, shOther };
+
+// Convex: every turn the same way and one turn in all, whichever way it runs. Flat: no turn at all, so
+// no area.
+TShape ShapeOf(const TGPPointF* APoints, int ACount)
 {
-    if (ACount < 3)
-        return false;
     int Sign = 0;
     double Turning = 0;
     for (int I = 0; I < ACount; ++I) {
@@ -49,18 +50,17 @@ bool IsConvex(const TGPPointF* APoints, int ACount)
         const double X1 = double(B.X) - A.X, Y1 = double(B.Y) - A.Y;
         const double X2 = double(C.X) - B.X, Y2 = double(C.Y) - B.Y;
         const double Cross = X1 * Y2 - Y1 * X2;
-        const double Dot = X1 * X2 + Y1 * Y2;
-        if (Cross != 0) {
-            const int S = Cross > 0 ? 1 : -1;
-            if (Sign != 0 && S != Sign)
-                return false;
-            Sign = S;
-        } else if (Dot < 0) {
-            return false; // turns straight back
-        }
-        Turning += std::atan2(Cross, Dot);
+        if (Cross == 0)
+            continue;
+        const int S = Cross > 0 ? 1 : -1;
+        if (Sign != 0 && S != Sign)
+            return shOther;
+        Sign = S;
+        Turning += std::atan2(Cross, X1 * X2 + Y1 * Y2);
     }
-    return std::fabs(std::fabs(Turning) - 2 * std::numbers::pi) < 1e-3;
+    if (Sign == 0)
+        return shFlat;
+    return std::fabs(std::fabs(Turning) - 2 * std::numbers::pi) < 1e-3 ? shConvex : shOther;
 }
 
 // Rows of runs of set pixels, equal neighbouring rows joined into one band, as QRegion keeps them.
@@ -165,9 +165,16 @@ void TGPRegion::Union(const TGPPath& APath)
 {
     const TGPPointF* Points = APath.GetPathPoints().data();
     const int Count = APath.GetPointCount();
-    if (SingleLineFigure(APath) && IsConvex(Points, Count)) {
-        AddConvex(Points, Count);
-        return;
+    if (SingleLineFigure(APath)) {
+        switch (ShapeOf(Points, Count)) {
+        case shFlat:
+            return;
+        case shConvex:
+            AddConvex(Points, Count);
+            return;
+        case shOther:
+            break;
+        }
     }
     TPart Part;
     Part.Path = APath.ToQPainterPath();

@@ -2,6 +2,7 @@
 
 #include "GPGraphics.h"
 #include "GPStatus.h"
+#include "QVXmlUtils.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -152,8 +153,10 @@ void TBasePenMeta::SetPenDefaults(TGPColor AColor, float AWidth)
 
 void TBasePenMeta::LoadFromNode(const TXmlNode* ANode)
 {
-    const TQVPen Fresh;
-    FPen->Assign(&Fresh);
+    if (ANode->FindNode(u"Pen")) {
+        const TQVPen Fresh;
+        FPen->Assign(&Fresh);
+    }
     TWBMeta::LoadFromNode(ANode);
 }
 

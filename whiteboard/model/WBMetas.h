@@ -81,7 +81,7 @@ public:
     // Always saves Color and Width, whatever a new pen holds.
     TQVPen* GetPen() const { return FPen.get(); }
 
-    // The pen starts from a new pen's values: what the file leaves out is what a new pen has.
+    // A stored pen starts from a new pen's values: what it leaves out is what a new pen has.
     void LoadFromNode(const TXmlNode* ANode) override;
 
 protected:
