@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <csignal>
+#include <sys/resource.h>
+
 // Small file and text helpers the tests share.
 
 // The object's XML text as SaveToStream writes it.
@@ -34,3 +37,26 @@ inline QByteArray ReadFile(const QString& AFileName)
     QFile File(AFileName);
     return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
 }
+
+// Lets files grow to at most ABytes while it lives, as a full disk would.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t ABytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &FOld);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit Limit = FOld;
+        Limit.rlim_cur = ABytes;
+        setrlimit(RLIMIT_FSIZE, &Limit);
+    }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+    ~TFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &FOld);
+        std::signal(SIGXFSZ, SIG_DFL);
+    }
+
+private:
+    rlimit FOld{};
+};

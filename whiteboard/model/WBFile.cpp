@@ -1,6 +1,7 @@
 #include "WBFile.h"
 
 #include "QVExceptions.h"
+#include "QVXmlUtils.h"
 
 #include "AtomicFile.h"
 
@@ -17,8 +18,13 @@ std::unique_ptr<TWBFile> TWBFile::ReadBoard(QIODevice* AStream, qint64 AMaxXmlSi
     Xml.open(QIODevice::ReadWrite);
     TQVSysfn::DecompressStream(AStream, &Xml, AMaxXmlSize);
     Xml.seek(0);
+    TXmlDocument Document;
+    Document.LoadFromStream(&Xml);
+    // Text without an element, an empty file among them, is no board.
+    if (!Document.Root())
+        throw EXmlException();
     auto Result = std::make_unique<TWBFile>();
-    Result->LoadFromStream(&Xml);
+    Result->LoadFromNode(Document.Root());
     if (Result->FPages->Count() == 0)
         Result->FPages->Add(new TWBPage);
     return Result;

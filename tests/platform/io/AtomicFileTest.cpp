@@ -7,35 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
-
-namespace {
-
-
-// Lets files grow to at most ABytes while it lives, as a full disk would.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t ABytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &FOld);
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit Limit = FOld;
-        Limit.rlim_cur = ABytes;
-        setrlimit(RLIMIT_FSIZE, &Limit);
-    }
-    ~TFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &FOld);
-        std::signal(SIGXFSZ, SIG_DFL);
-    }
-
-private:
-    rlimit FOld{};
-};
-
-} // namespace
-
 TEST(AtomicFileTest, WritesMakesFoldersAndReplaces)
 {
     QTemporaryDir Dir;
