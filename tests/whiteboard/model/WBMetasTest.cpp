@@ -405,8 +405,9 @@ TEST(WBMetasTest, RegionRules)
         EXPECT_FALSE(Meta->GetRegionDirty()) << Case.Name;
         const bool Empty = Case.Inside.size() == 0;
         EXPECT_EQ(Region.IsEmpty(), Empty) << Case.Name;
-        if (Case.Bounds.Width > 0 || Empty)
+        if (Case.Bounds.Width > 0 || Empty) {
             EXPECT_EQ(Region.GetBounds(), Case.Bounds) << Case.Name;
+        }
         for (const TGPPointF& P : Case.Inside)
             EXPECT_TRUE(Region.IsVisible(P)) << Case.Name << " " << P.X << "," << P.Y;
         for (const TGPPointF& P : Case.Outside)
