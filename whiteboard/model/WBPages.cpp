@@ -57,25 +57,35 @@ void DrawRotated(TGPGraphics& AGraphics, TWBMeta* AMeta)
     AMeta->Draw(AGraphics);
 }
 
-// Qt has no clip that leaves an area out, so the objects up to the last eraser are drawn through layers:
-// each run of erasable objects into a layer of its own, which the erasers after the run then clear.
-// Walking the list backwards, the erasers after a run are exactly those met so far, so their union grows
-// by one aliased fill per eraser in one mask instead of being built anew for every run; each part goes
-// under what is already collected, which gives the same picture as drawing forwards.
+bool IsPicture(const TWBMeta* AMeta)
+{
+    return !AMeta->Erasable() && !IsEraser(AMeta);
+}
+
+// Qt has no clip that leaves an area out, so the objects up to the last eraser are drawn through layers.
+// Between two pictures, one layer takes the strokes in order and each eraser clears from it what it holds
+// so far: the strokes before that eraser. The stretches are taken from the last to the first, each put
+// under what is already collected (which gives the same picture as drawing forwards); the erasers of the
+// later stretches, met before, wait in a mask that clears the layer before it goes under. Pictures go
+// under as they are: no eraser cuts them. So every eraser is filled twice and every stretch between
+// pictures costs three passes over the image, whatever the number of runs.
 class TEraserLayers {
 public:
     explicit TEraserLayers(TGPGraphics& ATarget);
 
     bool IsValid() const { return !FCollected.isNull(); }
-    void AddEraser(TWBMeta* AEraser);
-    // Objects in drawing order. ACut: cleared by the erasers added so far; AClip: device pixels to keep.
-    void AddObjects(TWBMeta* const* AItems, int ACount, bool ACut, const QPainterPath* AClip);
+    // Objects in drawing order, without pictures. AClip: device pixels that bound them up to the first
+    // eraser.
+    void AddStretch(TWBMeta* const* AItems, int ACount, const QPainterPath* AClip);
+    void AddPicture(TWBMeta* APicture);
     // Everything collected over the target.
     void Finish();
 
 private:
     // A graphics on APainter's image that draws as the target does.
     void Prepare(TGPGraphics& AGraphics) const;
+    // Draws into the layer, then puts it under the collection.
+    template <typename TDraw> void PutUnder(bool ACut, TDraw ADraw);
 
     TGPGraphics& FTarget;
     TGPSmoothingMode FSmoothing;
@@ -117,32 +127,12 @@ void TEraserLayers::Prepare(TGPGraphics& AGraphics) const
     AGraphics.SetTransform(FWorldToDevice);
 }
 
-void TEraserLayers::AddEraser(TWBMeta* AEraser)
-{
-    const TGPRegion& Region = AEraser->GetRegion();
-    if (Region.IsEmpty())
-        return;
-    QPainter Painter(&FMask);
-    TGPGraphics Graphics(&Painter);
-    Graphics.SetTransform(FWorldToDevice);
-    Graphics.FillRegion(TGPSolidBrush(aclBlack), Region);
-    FMaskEmpty = false;
-}
-
-void TEraserLayers::AddObjects(TWBMeta* const* AItems, int ACount, bool ACut, const QPainterPath* AClip)
+template <typename TDraw> void TEraserLayers::PutUnder(bool ACut, TDraw ADraw)
 {
     if (FLayerDirty)
         FLayer.fill(Qt::transparent);
     FLayerDirty = true;
-    {
-        QPainter Painter(&FLayer);
-        if (AClip)
-            Painter.setClipPath(*AClip);
-        TGPGraphics Graphics(&Painter);
-        Prepare(Graphics);
-        for (int I = 0; I < ACount; ++I)
-            DrawRotated(Graphics, AItems[I]);
-    }
+    ADraw();
     if (ACut && !FMaskEmpty) {
         QPainter Painter(&FLayer);
         Painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
@@ -151,6 +141,52 @@ void TEraserLayers::AddObjects(TWBMeta* const* AItems, int ACount, bool ACut, co
     QPainter Painter(&FCollected);
     Painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
     Painter.drawImage(0, 0, FLayer);
+}
+
+void TEraserLayers::AddStretch(TWBMeta* const* AItems, int ACount, const QPainterPath* AClip)
+{
+    PutUnder(true, [&] {
+        QPainter Painter(&FLayer);
+        if (AClip)
+            Painter.setClipPath(*AClip);
+        TGPGraphics Graphics(&Painter);
+        Prepare(Graphics);
+        for (int I = 0; I < ACount; ++I) {
+            if (!IsEraser(AItems[I])) {
+                DrawRotated(Graphics, AItems[I]);
+                continue;
+            }
+            // Only the first run keeps the caller's clip.
+            Painter.setClipping(false);
+            Painter.setCompositionMode(QPainter::CompositionMode_Clear);
+            Graphics.FillRegion(TGPSolidBrush(aclBlack), AItems[I]->GetRegion());
+            Painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
+    });
+    // The stretch's erasers wait for the stretches before it.
+    std::unique_ptr<QPainter> Painter;
+    std::unique_ptr<TGPGraphics> Graphics;
+    for (int I = 0; I < ACount; ++I) {
+        if (!IsEraser(AItems[I]) || AItems[I]->GetRegion().IsEmpty())
+            continue;
+        if (!Graphics) {
+            Painter = std::make_unique<QPainter>(&FMask);
+            Graphics = std::make_unique<TGPGraphics>(Painter.get());
+            Graphics->SetTransform(FWorldToDevice);
+        }
+        Graphics->FillRegion(TGPSolidBrush(aclBlack), AItems[I]->GetRegion());
+        FMaskEmpty = false;
+    }
+}
+
+void TEraserLayers::AddPicture(TWBMeta* APicture)
+{
+    PutUnder(false, [&] {
+        QPainter Painter(&FLayer);
+        TGPGraphics Graphics(&Painter);
+        Prepare(Graphics);
+        DrawRotated(Graphics, APicture);
+    });
 }
 
 void TEraserLayers::Finish()
@@ -171,7 +207,7 @@ std::unique_ptr<QPainterPath> DeviceClip(const QPainter& APainter)
     return std::make_unique<QPainterPath>(APainter.transform().map(APainter.clipPath()));
 }
 
-// Draws AItems[0 .. ALastEraser] backwards through the layers.
+// Draws AItems[0 .. ALastEraser] through the layers, from the last stretch between pictures to the first.
 void DrawLayered(TGPGraphics& AGraphics, const std::vector<TWBMeta*>& AItems, int ALastEraser)
 {
     TEraserLayers Layers(AGraphics);
@@ -179,21 +215,16 @@ void DrawLayered(TGPGraphics& AGraphics, const std::vector<TWBMeta*>& AItems, in
         return;
     const std::unique_ptr<QPainterPath> FirstClip = DeviceClip(AGraphics.Painter());
     for (int I = ALastEraser; I >= 0;) {
-        TWBMeta* Meta = AItems[size_t(I)];
-        if (IsEraser(Meta)) {
-            Layers.AddEraser(Meta);
+        if (IsPicture(AItems[size_t(I)])) {
+            Layers.AddPicture(AItems[size_t(I)]);
             --I;
-        } else if (!Meta->Erasable()) {
-            Layers.AddObjects(&AItems[size_t(I)], 1, false, nullptr);
-            --I;
-        } else {
-            int Start = I;
-            while (Start > 0 && AItems[size_t(Start - 1)]->Erasable())
-                --Start;
-            // Only the first run keeps the caller's clip: every eraser or picture resets it.
-            Layers.AddObjects(&AItems[size_t(Start)], I - Start + 1, true, Start == 0 ? FirstClip.get() : nullptr);
-            I = Start - 1;
+            continue;
         }
+        int Start = I;
+        while (Start > 0 && !IsPicture(AItems[size_t(Start - 1)]))
+            --Start;
+        Layers.AddStretch(&AItems[size_t(Start)], I - Start + 1, Start == 0 ? FirstClip.get() : nullptr);
+        I = Start - 1;
     }
     Layers.Finish();
 }

@@ -97,7 +97,7 @@ TEST_F(WBFileTest, SavedBoardReopensAsItWas)
     const std::unique_ptr<TWBFile> Loaded = TWBFile::ReadBoardFile(Name);
     ASSERT_EQ(Loaded->GetPages()->Count(), 2);
     // Every page, offset, object, point, angle, pen and picture: the text holds them all.
-    EXPECT_EQ(SaveText(*Loaded), SaveText(*Board));
+    EXPECT_EQ(SaveText(*Loaded).toStdString(), SaveText(*Board).toStdString());
     TWBPage* Page = Loaded->GetPage(0);
     EXPECT_EQ(Page->GetOffsetX(), 12.5f);
     EXPECT_EQ(Page->GetMetas()->Count(), 12);

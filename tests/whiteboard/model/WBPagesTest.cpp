@@ -125,6 +125,15 @@ const std::vector<TDrawCase>& DrawCases()
           {100, 150, Green, "a picture before the eraser"},
           {100, 100, White, "the stroke where the eraser passed"},
           {40, 100, Red, "the stroke elsewhere"}}},
+        {"EraserAfterAPicture",
+         [] {
+             return std::vector<TWBMeta*>{Stroke(Red, {{10, 100}, {190, 100}}), Picture(Green, {80, 20, 40, 40}),
+                                          Stroke(Blue, {{10, 150}, {190, 150}}), Eraser({{100, 0}, {100, 200}})};
+         },
+         {{100, 100, White, "the stroke before the picture where the eraser passed"},
+          {40, 100, Red, "the stroke before the picture elsewhere"},
+          {100, 150, White, "the stroke after the picture where the eraser passed"},
+          {100, 40, Green, "the picture under the eraser"}}},
         {"CutStrokeShowsThePictureBelow",
          [] {
              return std::vector<TWBMeta*>{Picture(Green, {40, 80, 120, 40}), Stroke(Red, {{10, 100}, {190, 100}}),
