@@ -1,4 +1,5 @@
 #include "GPGraphics.h"
+#include "LeakSuppressions.h"
 #include "WBFile.h"
 
 #include <QBuffer>
@@ -78,12 +79,6 @@ void Show(TWBPage* APage)
 }
 
 } // namespace
-
-// Font look-ups for the measured arrow's label fill fontconfig's caches, which live until exit.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
 
 extern "C" int LLVMFuzzerInitialize(int* AArgc, char*** AArgv)
 {

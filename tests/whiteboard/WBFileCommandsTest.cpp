@@ -1,6 +1,7 @@
 #include "WBFileCommands.h"
 
 #include "FileTestSupport.h"
+#include "LeakSuppressions.h"
 #include "TestSupport.h"
 #include "foundation/ModalTestSupport.h"
 #include "whiteboard/model/BoardFixtures.h"

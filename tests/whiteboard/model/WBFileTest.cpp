@@ -2,6 +2,7 @@
 
 #include "BoardFixtures.h"
 #include "FileTestSupport.h"
+#include "LeakSuppressions.h"
 #include "TestSupport.h"
 
 #include "QVXmlUtils.h"
