@@ -2,6 +2,16 @@
 
 #include <QtGlobal>
 
+#include <benchmark/benchmark.h>
+#include <pugixml.hpp>
+
+#include <cstdio>
+#include <malloc.h>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
 // Coordinates with full float precision, so each one takes the longest text our writer makes.
 class TCoordinateSource {
 public:
@@ -14,3 +24,62 @@ public:
 private:
     quint32 FState = 12345;
 };
+
+// pugixml's output collected in memory, as our writers collect theirs.
+class TStringWriter : public pugi::xml_writer {
+public:
+    explicit TStringWriter(size_t ACapacity = 0) { FText.reserve(ACapacity); }
+    void write(const void* AData, size_t ASize) override { FText.append(static_cast<const char*>(AData), ASize); }
+    const std::string& Text() const { return FText; }
+
+private:
+    std::string FText;
+};
+
+// Shows the usual table and keeps each benchmark's time per pass for the ratios.
+class TTimeRatioReporter : public benchmark::ConsoleReporter {
+public:
+    // Colours only on a terminal, as the default reporter does.
+    TTimeRatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& AReports) override
+    {
+        for (const Run& Report : AReports)
+            if (!Report.error_occurred && Report.run_type == Run::RT_Iteration && Report.iterations > 0)
+                FSeconds[Report.run_name.function_name] =
+                    Report.real_accumulated_time / double(Report.iterations);
+        ConsoleReporter::ReportRuns(AReports);
+    }
+
+    // Time per pass of AOurs over APeer's; 0 when either did not run.
+    double Ratio(const char* AOurs, const char* APeer) const
+    {
+        const auto Ours = FSeconds.find(AOurs);
+        const auto Peer = FSeconds.find(APeer);
+        if (Ours == FSeconds.end() || Peer == FSeconds.end() || Peer->second <= 0)
+            return 0;
+        return Ours->second / Peer->second;
+    }
+
+    // A target of zero prints the ratio for information only.
+    void PrintRatio(const char* ATitle, const char* AOurs, const char* APeer, double ATarget) const
+    {
+        const double Value = Ratio(AOurs, APeer);
+        if (Value <= 0)
+            return;
+        std::printf("%s time ours/%s: %.2f", ATitle, APeer, Value);
+        if (ATarget > 0)
+            std::printf(" (target <= %.1f)", ATarget);
+        std::printf("\n");
+    }
+
+private:
+    std::map<std::string, double> FSeconds;
+};
+
+// Chunks in use, counting their malloc headers; large blocks are mapped apart and counted in hblkhd.
+inline size_t HeapInUse()
+{
+    const struct mallinfo2 Info = mallinfo2();
+    return Info.uordblks + Info.hblkhd;
+}

@@ -15,10 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <malloc.h>
-#include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -96,15 +93,6 @@ void SaveOurs(benchmark::State& AState)
     AState.SetItemsProcessed(AState.iterations() * ListPointCount);
 }
 
-class TStringWriter : public pugi::xml_writer {
-public:
-    void write(const void* AData, size_t ASize) override
-    {
-        Text.append(static_cast<const char*>(AData), ASize);
-    }
-    std::string Text;
-};
-
 // The same 15 significant digits as our writer.
 void SetFloat(pugi::xml_node& ANode, const char* AName, float AValue)
 {
@@ -133,7 +121,7 @@ void SavePugixml(benchmark::State& AState)
         }
         TStringWriter Writer;
         Document.save(Writer, "    ", pugi::format_default, pugi::encoding_utf8);
-        benchmark::DoNotOptimize(Writer.Text.data());
+        benchmark::DoNotOptimize(Writer.Text().data());
     }
     AState.SetItemsProcessed(AState.iterations() * ListPointCount);
 }
@@ -182,44 +170,6 @@ BENCHMARK(SavePugixml)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.
 BENCHMARK(StrokeOurs)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(StrokePlainQPen)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
 
-// Shows the usual table and keeps each benchmark's time per pass for the ratios.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    TRatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& AReports) override
-    {
-        for (const Run& Report : AReports)
-            if (!Report.error_occurred && Report.run_type == Run::RT_Iteration && Report.iterations > 0)
-                FSeconds[Report.run_name.function_name] =
-                    Report.real_accumulated_time / double(Report.iterations);
-        ConsoleReporter::ReportRuns(AReports);
-    }
-
-    // A target of zero prints the ratio for information only.
-    void PrintRatio(const char* ATitle, const char* AOurs, const char* APeer, double ATarget) const
-    {
-        const auto Ours = FSeconds.find(AOurs);
-        const auto Peer = FSeconds.find(APeer);
-        if (Ours == FSeconds.end() || Peer == FSeconds.end() || Peer->second <= 0)
-            return;
-        std::printf("%s time ours/%s: %.2f", ATitle, APeer, Ours->second / Peer->second);
-        if (ATarget > 0)
-            std::printf(" (target <= %.1f)", ATarget);
-        std::printf("\n");
-    }
-
-private:
-    std::map<std::string, double> FSeconds;
-};
-
-// Chunks in use, counting their malloc headers; large blocks are mapped apart and counted in hblkhd.
-size_t HeapInUse()
-{
-    const struct mallinfo2 Info = mallinfo2();
-    return Info.uordblks + Info.hblkhd;
-}
-
 // What a loaded point list keeps on the heap, per point; the parsed document stays alive throughout.
 void ReportPointHeap()
 {
@@ -250,7 +200,7 @@ int main(int argc, char** argv)
         return 1;
     std::printf("point list text: %lld bytes, %d points\n", static_cast<long long>(ListText().size()),
                 ListPointCount);
-    TRatioReporter Reporter;
+    TTimeRatioReporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     std::printf("\n");
     Reporter.PrintRatio("point list load", "LoadOurs", "LoadPugixml", 0);

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <malloc.h>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -70,19 +69,6 @@ const QByteArray& BoardText()
     static const QByteArray Text = MakeBoardText();
     return Text;
 }
-
-class TStringWriter : public pugi::xml_writer {
-public:
-    explicit TStringWriter(size_t ACapacity) { FText.reserve(ACapacity); }
-    void write(const void* AData, size_t ASize) override
-    {
-        FText.append(static_cast<const char*>(AData), ASize);
-    }
-    const std::string& Text() const { return FText; }
-
-private:
-    std::string FText;
-};
 
 void ParseOurs(benchmark::State& AState)
 {
@@ -307,13 +293,6 @@ void PrintBoardSize()
     const QByteArray& Text = BoardText();
     std::printf("board text: %lld bytes, %d pens of %d points\n", static_cast<long long>(Text.size()),
                 BoardPenCount, PenPointCount);
-}
-
-// Chunks in use, counting their malloc headers; large blocks are mapped apart and counted in hblkhd.
-size_t HeapInUse()
-{
-    const struct mallinfo2 Info = mallinfo2();
-    return Info.uordblks + Info.hblkhd;
 }
 
 // What a loaded point list keeps on the heap, per point; the parsed document stays alive throughout.

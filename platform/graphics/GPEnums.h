@@ -161,6 +161,30 @@ enum TGPSmoothingMode {
 
 enum TGPStringAlignment { StringAlignmentNear, StringAlignmentCenter, StringAlignmentFar };
 
+// How a clip combines with the one the graphics has.
+enum TGPCombineMode {
+    CombineModeReplace,
+    CombineModeIntersect,
+    CombineModeUnion,
+    CombineModeXor,
+    CombineModeExclude,
+    CombineModeComplement
+};
+
+enum TGPCompositingMode { CompositingModeSourceOver, CompositingModeSourceCopy };
+
+enum TGPInterpolationMode {
+    InterpolationModeInvalid = -1,
+    InterpolationModeDefault,
+    InterpolationModeLowQuality,
+    InterpolationModeHighQuality,
+    InterpolationModeBilinear,
+    InterpolationModeBicubic,
+    InterpolationModeNearestNeighbor,
+    InterpolationModeHighQualityBilinear,
+    InterpolationModeHighQualityBicubic
+};
+
 // Bits of a GDI+ font style.
 enum TGPFontStyle {
     FontStyleRegular = 0,
@@ -173,11 +197,14 @@ enum TGPFontStyle {
 } // namespace GPEnums
 
 using GPEnums::TGPBrushType;
+using GPEnums::TGPCombineMode;
+using GPEnums::TGPCompositingMode;
 using GPEnums::TGPDashCap;
 using GPEnums::TGPDashStyle;
 using GPEnums::TGPFillMode;
 using GPEnums::TGPFontStyle;
 using GPEnums::TGPHatchStyle;
+using GPEnums::TGPInterpolationMode;
 using GPEnums::TGPLineCap;
 using GPEnums::TGPLineJoin;
 using GPEnums::TGPPathPointType;
@@ -188,11 +215,14 @@ using GPEnums::TGPStringAlignment;
 using GPEnums::TGPUnit;
 using GPEnums::TGPWrapMode;
 using enum GPEnums::TGPBrushType;
+using enum GPEnums::TGPCombineMode;
+using enum GPEnums::TGPCompositingMode;
 using enum GPEnums::TGPDashCap;
 using enum GPEnums::TGPDashStyle;
 using enum GPEnums::TGPFillMode;
 using enum GPEnums::TGPFontStyle;
 using enum GPEnums::TGPHatchStyle;
+using enum GPEnums::TGPInterpolationMode;
 using enum GPEnums::TGPLineCap;
 using enum GPEnums::TGPLineJoin;
 using enum GPEnums::TGPPathPointType;

@@ -1,5 +1,6 @@
 #include "GPGraphics.h"
 
+#include "GPStatus.h"
 #include "GPStroke.h"
 
 #include <QFontMetricsF>
@@ -143,6 +144,89 @@ double TGPGraphics::DeviceDpi() const
     return FPainter->device() ? FPainter->device()->logicalDpiY() : 96;
 }
 
+QTransform TGPGraphics::AliasedTransform() const
+{
+    return FWorldTransform * FBaseTransform *
+           QTransform::fromTranslate(AliasedPixelOffset, AliasedPixelOffset);
+}
+
+QRect TGPGraphics::DeviceRect() const
+{
+    const QPaintDevice* Device = FPainter->device();
+    return Device ? QRect(0, 0, Device->width(), Device->height()) : QRect();
+}
+
+void TGPGraphics::SetCompositingMode(TGPCompositingMode AValue)
+{
+    if (AValue != CompositingModeSourceOver && AValue != CompositingModeSourceCopy)
+        throw EGPLoadError(GPEnums::InvalidParameter);
+    FCompositingMode = AValue;
+    FPainter->setCompositionMode(AValue == CompositingModeSourceCopy ? QPainter::CompositionMode_Source
+                                                                     : QPainter::CompositionMode_SourceOver);
+}
+
+void TGPGraphics::SetInterpolationMode(TGPInterpolationMode AValue)
+{
+    if (AValue < InterpolationModeDefault || AValue > InterpolationModeHighQualityBicubic)
+        throw EGPLoadError(GPEnums::InvalidParameter);
+    FInterpolationMode = AValue;
+    FPainter->setRenderHint(QPainter::SmoothPixmapTransform, AValue != InterpolationModeNearestNeighbor);
+}
+
+// Qt keeps a clip in the coordinates of the moment it was set: without a world transform, in pixels.
+QRegion TGPGraphics::CurrentClip() const
+{
+    if (!FPainter->hasClipping())
+        return DeviceRect();
+    const QTransform Saved = FPainter->worldTransform();
+    FPainter->setWorldTransform(QTransform());
+    const QRegion Result = FPainter->clipRegion();
+    FPainter->setWorldTransform(Saved);
+    return Result;
+}
+
+void TGPGraphics::SetClip(const TGPRegion& ARegion, TGPCombineMode AMode)
+{
+    const QRegion Pixels = ARegion.PixelRegion(AliasedTransform(), DeviceRect());
+    QRegion Clip;
+    switch (AMode) {
+    case CombineModeReplace:
+        Clip = Pixels;
+        break;
+    case CombineModeIntersect:
+        Clip = CurrentClip() & Pixels;
+        break;
+    case CombineModeUnion:
+        Clip = CurrentClip() | Pixels;
+        break;
+    case CombineModeXor:
+        Clip = CurrentClip() ^ Pixels;
+        break;
+    case CombineModeExclude:
+        Clip = CurrentClip() - Pixels;
+        break;
+    case CombineModeComplement:
+        Clip = Pixels - CurrentClip();
+        break;
+    default:
+        throw EGPLoadError(GPEnums::InvalidParameter);
+    }
+    const QTransform Saved = FPainter->worldTransform();
+    FPainter->setWorldTransform(QTransform());
+    FPainter->setClipRegion(Clip);
+    FPainter->setWorldTransform(Saved);
+}
+
+void TGPGraphics::ResetClip()
+{
+    FPainter->setClipping(false);
+}
+
+bool TGPGraphics::IsClipEmpty()
+{
+    return FPainter->hasClipping() && CurrentClip().isEmpty();
+}
+
 void TGPGraphics::Clear(TGPColor AColor)
 {
     FPainter->save();
@@ -220,6 +304,29 @@ void TGPGraphics::FillPath(const TGPBrush& ABrush, const TGPPath& APath)
     ABrush.FillPath(*FPainter, APath.ToQPainterPath());
 }
 
+void TGPGraphics::FillRegion(const TGPBrush& ABrush, const TGPRegion& ARegion)
+{
+    if (ARegion.IsEmpty() || ABrush.QtBrush().style() == Qt::NoBrush)
+        return;
+    FPainter->save();
+    FPainter->setRenderHint(QPainter::Antialiasing, false);
+    const auto& Parts = ARegion.Parts();
+    if (Parts.size() == 1 || ABrush.IsOpaque()) {
+        FPainter->setTransform(AliasedTransform());
+        for (const TGPRegion::TPart& Part : Parts)
+            ABrush.FillPath(*FPainter, Part.Path);
+    } else {
+        // Parts that overlap must not blend twice: one fill of the bounds through the region's pixels.
+        FPainter->setWorldTransform(QTransform());
+        FPainter->setClipRegion(ARegion.PixelRegion(AliasedTransform(), DeviceRect()), Qt::IntersectClip);
+        FPainter->setTransform(AliasedTransform());
+        QPainterPath Bounds;
+        Bounds.addRect(ToQRectF(ARegion.GetBounds()).adjusted(-1, -1, 1, 1));
+        ABrush.FillPath(*FPainter, Bounds);
+    }
+    FPainter->restore();
+}
+
 void TGPGraphics::DrawImage(const QImage& AImage, float AX, float AY)
 {
     DrawImage(AImage, {AX, AY, float(AImage.width()), float(AImage.height())});
@@ -232,6 +339,17 @@ void TGPGraphics::DrawImage(const QImage& AImage, const TGPRectF& ADest)
     FPainter->save();
     FPainter->setTransform(FWorldTransform * FBaseTransform);
     FPainter->drawImage(ToQRectF(ADest), AImage);
+    FPainter->restore();
+}
+
+void TGPGraphics::DrawImage(const QImage& AImage, const TGPRectF& ADest, float ASrcX, float ASrcY,
+                            float ASrcWidth, float ASrcHeight)
+{
+    if (AImage.isNull())
+        return;
+    FPainter->save();
+    FPainter->setTransform(FWorldTransform * FBaseTransform);
+    FPainter->drawImage(ToQRectF(ADest), AImage, QRectF(ASrcX, ASrcY, ASrcWidth, ASrcHeight));
     FPainter->restore();
 }
 

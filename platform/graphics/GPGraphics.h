@@ -4,7 +4,9 @@
 #include "GPFont.h"
 #include "GPPath.h"
 #include "GPPen.h"
+#include "GPRegion.h"
 
+#include <QRegion>
 #include <QString>
 #include <QTransform>
 
@@ -43,6 +45,20 @@ public:
     // Degrees, clockwise on the screen.
     void RotateTransform(float AAngle);
 
+    // SourceCopy replaces the pixels, alpha included: filling with a transparent brush clears.
+    TGPCompositingMode GetCompositingMode() const { return FCompositingMode; }
+    void SetCompositingMode(TGPCompositingMode AValue);
+    // How images are scaled; nearest neighbour keeps their pixels hard, every other mode blends.
+    TGPInterpolationMode GetInterpolationMode() const { return FInterpolationMode; }
+    void SetInterpolationMode(TGPInterpolationMode AValue);
+
+    // Clips are aliased whatever the smoothing mode, as in GDI+: whole pixels whose centres lie inside.
+    // They stay on the device pixels they were set on when the transform changes.
+    void SetClip(const TGPRegion& ARegion, TGPCombineMode AMode = CombineModeReplace);
+    void ExcludeClip(const TGPRegion& ARegion) { SetClip(ARegion, CombineModeExclude); }
+    void ResetClip();
+    bool IsClipEmpty();
+
     void Clear(TGPColor AColor);
 
     void DrawLine(const TGPPen& APen, TGPPointF AFrom, TGPPointF ATo);
@@ -58,10 +74,15 @@ public:
     void FillPolygon(const TGPBrush& ABrush, const TGPPointF* APoints, int ACount,
                      TGPFillMode AFillMode = FillModeAlternate);
     void FillPath(const TGPBrush& ABrush, const TGPPath& APath);
+    // Aliased, as GDI+ fills regions; overlapping parts are covered once.
+    void FillRegion(const TGPBrush& ABrush, const TGPRegion& ARegion);
 
     // Image pixels land on whole pixels when drawn at whole coordinates at their own size.
     void DrawImage(const QImage& AImage, float AX, float AY);
     void DrawImage(const QImage& AImage, const TGPRectF& ADest);
+    // The source rectangle of the image, in its pixels, stretched into ADest.
+    void DrawImage(const QImage& AImage, const TGPRectF& ADest, float ASrcX, float ASrcY, float ASrcWidth,
+                   float ASrcHeight);
 
     // Wraps within the layout rectangle unless it has no width or the format says NoWrap.
     void DrawString(const QString& AText, const TGPFont& AFont, const TGPRectF& ALayout,
@@ -74,12 +95,19 @@ private:
     bool IsSmooth() const;
     void ApplyTransform();
     double DeviceDpi() const;
+    // The world transform to device pixels with the pixel centres of aliased drawing.
+    QTransform AliasedTransform() const;
+    QRect DeviceRect() const;
+    // The clip in device pixels; the whole device when there is none.
+    QRegion CurrentClip() const;
 
     std::unique_ptr<QPainter> FOwnPainter;
     QPainter* FPainter;
     QTransform FBaseTransform; // the painter's own when we took it
     QTransform FWorldTransform;
     TGPSmoothingMode FSmoothingMode = SmoothingModeNone;
+    TGPCompositingMode FCompositingMode = CompositingModeSourceOver;
+    TGPInterpolationMode FInterpolationMode = InterpolationModeBilinear;
 };
 
 // Hit tests with GDI+'s rules: on the widened outline of the path, or inside its area.

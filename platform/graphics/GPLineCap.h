@@ -5,6 +5,7 @@
 
 #include <QPainterPath>
 #include <QPointF>
+#include <QTransform>
 
 #include <memory>
 
@@ -27,6 +28,12 @@ public:
     void SetBaseInset(float AValue) { FBaseInset = AValue; }
     float GetWidthScale() const { return FWidthScale; }
     void SetWidthScale(float AValue) { FWidthScale = AValue; }
+    // The caps at the ends of the stroke path's open figures: flat, square, round or triangle; any other
+    // raises InvalidParameter.
+    void SetStrokeCaps(TGPLineCap AStartCap, TGPLineCap AEndCap);
+    void SetStrokeCap(TGPLineCap ACap) { SetStrokeCaps(ACap, ACap); }
+    TGPLineCap GetStrokeStartCap() const { return FStrokeStartCap; }
+    TGPLineCap GetStrokeEndCap() const { return FStrokeEndCap; }
 
     // The cap at an end point AEnd, AOut the unit direction away from the line: what to fill and what to
     // stroke with the pen (without its caps), in the pen's coordinates.
@@ -38,6 +45,8 @@ public:
 protected:
     // Cap space to the pen's coordinates.
     static QPointF Map(QPointF AEnd, QPointF AOut, double AScale, double AX, double AY);
+    // The stroke caps at the ends of the stroke path's open figures, mapped by AToPen.
+    void AddStrokeCaps(const QTransform& AToPen, double APenWidth, QPainterPath& AFill) const;
 
 private:
     TGPPath FFillPath;
@@ -45,6 +54,8 @@ private:
     TGPLineCap FBaseCap = LineCapFlat;
     float FBaseInset = 0;
     float FWidthScale = 1;
+    TGPLineCap FStrokeStartCap = LineCapFlat;
+    TGPLineCap FStrokeEndCap = LineCapFlat;
 };
 
 // GDI+'s arrow head: the tip on the line's end, AHeight long and AWidth wide in pen widths.

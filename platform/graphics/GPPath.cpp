@@ -1,5 +1,7 @@
 #include "GPPath.h"
 
+#include "GPStroke.h"
+
 #include <algorithm>
 
 TGPPath::TGPPath(const TGPPointF* APoints, const quint8* ATypes, int ACount, TGPFillMode AFillMode)
@@ -121,6 +123,29 @@ void TGPPath::AddEllipse(const TGPRectF& ARect)
                                 P(Cx + Rx, Cy)};
     StartFigure();
     AddBeziers(Points, 13);
+    CloseFigure();
+}
+
+void TGPPath::Widen(const TGPPen& APen)
+{
+    const QPainterPath Outline = GPWidenStroke(APen, TGPStroke(APen, *this));
+    Reset();
+    FFillMode = FillModeWinding;
+    FPoints.reserve(size_t(Outline.elementCount()));
+    FTypes.reserve(size_t(Outline.elementCount()));
+    // Every figure of an outline is closed.
+    for (int I = 0; I < Outline.elementCount(); ++I) {
+        const QPainterPath::Element& E = Outline.elementAt(I);
+        quint8 Type = PathPointTypeLine;
+        if (E.isMoveTo()) {
+            CloseFigure();
+            Type = PathPointTypeStart;
+        } else if (E.isCurveTo() || E.type == QPainterPath::CurveToDataElement) {
+            Type = PathPointTypeBezier;
+        }
+        Append({float(E.x), float(E.y)}, Type);
+        FNewFigure = false;
+    }
     CloseFigure();
 }
 

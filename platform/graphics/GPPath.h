@@ -5,6 +5,8 @@
 
 #include <QPainterPath>
 
+class TGPPen;
+
 // A GDI+ graphics path: points with GDI+ point-type bytes, in figures, and a fill mode. Copies are
 // independent, as GDI+'s Clone is.
 class TGPPath {
@@ -37,6 +39,10 @@ public:
     void AddPolygon(const TGPPointF* APoints, int ACount);
     void AddRectangle(const TGPRectF& ARect);
     void AddEllipse(const TGPRectF& ARect);
+
+    // Replaces the figures by the outline of the area that the pen covers along them, by the pen's stroke
+    // rules (caps, joins, dashes); fill mode winding. Curves stay curves.
+    void Widen(const TGPPen& APen);
 
     // Qt's path of the same figures: types that do not form a whole curve become lines.
     QPainterPath ToQPainterPath() const;

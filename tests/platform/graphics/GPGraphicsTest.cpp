@@ -361,3 +361,30 @@ TEST(GPGraphicsTest, WorldTransformKeepsPixelCentresOnWholeDeviceCoordinates)
         {{14, 9, Red}, {33, 28, Red}, {13, 20, White}, {34, 20, White}, {20, 8, White}, {20, 29, White}},
         "transformed square");
 }
+
+TEST(GPGraphicsTest, InterpolationModeAndPartOfAnImage)
+{
+    // Four columns: black, white, blue, green.
+    QImage Image(4, 1, QImage::Format_ARGB32);
+    const QRgb Columns[] = {0xFF000000u, White, 0xFF0000FFu, 0xFF00FF00u};
+    for (int X = 0; X < 4; ++X)
+        Image.setPixel(X, 0, Columns[X]);
+    for (const TGPInterpolationMode Mode : {InterpolationModeNearestNeighbor, InterpolationModeBilinear}) {
+        TCanvas Canvas(40, 10);
+        Canvas.Draw([&](TGPGraphics& G) {
+            G.SetInterpolationMode(Mode);
+            EXPECT_EQ(G.GetInterpolationMode(), Mode);
+            // The first two columns only, stretched ten times.
+            G.DrawImage(Image, {0, 0, 20, 10}, 0, 0, 2, 1);
+        });
+        const bool Hard = Mode == InterpolationModeNearestNeighbor;
+        EXPECT_EQ(Canvas.At(2, 5), Columns[0]);
+        EXPECT_EQ(Canvas.At(17, 5), Columns[1]);
+        EXPECT_EQ(Canvas.At(9, 5) == Columns[0], Hard) << "blended next to the middle unless nearest";
+        EXPECT_EQ(Canvas.At(25, 5), White) << "nothing of the other columns";
+    }
+    TCanvas Canvas(4, 4);
+    Canvas.Draw([&](TGPGraphics& G) {
+        EXPECT_THROW(G.SetInterpolationMode(InterpolationModeInvalid), EGPLoadError);
+    });
+}

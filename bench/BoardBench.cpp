@@ -1,0 +1,333 @@
+#include "BenchSupport.h"
+#include "GPGraphics.h"
+#include "WBFile.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <pugixml.hpp>
+#include <zlib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A full-screen board of a long lesson: handwriting, erasers now and then, and photos.
+constexpr int ScreenWidth = 1920;
+constexpr int ScreenHeight = 1080;
+constexpr int StrokeCount = 20000;
+constexpr int StrokePointCount = 60;
+constexpr int StrokesPerEraser = 100; // 200 erasers
+constexpr int EraserPointCount = 30;
+constexpr int StrokesPerPhoto = 2000; // 10 photos
+constexpr int PhotoWidth = 640;
+constexpr int PhotoHeight = 480;
+constexpr int PassCount = 3;
+
+class TRandom {
+public:
+    // In [0, 1).
+    float Next()
+    {
+        FState = FState * 1664525u + 1013904223u;
+        return float(FState >> 8) / float(1 << 24);
+    }
+
+private:
+    quint32 FState = 2024;
+};
+
+// A wandering pen: steps of a few pixels, turning smoothly, kept on the screen.
+template <typename T> T* Wander(TRandom& ARandom, int ACount, float AStep)
+{
+    auto* Meta = new T;
+    float X = ARandom.Next() * ScreenWidth;
+    float Y = ARandom.Next() * ScreenHeight;
+    float Direction = ARandom.Next() * 6.2832f;
+    for (int I = 0; I < ACount; ++I) {
+        Meta->GetPoints()->AddPoint(X, Y);
+        Direction += (ARandom.Next() - 0.5f) * 0.8f;
+        X = std::clamp(X + AStep * std::cos(Direction), 0.0f, float(ScreenWidth));
+        Y = std::clamp(Y + AStep * std::sin(Direction), 0.0f, float(ScreenHeight));
+    }
+    return Meta;
+}
+
+// Smooth light and a little grain, so that the picture packs as a photo does, not as a flat colour.
+QImage Photo(TRandom& ARandom)
+{
+    QImage Image(PhotoWidth, PhotoHeight, QImage::Format_RGB888);
+    const float Tint = ARandom.Next();
+    for (int Y = 0; Y < PhotoHeight; ++Y) {
+        uchar* Line = Image.scanLine(Y);
+        for (int X = 0; X < PhotoWidth; ++X) {
+            const float Light = 0.5f + 0.5f * std::sin(X * 0.01f + Tint * 6) * std::cos(Y * 0.013f);
+            const int Grain = int(ARandom.Next() * 24);
+            Line[X * 3] = uchar(std::min(255, int(200 * Light) + Grain));
+            Line[X * 3 + 1] = uchar(std::min(255, int(160 * Light * Tint) + Grain));
+            Line[X * 3 + 2] = uchar(std::min(255, int(120 * (1 - Light)) + Grain));
+        }
+    }
+    return Image;
+}
+
+std::unique_ptr<TWBFile> MakeBoard()
+{
+    TRandom Random;
+    auto Board = std::make_unique<TWBFile>();
+    auto* Page = new TWBPage;
+    Board->GetPages()->Add(Page);
+    for (int Stroke = 0; Stroke < StrokeCount; ++Stroke) {
+        auto* Pen = Wander<TNormalPenMeta>(Random, StrokePointCount, 4);
+        Pen->GetPen()->SetColor(0xFF000000u | (quint32(Random.Next() * 0xFFFFFF) & 0xFFFFFF));
+        Pen->GetPen()->SetWidth(3 + Random.Next() * 5);
+        Page->GetMetas()->Add(Pen);
+        if (Stroke % StrokesPerPhoto == StrokesPerPhoto / 2) {
+            auto* Picture = new TGraphicMeta;
+            Picture->GetGraphic()->Assign(Photo(Random));
+            const float X = Random.Next() * (ScreenWidth - PhotoWidth / 2);
+            const float Y = Random.Next() * (ScreenHeight - PhotoHeight / 2);
+            Picture->GetPoints()->AddPoint(X, Y);
+            Picture->GetPoints()->AddPoint(X + PhotoWidth / 2, Y + PhotoHeight / 2);
+            Page->GetMetas()->Add(Picture);
+        }
+        if (Stroke % StrokesPerEraser == StrokesPerEraser - 1) {
+            auto* Eraser = Wander<TEraserMeta>(Random, EraserPointCount, 8);
+            Eraser->GetPen()->SetWidth(40);
+            Page->GetMetas()->Add(Eraser);
+        }
+    }
+    return Board;
+}
+
+struct TFixture {
+    QTemporaryDir Dir;
+    QString FileName;
+    QByteArray FileBytes;
+    QByteArray XmlText;
+    std::unique_ptr<TWBFile> Board;
+    qint64 PointCount = 0;
+};
+
+TFixture& Fixture()
+{
+    static TFixture* Result = [] {
+        auto* F = new TFixture;
+        F->Board = MakeBoard();
+        F->FileName = F->Dir.filePath("lesson.bod");
+        F->Board->WriteBoardFile(F->FileName);
+        QFile File(F->FileName);
+        File.open(QIODevice::ReadOnly);
+        F->FileBytes = File.readAll();
+        F->XmlText = [&] {
+            QBuffer Buffer;
+            Buffer.open(QIODevice::WriteOnly);
+            F->Board->SaveToStream(&Buffer);
+            return Buffer.data();
+        }();
+        const TMetaList* Metas = F->Board->GetPage(0)->GetMetas();
+        for (int I = 0; I < Metas->Count(); ++I)
+            F->PointCount += Metas->GetItem(I)->GetPoints()->Count();
+        return F;
+    }();
+    return *Result;
+}
+
+// zlib's inflate into a buffer that grows as needed, as a reader that does not know the size would.
+std::string Inflate(const QByteArray& APacked)
+{
+    std::string Result(size_t(APacked.size()) * 4, '\0');
+    z_stream Stream{};
+    inflateInit(&Stream);
+    Stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(APacked.constData()));
+    Stream.avail_in = uInt(APacked.size());
+    int Code = Z_OK;
+    while (Code == Z_OK) {
+        if (Stream.total_out == Result.size())
+            Result.resize(Result.size() * 2);
+        Stream.next_out = reinterpret_cast<Bytef*>(Result.data() + Stream.total_out);
+        Stream.avail_out = uInt(Result.size() - Stream.total_out);
+        Code = inflate(&Stream, Z_NO_FLUSH);
+    }
+    Result.resize(Stream.total_out);
+    inflateEnd(&Stream);
+    return Result;
+}
+
+float ReadFloat(const pugi::xml_attribute& AAttribute)
+{
+    const char* Text = AAttribute.value();
+    float Value = 0;
+    std::from_chars(Text, Text + std::strlen(Text), Value);
+    return Value;
+}
+
+// The file's bytes to coordinates: inflate, parse, convert; nothing is built.
+double ReadReference(const QString& AFileName)
+{
+    QFile File(AFileName);
+    File.open(QIODevice::ReadOnly);
+    std::string Text = Inflate(File.readAll());
+    pugi::xml_document Document;
+    Document.load_buffer_inplace(Text.data(), Text.size(), pugi::parse_default, pugi::encoding_utf8);
+    double Sum = 0;
+    for (const pugi::xml_node& Page : Document.first_child().child("Pages").children())
+        for (const pugi::xml_node& Meta : Page.child("Metas").children())
+            for (const pugi::xml_node& Point : Meta.child("Points").children())
+                Sum += ReadFloat(Point.attribute("X")) + ReadFloat(Point.attribute("Y"));
+    return Sum;
+}
+
+void OpenBoard(benchmark::State& AState)
+{
+    const TFixture& F = Fixture();
+    for (auto Pass : AState) {
+        std::unique_ptr<TWBFile> Board = TWBFile::ReadBoardFile(F.FileName);
+        benchmark::DoNotOptimize(Board.get());
+        AState.PauseTiming();
+        Board.reset();
+        AState.ResumeTiming();
+    }
+}
+
+void OpenReference(benchmark::State& AState)
+{
+    const TFixture& F = Fixture();
+    for (auto Pass : AState)
+        benchmark::DoNotOptimize(ReadReference(F.FileName));
+}
+
+void SaveBoard(benchmark::State& AState)
+{
+    const TFixture& F = Fixture();
+    const QString Name = F.Dir.filePath("saved.bod");
+    for (auto Pass : AState)
+        F.Board->WriteBoardFile(Name);
+}
+
+// pugixml writes the same tree with the same indent, zlib packs it at the board file's level.
+void SaveReference(benchmark::State& AState)
+{
+    const TFixture& F = Fixture();
+    pugi::xml_document Document;
+    Document.load_buffer(F.XmlText.constData(), size_t(F.XmlText.size()), pugi::parse_default, pugi::encoding_utf8);
+    for (auto Pass : AState) {
+        TStringWriter Writer(size_t(F.XmlText.size()));
+        Document.save(Writer, "    ", pugi::format_default, pugi::encoding_utf8);
+        const std::string& Text = Writer.Text();
+        uLongf Size = compressBound(uLong(Text.size()));
+        std::string Packed(Size, '\0');
+        compress2(reinterpret_cast<Bytef*>(Packed.data()), &Size, reinterpret_cast<const Bytef*>(Text.data()),
+                  uLong(Text.size()), Z_BEST_COMPRESSION);
+        benchmark::DoNotOptimize(Packed.data());
+    }
+}
+
+// As the canvas paints: over the page colour, smoothed, the page translated by its offset.
+void PaintPage(benchmark::State& AState)
+{
+    TWBPage* Page = Fixture().Board->GetPage(0);
+    QImage Canvas(ScreenWidth, ScreenHeight, QImage::Format_ARGB32_Premultiplied);
+    const auto Paint = [&] {
+        Canvas.fill(Qt::white);
+        QPainter Painter(&Canvas);
+        TGPGraphics Graphics(&Painter);
+        Graphics.SetSmoothingMode(SmoothingModeAntiAlias);
+        Graphics.TranslateTransform(Page->GetOffsetX(), Page->GetOffsetY());
+        Page->DrawMetas(Graphics, nullptr);
+    };
+    Paint(); // the erasers' regions are built once, as on the first paint
+    for (auto Pass : AState)
+        Paint();
+}
+
+void PaintPolylines(benchmark::State& AState)
+{
+    const TMetaList* Metas = Fixture().Board->GetPage(0)->GetMetas();
+    struct TLine {
+        std::vector<QPointF> Points;
+        QPen Pen;
+    };
+    std::vector<TLine> Lines;
+    for (int I = 0; I < Metas->Count(); ++I) {
+        const auto* Pen = dynamic_cast<const TNormalPenMeta*>(Metas->GetItem(I));
+        if (!Pen)
+            continue;
+        TLine Line{{}, QPen(QColor::fromRgba(Pen->GetPen()->GetColor()), Pen->GetPen()->GetWidth(), Qt::SolidLine,
+                            Qt::FlatCap, Qt::MiterJoin)};
+        for (int P = 0; P < Pen->GetPoints()->Count(); ++P)
+            Line.Points.emplace_back(Pen->GetPoints()->Points(P)->GetX(), Pen->GetPoints()->Points(P)->GetY());
+        Lines.push_back(std::move(Line));
+    }
+    QImage Canvas(ScreenWidth, ScreenHeight, QImage::Format_ARGB32_Premultiplied);
+    for (auto Pass : AState) {
+        Canvas.fill(Qt::white);
+        QPainter Painter(&Canvas);
+        Painter.setRenderHint(QPainter::Antialiasing);
+        for (const TLine& Line : Lines) {
+            Painter.setPen(Line.Pen);
+            Painter.drawPolyline(Line.Points.data(), int(Line.Points.size()));
+        }
+    }
+}
+
+BENCHMARK(OpenBoard)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(PassCount);
+BENCHMARK(OpenReference)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(PassCount);
+BENCHMARK(SaveBoard)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(PassCount);
+BENCHMARK(SaveReference)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(PassCount);
+BENCHMARK(PaintPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(PassCount);
+BENCHMARK(PaintPolylines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(PassCount);
+
+// What an opened board keeps on the heap, per point: objects, pens, pictures and all.
+double BytesPerPoint()
+{
+    const TFixture& F = Fixture();
+    TWBFile::ReadBoardFile(F.FileName).reset(); // the class tables and the like, once
+    malloc_trim(0);
+    const size_t Before = HeapInUse();
+    const std::unique_ptr<TWBFile> Board = TWBFile::ReadBoardFile(F.FileName);
+    malloc_trim(0);
+    const size_t After = HeapInUse();
+    return (double(After) - double(Before)) / double(F.PointCount);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Painting on images needs the font and platform set-up of an application, not a display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication Application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    const TFixture& F = Fixture();
+    std::printf("board: %d strokes, %lld points, %d erasers, %d photos of %d x %d on %d x %d; file %lld bytes, "
+                "XML %lld bytes\n",
+                StrokeCount, static_cast<long long>(F.PointCount), StrokeCount / StrokesPerEraser,
+                StrokeCount / StrokesPerPhoto, PhotoWidth, PhotoHeight, ScreenWidth, ScreenHeight,
+                static_cast<long long>(F.FileBytes.size()), static_cast<long long>(F.XmlText.size()));
+    TTimeRatioReporter Reporter;
+    benchmark::RunSpecifiedBenchmarks(&Reporter);
+    const double Bytes = BytesPerPoint();
+    std::printf("\ntargets: open <= 1.5, save <= 1.5, paint <= 2.0, bytes per point <= 40\n");
+    std::printf("board open ratio: %.2f\n", Reporter.Ratio("OpenBoard", "OpenReference"));
+    std::printf("board save ratio: %.2f\n", Reporter.Ratio("SaveBoard", "SaveReference"));
+    std::printf("page paint ratio: %.2f\n", Reporter.Ratio("PaintPage", "PaintPolylines"));
+    std::printf("bytes per point: %.1f\n", Bytes);
+    benchmark::Shutdown();
+    return 0;
+}

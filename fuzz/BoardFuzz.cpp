@@ -1,0 +1,126 @@
+#include "GPGraphics.h"
+#include "WBFile.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+
+// Font look-ups for the measured arrow's label fill fontconfig's caches, which live until exit (the tests
+// ignore them through tests/lsan.supp; a fuzz run has no such file).
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
+// The board loader: board files arrive by mail and on USB sticks. An input that starts with '<' is the XML
+// text inside a board file (packed here, so that the fuzzer need not get past zlib's checksum); any other
+// input is a board file's bytes as they stand. What loads must draw, and must come back from its own file
+// unchanged.
+
+namespace {
+
+// Keeps inflate bombs from turning runs into memory tests; the cap's own rule is the same at any size.
+constexpr qint64 MaxXmlSize = qint64(4) << 20;
+
+[[noreturn]] void Fail(const char* AWhat, const QByteArray& AText, const QByteArray& AThen = {})
+{
+    std::fprintf(stderr, "%s\n--- text:\n%s\n", AWhat, AText.constData());
+    if (!AThen.isEmpty())
+        std::fprintf(stderr, "--- then:\n%s\n", AThen.constData());
+    std::abort();
+}
+
+QByteArray Pack(const char* AText, size_t ASize)
+{
+    uLongf Size = compressBound(uLong(ASize));
+    QByteArray Result(qsizetype(Size), Qt::Uninitialized);
+    if (compress2(reinterpret_cast<Bytef*>(Result.data()), &Size, reinterpret_cast<const Bytef*>(AText), uLong(ASize),
+                  1) != Z_OK)
+        std::abort();
+    Result.resize(qsizetype(Size));
+    return Result;
+}
+
+std::unique_ptr<TWBFile> Read(const QByteArray& ABytes)
+{
+    QBuffer Buffer;
+    Buffer.setData(ABytes);
+    Buffer.open(QIODevice::ReadOnly);
+    return TWBFile::ReadBoard(&Buffer, MaxXmlSize);
+}
+
+QByteArray XmlText(const TWBFile& ABoard)
+{
+    QBuffer Buffer;
+    Buffer.open(QIODevice::WriteOnly);
+    ABoard.SaveToStream(&Buffer);
+    return Buffer.data();
+}
+
+// As the board shows a page and its thumbnail.
+void Show(TWBPage* APage)
+{
+    QImage Image(64, 48, QImage::Format_ARGB32_Premultiplied);
+    Image.fill(Qt::white);
+    {
+        QPainter Painter(&Image);
+        TGPGraphics Graphics(&Painter);
+        Graphics.SetSmoothingMode(SmoothingModeAntiAlias);
+        Graphics.TranslateTransform(APage->GetOffsetX(), APage->GetOffsetY());
+        APage->DrawMetas(Graphics, nullptr);
+    }
+    TQVBitmap Thumbnail;
+    if (Thumbnail.New(32, 24, 32))
+        APage->DrawThumbnail(&Thumbnail, aclWhite);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* AArgc, char*** AArgv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication Application(*AArgc, *AArgv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize)
+{
+    const char* Text = reinterpret_cast<const char*>(AData);
+    const QByteArray Bytes = ASize > 0 && AData[0] == '<' ? Pack(Text, ASize) : QByteArray(Text, qsizetype(ASize));
+    std::unique_ptr<TWBFile> Board;
+    try {
+        Board = Read(Bytes);
+    } catch (const std::exception&) {
+        return 0; // refused, as opening refuses it
+    }
+    if (Board->GetPages()->Count() == 0)
+        Fail("a board opened without a page", Bytes);
+    try {
+        Show(Board->GetPage(0));
+    } catch (const std::exception&) {
+        // Drawing errors reach the caller as they would from GDI+.
+    }
+
+    // The first save rounds and normalises what the input held; from its file on, nothing may change.
+    const QByteArray First = XmlText(*Board);
+    std::unique_ptr<TWBFile> Second;
+    try {
+        Second = Read(Board->BoardBytes());
+    } catch (const std::exception& E) {
+        Fail("a saved board does not open", First, E.what());
+    }
+    const QByteArray SecondText = XmlText(*Second);
+    if (SecondText != First)
+        Fail("a reopened board saves different text", First, SecondText);
+    return 0;
+}

@@ -1,0 +1,242 @@
+#include "WBFileCommands.h"
+
+#include "FileTestSupport.h"
+#include "TestSupport.h"
+#include "foundation/ModalTestSupport.h"
+#include "whiteboard/model/BoardFixtures.h"
+
+#include "QVVclUtils.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// The window below must find the application.
+const auto* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TPrivateEnvironment("offscreen"));
+
+// The board window as the commands see it.
+class TFakeBoardWindow : public IWBFileHost {
+public:
+    TFakeBoardWindow() { FDocument->GetPages()->Add(new TWBPage); }
+
+    QWidget* FileOwnerWindow() override { return &Window; }
+    QString OpenFileFailureFmt() const override { return FailureFmt; }
+    const TWBFile* Document() const override { return FDocument.get(); }
+    void SetDocument(std::unique_ptr<TWBFile> ADocument) override
+    {
+        FDocument = std::move(ADocument);
+        ++Handovers;
+    }
+    TWBFile* Current() const { return FDocument.get(); }
+
+    QWidget Window;
+    QString FailureFmt = QString::fromUtf16(TWBFileCommands::ResOpenFileFailureFmt);
+    int Handovers = 0;
+
+private:
+    std::unique_ptr<TWBFile> FDocument = std::make_unique<TWBFile>();
+};
+
+class WBFileCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FDir.isValid());
+        FHost.Window.show();
+    }
+    void TearDown() override { EndModalActions(); }
+
+    QString WriteBoard(const QString& AName)
+    {
+        const QString Name = FDir.filePath(AName);
+        MakeEveryKindBoard()->WriteBoardFile(Name);
+        return Name;
+    }
+
+    // Closes the file dialog once it is up, after AInspect had a look at it.
+    void CancelFileDialog(const std::function<void(QFileDialog*)>& AInspect = {})
+    {
+        WhenModal<QFileDialog>([AInspect](QFileDialog* ADialog) {
+            if (AInspect)
+                AInspect(ADialog);
+            ADialog->reject();
+        });
+    }
+
+    QTemporaryDir FDir;
+    TFakeBoardWindow FHost;
+    TWBFileCommands FCommands{&FHost};
+};
+
+// Fails the test if any modal window comes up while it lives (and closes it, so nothing hangs).
+class TNoModalWindow {
+public:
+    TNoModalWindow()
+    {
+        QObject::connect(&FTimer, &QTimer::timeout, [] {
+            if (QWidget* Modal = QApplication::activeModalWidget()) {
+                ADD_FAILURE() << "a " << Modal->metaObject()->className() << " came up";
+                Modal->close();
+            }
+        });
+        FTimer.start(10);
+    }
+
+private:
+    QTimer FTimer;
+};
+
+TEST_F(WBFileCommandsTest, OpenFileHandsTheNewDocumentOverAndRemembersTheName)
+{
+    const QString Name = WriteBoard("board.bod");
+    const TNoModalWindow NoBox;
+    EXPECT_TRUE(FCommands.OpenFile(Name));
+    EXPECT_EQ(FHost.Handovers, 1);
+    EXPECT_EQ(FHost.Current()->GetPages()->Count(), 2);
+    EXPECT_EQ(FCommands.FileName(), Name);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(WBFileCommandsTest, FailedOpenShowsTheMessageAndChangesNothing)
+{
+    const QString Good = WriteBoard("good.bod");
+    ASSERT_TRUE(FCommands.OpenFile(Good));
+    const TWBFile* Shown = FHost.Current();
+    const struct {
+        const char* name;
+        const char* File;
+        bool Exists;
+        QByteArray Bytes;
+    } Rows[] = {
+        {"not a board file", "text.bod", true, "just some text"},
+        {"empty file", "empty.bod", true, ""},
+        {"truncated board", "cut.bod", true, ReadFile(Good).left(100)},
+        {"missing file", "missing.bod", false, {}},
+    };
+    for (const auto& Row : Rows) {
+        const QString Name = FDir.filePath(Row.File);
+        if (Row.Exists)
+            ASSERT_TRUE(WriteFile(Name, Row.Bytes)) << Row.name;
+        QString Text;
+        bool WaitCursor = true;
+        WhenModal<QMessageBox>([&](QMessageBox* ABox) {
+            Text = ABox->text();
+            WaitCursor = QApplication::overrideCursor() != nullptr;
+            ABox->close();
+        });
+        EXPECT_FALSE(FCommands.OpenFile(Name)) << Row.name;
+        EXPECT_EQ(Text, QStringLiteral(u"打开文件 %1 失败。").arg(Name)) << Row.name;
+        EXPECT_FALSE(WaitCursor) << Row.name << ": the cursor is back before the message";
+        EXPECT_EQ(FHost.Current(), Shown) << Row.name;
+        EXPECT_EQ(FHost.Handovers, 1) << Row.name;
+        EXPECT_EQ(FCommands.FileName(), Good) << Row.name;
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << Row.name;
+        EndModalActions();
+    }
+}
+
+TEST_F(WBFileCommandsTest, TranslatedMessageIsNoPrintfFormat)
+{
+    FHost.FailureFmt = QStringLiteral("%d %n: %s, 100%%");
+    const QString Name = FDir.filePath("missing.bod");
+    QString Text;
+    WhenModal<QMessageBox>([&](QMessageBox* ABox) {
+        Text = ABox->text();
+        ABox->close();
+    });
+    EXPECT_FALSE(FCommands.OpenFile(Name));
+    EXPECT_EQ(Text, QStringLiteral("%d %n: %1, 100%").arg(Name));
+}
+
+TEST_F(WBFileCommandsTest, FirstSaveAsksForANameLaterOnesDoNot)
+{
+    WhenModal<QFileDialog>([&](QFileDialog* ADialog) {
+        EXPECT_EQ(ADialog->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(ADialog->nameFilters(), TQVCustomFileDialog::NameFilters(QStringLiteral(u"白板文件(*.bod)|*.bod")));
+        EXPECT_EQ(ADialog->defaultSuffix(), "bod");
+        EXPECT_EQ(ADialog->parentWidget(), &FHost.Window);
+        ADialog->setDirectory(FDir.path());
+        ADialog->findChild<QLineEdit*>("fileNameEdit")->setText("board");
+        // The save dialog asks before it makes a new file.
+        WhenModal<QMessageBox>([](QMessageBox* ABox) { ABox->button(QMessageBox::Yes)->click(); });
+        static_cast<QDialog*>(ADialog)->accept();
+    });
+    FCommands.Save();
+    const QString Name = FDir.filePath("board.bod");
+    EXPECT_EQ(FCommands.FileName(), Name);
+    ASSERT_EQ(TWBFile::ReadBoardFile(Name)->GetPages()->Count(), 1);
+    EndModalActions();
+
+    FHost.Current()->GetPages()->Add(new TWBPage);
+    {
+        const TNoModalWindow NoDialog;
+        FCommands.Save();
+    }
+    EXPECT_EQ(TWBFile::ReadBoardFile(Name)->GetPages()->Count(), 2);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(WBFileCommandsTest, SaveAsksAgainWhenTheFileWasDeleted)
+{
+    const QString Name = FDir.filePath("board.bod");
+    FCommands.SaveFile(Name);
+    ASSERT_EQ(FCommands.FileName(), Name);
+    ASSERT_TRUE(QFile::remove(Name));
+    bool Asked = false;
+    CancelFileDialog([&Asked](QFileDialog*) { Asked = true; });
+    FCommands.Save();
+    EXPECT_TRUE(Asked);
+    EXPECT_FALSE(QFile::exists(Name)) << "a cancelled dialog saves nothing";
+    EXPECT_EQ(FCommands.FileName(), Name);
+}
+
+TEST_F(WBFileCommandsTest, FailedSaveRaisesAndKeepsTheName)
+{
+    const QString Name = FDir.filePath("board.bod");
+    FCommands.SaveFile(Name);
+    const QByteArray Old = ReadFile(Name);
+    ASSERT_TRUE(FCommands.OpenFile(WriteBoard("big.bod")));
+    {
+        const TFileSizeLimit Limit(Old.size() + 16);
+        EXPECT_THROW(FCommands.SaveFile(FDir.filePath("other.bod")), EWriteError);
+    }
+    EXPECT_EQ(FCommands.FileName(), FDir.filePath("big.bod"));
+    EXPECT_FALSE(QFile::exists(FDir.filePath("other.bod")));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(WBFileCommandsTest, OpenDialogOpensTheChosenBoard)
+{
+    const QString Name = WriteBoard("board.bod");
+    WhenModal<QFileDialog>([&](QFileDialog* ADialog) {
+        EXPECT_EQ(ADialog->acceptMode(), QFileDialog::AcceptOpen);
+        EXPECT_EQ(ADialog->fileMode(), QFileDialog::ExistingFile);
+        EXPECT_EQ(ADialog->nameFilters(),
+                  TQVCustomFileDialog::NameFilters(QStringLiteral(u"白板文件(*.bod)|*.bod|所有文件(*.*)|*.*")));
+        EXPECT_EQ(ADialog->parentWidget(), &FHost.Window);
+        ADialog->selectFile(Name);
+        static_cast<QDialog*>(ADialog)->accept();
+    });
+    FCommands.OpenDialog();
+    EXPECT_EQ(FHost.Handovers, 1);
+    EXPECT_EQ(FCommands.FileName(), Name);
+}
+
+TEST_F(WBFileCommandsTest, CancelledOpenDialogOpensNothing)
+{
+    CancelFileDialog();
+    FCommands.OpenDialog();
+    EXPECT_EQ(FHost.Handovers, 0);
+    EXPECT_TRUE(FCommands.FileName().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,246 @@
+#include "WBFile.h"
+
+#include "BoardFixtures.h"
+#include "FileTestSupport.h"
+#include "LeakSuppressions.h"
+#include "TestSupport.h"
+
+#include "QVXmlUtils.h"
+
+#include "GPGraphics.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+QByteArray Deflate(const QByteArray& AText)
+{
+    uLongf Size = compressBound(uLong(AText.size()));
+    QByteArray Result(qsizetype(Size), Qt::Uninitialized);
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(Result.data()), &Size,
+                        reinterpret_cast<const Bytef*>(AText.constData()), uLong(AText.size()), 6),
+              Z_OK);
+    Result.resize(qsizetype(Size));
+    return Result;
+}
+
+std::unique_ptr<TWBFile> ReadBytes(const QByteArray& ABytes, qint64 AMaxXmlSize = TQVSysfn::MaxDecompressedSize)
+{
+    QBuffer Buffer;
+    Buffer.setData(ABytes);
+    Buffer.open(QIODevice::ReadOnly);
+    return TWBFile::ReadBoard(&Buffer, AMaxXmlSize);
+}
+
+QImage RenderPage(TWBPage* APage)
+{
+    QImage Image(400, 400, QImage::Format_ARGB32_Premultiplied);
+    Image.fill(Qt::white);
+    QPainter Painter(&Image);
+    TGPGraphics Graphics(&Painter);
+    Graphics.SetSmoothingMode(SmoothingModeAntiAlias);
+    APage->DrawMetas(Graphics, nullptr);
+    return Image;
+}
+
+QByteArray PngHex(const QImage& AImage)
+{
+    QBuffer Buffer;
+    Buffer.open(QIODevice::WriteOnly);
+    AImage.save(&Buffer, "PNG");
+    return Buffer.data().toHex().toUpper();
+}
+
+// A PNG whose header claims a size that no stored picture may have.
+QByteArray HugePngHex()
+{
+    QBuffer Buffer;
+    Buffer.open(QIODevice::WriteOnly);
+    QImage(1, 1, QImage::Format_RGB32).save(&Buffer, "PNG");
+    QByteArray Png = Buffer.data();
+    // IHDR's width and height follow the signature, the chunk length and the chunk type.
+    const char Side[4] = {0, 0, char(0x4E), char(0x20)}; // 20000
+    Png.replace(16, 4, QByteArray(Side, 4));
+    Png.replace(20, 4, QByteArray(Side, 4));
+    return Png.toHex().toUpper();
+}
+
+class WBFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestApplication("offscreen");
+        ASSERT_TRUE(FDir.isValid());
+    }
+
+    QTemporaryDir FDir;
+};
+
+TEST_F(WBFileTest, SavedBoardReopensAsItWas)
+{
+    const std::unique_ptr<TWBFile> Board = MakeEveryKindBoard();
+    const QString Name = FDir.filePath("sub/folder/board.bod");
+    Board->WriteBoardFile(Name);
+    const QByteArray Bytes = ReadFile(Name);
+    ASSERT_GE(Bytes.size(), 2);
+    EXPECT_EQ(Bytes.left(2).toHex(), "78da");
+
+    const std::unique_ptr<TWBFile> Loaded = TWBFile::ReadBoardFile(Name);
+    ASSERT_EQ(Loaded->GetPages()->Count(), 2);
+    // Every page, offset, object, point, angle, pen and picture: the text holds them all.
+    EXPECT_EQ(SaveText(*Loaded).toStdString(), SaveText(*Board).toStdString());
+    TWBPage* Page = Loaded->GetPage(0);
+    EXPECT_EQ(Page->GetOffsetX(), 12.5f);
+    EXPECT_EQ(Page->GetMetas()->Count(), 12);
+    EXPECT_EQ(Page->Selection()->Count(), 0);
+    EXPECT_EQ(Page->ReUndoMgr()->Count(), 0);
+    auto* Picture = static_cast<TGraphicMeta*>(Page->GetMetas()->GetItem(11));
+    EXPECT_EQ(Picture->GetGraphic()->GPBitmap()->convertToFormat(QImage::Format_RGB32), StepImage(24, 16));
+    EXPECT_TRUE(Picture->GetIsWebPicture());
+    // The brush rebuilt from its points covers what it covered while drawn point by point.
+    auto* Brush = static_cast<TPaiPenMeta*>(Page->GetMetas()->GetItem(3));
+    auto* Original = static_cast<TPaiPenMeta*>(Board->GetPage(0)->GetMetas()->GetItem(3));
+    EXPECT_EQ(Brush->GetRegion().GetBounds(), Original->GetRegion().GetBounds());
+    EXPECT_EQ(RenderPage(Page), RenderPage(Board->GetPage(0)));
+}
+
+TEST_F(WBFileTest, HandMadeBoardFileReads)
+{
+    const QByteArray Text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+                            "<TWBFile>\r\n"
+                            "  <Pages>\r\n"
+                            "    <TWBPage OffsetX=\"12.5\" OffsetY=\"-3\">\r\n"
+                            "      <Metas>\r\n"
+                            "        <TNormalPenMeta Angle=\"10\">\r\n"
+                            "          <Points>\r\n"
+                            "            <TQVPointF X=\"10\" Y=\"20\"/>\r\n"
+                            "            <TQVPointF X=\"30,5\" Y=\"40.25\"/>\r\n"
+                            "          </Points>\r\n"
+                            "          <Pen Color=\"-65536\" Width=\"8\"/>\r\n"
+                            "        </TNormalPenMeta>\r\n"
+                            "        <TChalkMeta Angle=\"3\"><Points><TQVPointF X=\"1\" Y=\"1\"/></Points></TChalkMeta>\r\n"
+                            "        <teraserMETA><Points/><Pen Color=\"-1\" Width=\"64\"/></teraserMETA>\r\n"
+                            "        <TGraphicMeta Angle=\"0\" IsWebPicture=\"True\">\r\n"
+                            "          <Points><TQVPointF X=\"0\" Y=\"0\"/><TQVPointF X=\"24\" Y=\"16\"/></Points>\r\n"
+                            "          <Graphic Format=\"PNG\"><Data>" +
+                            PngHex(StepImage(24, 16)) +
+                            "</Data></Graphic>\r\n"
+                            "        </TGraphicMeta>\r\n"
+                            "      </Metas>\r\n"
+                            "    </TWBPage>\r\n"
+                            "    <TWBPage/>\r\n"
+                            "  </Pages>\r\n"
+                            "</TWBFile>\r\n";
+    const std::unique_ptr<TWBFile> Board = ReadBytes(Deflate(Text));
+    ASSERT_EQ(Board->GetPages()->Count(), 2);
+    TWBPage* Page = Board->GetPage(0);
+    EXPECT_EQ(Page->GetOffsetX(), 12.5f);
+    EXPECT_EQ(Page->GetOffsetY(), -3.0f);
+    ASSERT_EQ(Page->GetMetas()->Count(), 3) << "the unknown element is skipped";
+    auto* Pen = dynamic_cast<TNormalPenMeta*>(Page->GetMetas()->GetItem(0));
+    ASSERT_NE(Pen, nullptr);
+    EXPECT_EQ(Pen->GetAngle(), 10.0f);
+    ASSERT_EQ(Pen->GetPoints()->Count(), 2);
+    EXPECT_EQ(Pen->GetPoints()->Points(1)->GPPoint(), (TGPPointF{30.5f, 40.25f}));
+    EXPECT_EQ(Pen->GetPen()->GetColor(), 0xFFFF0000u);
+    EXPECT_EQ(Pen->GetPen()->GetWidth(), 8.0f);
+    EXPECT_NE(dynamic_cast<TEraserMeta*>(Page->GetMetas()->GetItem(1)), nullptr) << "class names ignore case";
+    auto* Picture = dynamic_cast<TGraphicMeta*>(Page->GetMetas()->GetItem(2));
+    ASSERT_NE(Picture, nullptr);
+    EXPECT_TRUE(Picture->GetIsWebPicture());
+    EXPECT_EQ(Picture->GetGraphic()->GPBitmap()->convertToFormat(QImage::Format_RGB32), StepImage(24, 16));
+    EXPECT_EQ(Board->GetPage(1)->GetMetas()->Count(), 0);
+}
+
+TEST_F(WBFileTest, BoardWithoutPagesGetsOneEmptyPage)
+{
+    const struct {
+        const char* name;
+        QByteArray Text;
+    } Rows[] = {
+        {"no Pages element", "<TWBFile/>"},
+        {"empty Pages element", "<TWBFile><Pages/></TWBFile>"},
+        {"another root name", "<Board><Pages></Pages></Board>"},
+    };
+    for (const auto& Row : Rows) {
+        const std::unique_ptr<TWBFile> Board = ReadBytes(Deflate(Row.Text));
+        ASSERT_EQ(Board->GetPages()->Count(), 1) << Row.name;
+        EXPECT_EQ(Board->GetPage(0)->GetMetas()->Count(), 0) << Row.name;
+    }
+}
+
+TEST_F(WBFileTest, BrokenBoardFilesRaise)
+{
+    const QByteArray Good = MakeEveryKindBoard()->BoardBytes();
+    QByteArray BadChecksum = Good;
+    BadChecksum[BadChecksum.size() - 1] = char(BadChecksum.back() ^ 0x55);
+    const struct {
+        const char* name;
+        QByteArray Bytes;
+        qint64 MaxXmlSize = TQVSysfn::MaxDecompressedSize;
+    } Rows[] = {
+        {"not a zlib stream", "<TWBFile/>"},
+        {"empty file", ""},
+        {"truncated stream", Good.left(Good.size() / 2)},
+        {"wrong checksum", BadChecksum},
+        {"closing tag without an opening one", Deflate("<TWBFile/></Pages>")},
+        {"cut inside a tag", Deflate("<TWBFile><Pages><TWBPage OffsetX=\"1")},
+        {"not XML", Deflate("\x01\x02 plain bytes")},
+        {"nested too deeply", Deflate(QByteArray("<a>").repeated(TXmlDocument::MaxDepth + 10))},
+        {"picture larger than any stored one",
+         Deflate("<TWBFile><Pages><TWBPage><Metas><TGraphicMeta><Graphic Format=\"PNG\"><Data>" + HugePngHex() +
+                 "</Data></Graphic></TGraphicMeta></Metas></TWBPage></Pages></TWBFile>")},
+        {"text beyond the inflate cap", Good, 4096},
+    };
+    for (const auto& Row : Rows)
+        EXPECT_ANY_THROW(ReadBytes(Row.Bytes, Row.MaxXmlSize)) << Row.name;
+    EXPECT_NO_THROW(ReadBytes(Good));
+}
+
+TEST_F(WBFileTest, MissingFileRaises)
+{
+    EXPECT_THROW(TWBFile::ReadBoardFile(FDir.filePath("missing.bod")), EFOpenError);
+}
+
+TEST_F(WBFileTest, FailedSaveKeepsTheOldFile)
+{
+    const QString Name = FDir.filePath("board.bod");
+    TWBFile Old;
+    Old.GetPages()->Add(new TWBPage);
+    Old.WriteBoardFile(Name);
+    const QByteArray OldBytes = ReadFile(Name);
+    {
+        const TFileSizeLimit Limit(qint64(OldBytes.size()) + 16);
+        EXPECT_THROW(MakeEveryKindBoard()->WriteBoardFile(Name), EWriteError);
+    }
+    EXPECT_EQ(ReadFile(Name), OldBytes);
+    EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"board.bod"});
+}
+
+TEST_F(WBFileTest, KilledSaveKeepsTheOldFile)
+{
+    const QString Name = FDir.filePath("board.bod");
+    TWBFile Old;
+    Old.GetPages()->Add(new TWBPage);
+    Old.WriteBoardFile(Name);
+    const QByteArray OldBytes = ReadFile(Name);
+    // The probe saves a large board and is killed by the file size limit in the middle of writing it.
+    QProcess Probe;
+    Probe.start(QStringLiteral(VELORA_PROBES "/BoardSaveProbe"), {Name, QString::number(OldBytes.size() + 4096)});
+    ASSERT_TRUE(Probe.waitForFinished(60000));
+    EXPECT_EQ(Probe.exitStatus(), QProcess::CrashExit) << Probe.readAllStandardError().toStdString();
+    EXPECT_EQ(ReadFile(Name), OldBytes);
+    EXPECT_EQ(TWBFile::ReadBoardFile(Name)->GetPages()->Count(), 1);
+}
+
+} // namespace

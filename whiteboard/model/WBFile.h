@@ -1,0 +1,44 @@
+#pragma once
+
+#include "WBPages.h"
+
+#include "QVSysfn.h"
+
+#include <QByteArray>
+
+#include <memory>
+
+class QIODevice;
+
+// A board document: its pages in order. Its board file (".bod") is the document's XML text compressed
+// whole as one zlib stream, with no header or version of its own.
+class TWBFile : public TXmlPersistent {
+    Q_GADGET
+    QV_PERSISTENT(TWBFile)
+    Q_PROPERTY(TWBPageList* Pages READ GetPages)
+
+public:
+    TWBFile();
+    ~TWBFile() override;
+
+    TWBPageList* GetPages() const { return FPages.get(); }
+    TWBPage* GetPage(int AIndex) const { return FPages->GetItem(AIndex); }
+
+    // A new document from a board file. Board files are outside input: the XML text may not inflate
+    // beyond AMaxXmlSize and pictures are checked before they are decoded. Anything that is not a whole
+    // board file raises (EZlibError, EXmlException, EFreeImageException, ...). A board without pages gets
+    // one empty page, as everything that shows a board expects page 0.
+    static std::unique_ptr<TWBFile> ReadBoard(QIODevice* AStream,
+                                              qint64 AMaxXmlSize = TQVSysfn::MaxDecompressedSize);
+    static std::unique_ptr<TWBFile> ReadBoardFile(const QString& AFileName,
+                                                  qint64 AMaxXmlSize = TQVSysfn::MaxDecompressedSize);
+
+    // The board file's bytes.
+    QByteArray BoardBytes() const;
+    // Through the atomic writer, making missing folders: a failed save raises EWriteError and leaves the
+    // old file as it was.
+    void WriteBoardFile(const QString& AFileName) const;
+
+private:
+    std::unique_ptr<TWBPageList> FPages;
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "WBMetas.h"
+#include "WBReUndos.h"
+
+#include <memory>
+
+class TGPGraphics;
+class TQVBitmap;
+
+// One page of a board: its objects in drawing order (later objects lie over earlier ones, later erasers
+// cut earlier strokes), its scroll offset, its selection and its history of edits.
+class TWBPage : public TXmlPersistent {
+    Q_GADGET
+    QV_PERSISTENT(TWBPage)
+    Q_PROPERTY(TMetaList* Metas READ GetMetas)
+    Q_PROPERTY(float OffsetX READ GetOffsetX WRITE SetOffsetX)
+    Q_PROPERTY(float OffsetY READ GetOffsetY WRITE SetOffsetY)
+
+public:
+    TWBPage();
+    ~TWBPage() override;
+
+    TMetaList* GetMetas() const { return FMetas.get(); }
+    float GetOffsetX() const { return FOffsetX; }
+    void SetOffsetX(float AValue) { FOffsetX = AValue; }
+    float GetOffsetY() const { return FOffsetY; }
+    void SetOffsetY(float AValue) { FOffsetY = AValue; }
+    TWBReUndoMgr* ReUndoMgr() const { return FReUndoMgr.get(); }
+    TRefMetaList* Selection() const { return FSelection.get(); }
+
+    // Whoever changes the content says so, and the extent is measured again when next asked for.
+    bool GetExtentDirty() const { return FExtentDirty; }
+    void SetExtentDirty() { FExtentDirty = true; }
+
+    // Draws the objects and then AExtra (the object being drawn, not yet on the page), each erasable
+    // one cut by the erasers after it. The caller's transform and smoothing apply; its clip bounds only
+    // the objects before the first eraser or picture. The painter is left as it was found.
+    void DrawMetas(TGPGraphics& AGraphics, TWBMeta* AExtra = nullptr);
+    // The content's bounds together with the screen's rectangle at (0, 0).
+    TGPRectF GetExtent();
+    // The whole extent, scaled to fill the bitmap, over ABgColor.
+    void DrawThumbnail(TQVBitmap* ABitmap, TGPColor ABgColor);
+
+    void Assign(const TXmlBaseObject* ASource) override;
+    void LoadFromNode(const TXmlNode* ANode) override;
+
+private:
+    std::unique_ptr<TMetaList> FMetas;
+    std::unique_ptr<TRefMetaList> FSelection;
+    // Last, so that it goes first: its records may hold objects of the page.
+    std::unique_ptr<TWBReUndoMgr> FReUndoMgr;
+    TGPRectF FExtent;
+    float FOffsetX = 0;
+    float FOffsetY = 0;
+    bool FExtentDirty = true;
+};
+
+// Owns its pages; every element is a page, whatever its name.
+class TWBPageList : public TXmlObjectList {
+    Q_GADGET
+    QV_PERSISTENT(TWBPageList)
+
+public:
+    TXmlBaseObject* CreateItem(const QString& AName) override { return new TWBPage; }
+    TWBPage* GetItem(int AIndex) const { return static_cast<TWBPage*>(Items(AIndex)); }
+};
