@@ -124,8 +124,9 @@ TEST_F(WBFileCommandsTest, FailedOpenShowsTheMessageAndChangesNothing)
     };
     for (const auto& Row : Rows) {
         const QString Name = FDir.filePath(Row.File);
-        if (Row.Exists)
+        if (Row.Exists) {
             ASSERT_TRUE(WriteFile(Name, Row.Bytes)) << Row.name;
+        }
         QString Text;
         bool WaitCursor = true;
         WhenModal<QMessageBox>([&](QMessageBox* ABox) {
