@@ -2,7 +2,6 @@
 
 #include "BoardFixtures.h"
 #include "FileTestSupport.h"
-#include "LeakSuppressions.h"
 #include "TestSupport.h"
 
 #include "QVXmlUtils.h"
