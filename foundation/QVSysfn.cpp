@@ -151,8 +151,13 @@ void TQVSysfn::DecompressStream(QIODevice* ASource, QIODevice* ADest, qint64 AMa
     QByteArray Input;
     if (!ReadWholeDevice(ASource, Input))
         throw EZDecompressionError(QStringLiteral("Cannot read the whole source stream"));
-    if (Input.isEmpty())
-        return;
-    const QByteArray Output = TInflater().Inflate(Input, AMaxSize);
+    const QByteArray Output = Decompress(Input, AMaxSize);
     WriteWhole(ADest, Output.constData(), Output.size());
+}
+
+QByteArray TQVSysfn::Decompress(const QByteArray& AData, qint64 AMaxSize)
+{
+    if (AData.isEmpty())
+        return {};
+    return TInflater().Inflate(AData, AMaxSize);
 }

@@ -2,6 +2,7 @@
 
 #include "QVExceptions.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 class QIODevice;
@@ -38,4 +39,6 @@ public:
     // error the destination is left empty.
     static void DecompressStream(QIODevice* ASource, QIODevice* ADest,
                                  qint64 AMaxSize = MaxDecompressedSize);
+    // The same for data in memory, without a stream's copy of the result.
+    static QByteArray Decompress(const QByteArray& AData, qint64 AMaxSize = MaxDecompressedSize);
 };

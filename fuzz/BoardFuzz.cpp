@@ -53,10 +53,7 @@ QByteArray Pack(const char* AText, size_t ASize)
 
 std::unique_ptr<TWBFile> Read(const QByteArray& ABytes)
 {
-    QBuffer Buffer;
-    Buffer.setData(ABytes);
-    Buffer.open(QIODevice::ReadOnly);
-    return TWBFile::ReadBoard(&Buffer, MaxXmlSize);
+    return TWBFile::ReadBoard(ABytes, MaxXmlSize);
 }
 
 QByteArray XmlText(const TWBFile& ABoard)

@@ -8,18 +8,18 @@
 #include <QBuffer>
 #include <QFile>
 
+#include <zlib.h>
+
+#include <algorithm>
+
 TWBFile::TWBFile() : FPages(std::make_unique<TWBPageList>()) {}
 
 TWBFile::~TWBFile() = default;
 
-std::unique_ptr<TWBFile> TWBFile::ReadBoard(QIODevice* AStream, qint64 AMaxXmlSize)
+std::unique_ptr<TWBFile> TWBFile::ReadBoard(const QByteArray& ABytes, qint64 AMaxXmlSize)
 {
-    QBuffer Xml;
-    Xml.open(QIODevice::ReadWrite);
-    TQVSysfn::DecompressStream(AStream, &Xml, AMaxXmlSize);
-    Xml.seek(0);
     TXmlDocument Document;
-    Document.LoadFromStream(&Xml);
+    Document.LoadFromUtf8(TQVSysfn::Decompress(ABytes, AMaxXmlSize));
     // Text without an element, an empty file among them, is no board.
     if (!Document.Root())
         throw EXmlException();
@@ -35,7 +35,14 @@ std::unique_ptr<TWBFile> TWBFile::ReadBoardFile(const QString& AFileName, qint64
     QFile File(AFileName);
     if (!File.open(QIODevice::ReadOnly))
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, File.errorString()));
-    return ReadBoard(&File, AMaxXmlSize);
+    // zlib packs no text into more than its bound for it; a device has no end to read to.
+    if (File.isSequential() ||
+        File.size() > qint64(compressBound(uLong(std::clamp<qint64>(AMaxXmlSize, 0, qint64(1) << 40)))))
+        throw EZDecompressionError(QStringLiteral("\"%1\" is too large for a board file").arg(AFileName));
+    const QByteArray Bytes = File.readAll();
+    if (Bytes.size() != File.size())
+        throw EReadError(QStringLiteral("Cannot read file \"%1\". %2").arg(AFileName, File.errorString()));
+    return ReadBoard(Bytes, AMaxXmlSize);
 }
 
 QByteArray TWBFile::BoardBytes() const

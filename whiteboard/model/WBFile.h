@@ -8,8 +8,6 @@
 
 #include <memory>
 
-class QIODevice;
-
 // A board document: its pages in order. Its board file (".bod") is the document's XML text compressed
 // whole as one zlib stream, with no header or version of its own.
 class TWBFile : public TXmlPersistent {
@@ -24,12 +22,13 @@ public:
     TWBPageList* GetPages() const { return FPages.get(); }
     TWBPage* GetPage(int AIndex) const { return FPages->GetItem(AIndex); }
 
-    // A new document from a board file. Board files are outside input: the XML text may not inflate
-    // beyond AMaxXmlSize and pictures are checked before they are decoded. Anything that is not a whole
-    // board file raises (EZlibError, EXmlException, EFreeImageException, ...). A board without pages gets
-    // one empty page, as everything that shows a board expects page 0.
-    static std::unique_ptr<TWBFile> ReadBoard(QIODevice* AStream,
+    // A new document from a board file's bytes. Board files are outside input: the XML text may not
+    // inflate beyond AMaxXmlSize and pictures are checked before they are decoded. Anything that is not a
+    // whole board file raises (EZlibError, EXmlException, EFreeImageException, ...). A board without pages
+    // gets one empty page, as everything that shows a board expects page 0.
+    static std::unique_ptr<TWBFile> ReadBoard(const QByteArray& ABytes,
                                               qint64 AMaxXmlSize = TQVSysfn::MaxDecompressedSize);
+    // A file too large to hold such a text is refused before it is read.
     static std::unique_ptr<TWBFile> ReadBoardFile(const QString& AFileName,
                                                   qint64 AMaxXmlSize = TQVSysfn::MaxDecompressedSize);
 

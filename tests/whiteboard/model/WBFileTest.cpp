@@ -35,10 +35,7 @@ QByteArray Deflate(const QByteArray& AText)
 
 std::unique_ptr<TWBFile> ReadBytes(const QByteArray& ABytes, qint64 AMaxXmlSize = TQVSysfn::MaxDecompressedSize)
 {
-    QBuffer Buffer;
-    Buffer.setData(ABytes);
-    Buffer.open(QIODevice::ReadOnly);
-    return TWBFile::ReadBoard(&Buffer, AMaxXmlSize);
+    return TWBFile::ReadBoard(ABytes, AMaxXmlSize);
 }
 
 QImage RenderPage(TWBPage* APage)
@@ -206,9 +203,15 @@ TEST_F(WBFileTest, BrokenBoardFilesRaise)
     EXPECT_NO_THROW(ReadBytes(Good));
 }
 
-TEST_F(WBFileTest, MissingFileRaises)
+TEST_F(WBFileTest, UnreadableFilesRaise)
 {
     EXPECT_THROW(TWBFile::ReadBoardFile(FDir.filePath("missing.bod")), EFOpenError);
+    EXPECT_ANY_THROW(TWBFile::ReadBoardFile(FDir.path())) << "a folder";
+    EXPECT_ANY_THROW(TWBFile::ReadBoardFile("/dev/zero")) << "a device without end";
+    // Larger than any packed text of 1000 bytes can be: refused before it is read.
+    const QString Large = FDir.filePath("large.bod");
+    ASSERT_TRUE(WriteFile(Large, QByteArray(2000, 'x')));
+    EXPECT_THROW(TWBFile::ReadBoardFile(Large, 1000), EZDecompressionError);
 }
 
 TEST_F(WBFileTest, FailedSaveKeepsTheOldFile)
