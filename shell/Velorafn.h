@@ -24,4 +24,8 @@ public:
     // UTF-8, every byte but A-Z, a-z, 0-9, '-', '_', '.' and '~' as %XX: a query value that cannot end
     // the value or add a parameter.
     static QByteArray UrlEncodeUtf8(QStringView AText);
+    // Without the characters up to the space (codes below 33) at both ends.
+    static QString Trim(const QString& AText);
+    // AFormat with its first "%s" replaced by AText, once: the text is never read as a format.
+    static QString FormatText(const QString& AFormat, const QString& AText);
 };
