@@ -1,10 +1,10 @@
 #include "CallHttpThread.h"
 #include "MainFrm.h"
-#include "RegistryStore.h"
 #include "VeloraService.h"
 
 #include "HttpTestServer.h"
 #include "MinisignTestSupport.h"
+#include "ServiceTestSupport.h"
 #include "foundation/ModalTestSupport.h"
 #include "TestSupport.h"
 
@@ -61,10 +61,8 @@ class MainFrmUpdateTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TRegistryStore Store;
-        Store.OpenKey(QLatin1String(VeloraSupportKey), true);
-        Store.WriteString(QStringLiteral("ServiceUrl"), FServer.Url() + QStringLiteral("/"));
-        Store.WriteString(QStringLiteral("SetupPublicKey"), QString::fromLatin1(FSigner.PublicKeyLine()));
+        SetServiceSetting("ServiceUrl", FServer.Url() + QStringLiteral("/"));
+        SetServiceSetting("SetupPublicKey", QString::fromLatin1(FSigner.PublicKeyLine()));
         QFile::remove(SetupPath());
         QFile::remove(SetupPath() + QStringLiteral(".minisig"));
         FServer.Requests.clear();
