@@ -1,12 +1,11 @@
 #include "AboutFrm.h"
 
 #include "CallHttpThread.h"
-#include "MainFrm.h"
-#include "VeloraConsts.h"
-
 #include "HttpTestServer.h"
+#include "MainFrm.h"
 #include "ServiceTestSupport.h"
 #include "TestSupport.h"
+#include "VeloraConsts.h"
 #include "foundation/ModalTestSupport.h"
 
 #include <QAction>
@@ -70,7 +69,8 @@ TEST_F(AboutFrmTest, TitleVersionAndLinks)
     std::unique_ptr<TAboutForm> Form(QVCreate<TAboutForm>(nullptr));
     EXPECT_EQ(Form->windowTitle(), QStringLiteral(u"关于 ") + AppStr().GetAppTitle());
     EXPECT_EQ(Form->lblAppTitle->text(), AppStr().GetAppTitle());
-    EXPECT_TRUE(Form->lblCurrentVersion->text().contains(QRegularExpression(QStringLiteral(u"^版本: \\d+\\.\\d+\\.\\d+\\.\\d+$"))))
+    EXPECT_TRUE(Form->lblCurrentVersion->text().contains(
+        QRegularExpression(QStringLiteral(u"^版本: \\d+\\.\\d+\\.\\d+\\.\\d+$"))))
         << Form->lblCurrentVersion->text().toStdString();
     EXPECT_EQ(Form->lblHomePage->text(), QStringLiteral("https://example.org/home"));
     EXPECT_EQ(Form->lblAppTitle->font().pointSize(), 24);

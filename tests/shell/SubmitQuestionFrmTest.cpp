@@ -1,9 +1,8 @@
 #include "SubmitQuestionFrm.h"
 
 #include "CallHttpThread.h"
-#include "MainFrm.h"
-
 #include "HttpTestServer.h"
+#include "MainFrm.h"
 #include "ServiceTestSupport.h"
 #include "TestSupport.h"
 #include "foundation/ModalTestSupport.h"
@@ -43,7 +42,9 @@ protected:
 
     int FStatus = 200;
     bool FStall = false;
-    THttpTestServer FServer{[this](const THttpTestRequest&) { return THttpTestReply{FStatus, "<r/>", {}, FStall}; }};
+    THttpTestServer FServer{[this](const THttpTestRequest&) {
+        return THttpTestReply{FStatus, "<r/>", {}, FStall};
+    }};
     QStringList FBoxes;
 };
 

@@ -1,7 +1,6 @@
 #include "SubmitUserInfoFrm.h"
 
 #include "CallHttpThread.h"
-
 #include "HttpTestServer.h"
 #include "ServiceTestSupport.h"
 #include "TestSupport.h"
@@ -40,8 +39,10 @@ TEST_F(SubmitUserInfoFrmTest, MissingDetailsAreAskedForInTurn)
         QString Box;
         const char* Focus;
     } Cases[] = {
-        {"no province", QStringLiteral("  "), QStringLiteral(u"某校"), QStringLiteral(u"请输入省份."), "edtProvince"},
-        {"no school", QStringLiteral(u"浙江"), QStringLiteral("\t"), QStringLiteral(u"请输入学校."), "edtSchool"},
+        {"no province", QStringLiteral("  "), QStringLiteral(u"某校"), QStringLiteral(u"请输入省份."),
+         "edtProvince"},
+        {"no school", QStringLiteral(u"浙江"), QStringLiteral("\t"), QStringLiteral(u"请输入学校."),
+         "edtSchool"},
         {"neither", QString(), QString(), QStringLiteral(u"请输入省份."), "edtProvince"},
     };
     for (const auto& Case : Cases) {
