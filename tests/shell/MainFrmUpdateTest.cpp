@@ -8,6 +8,7 @@
 #include "foundation/ModalTestSupport.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -262,4 +263,20 @@ TEST_F(MainFrmUpdateTest, DownloadReportsItsProgress)
     EXPECT_EQ(Lines.filter(QStringLiteral("Download")),
               QStringList({QStringLiteral("Download Begin: ") + Size,
                            QStringLiteral("Downloading: %1/%1").arg(Size), QStringLiteral("Download End")}));
+}
+
+TEST_F(MainFrmUpdateTest, VerifiedSetupStartsWithItsParametersInItsFolder)
+{
+    FRing->SetSetupRunner({});
+    FSetup = "#!/bin/sh\necho \"$*\" > ran.tmp && mv ran.tmp ran\n";
+    FSignature = FSigner.Sign(FSetup, "version=2.0.0.0");
+    FUpdateReply = Offer;
+    Answer({true});
+    RunChecks();
+    const QString Marker = QFileInfo(SetupPath()).dir().filePath(QStringLiteral("ran"));
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(Marker); }));
+    QFile File(Marker);
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+    EXPECT_EQ(File.readAll(), "setup.exe /sp- /silent /norestart\n");
+    QFile::remove(Marker);
 }
