@@ -317,6 +317,8 @@ void TWBController::SetPicFile(const QString& AValue)
         PicBitmap->Clear();
     PicFile = AValue;
     if (auto* Graphic = dynamic_cast<TGraphicMeta*>(DrawingMeta.get())) {
+        // Assigning an empty picture would change nothing.
+        Graphic->GetGraphic()->Clear();
         Graphic->GetGraphic()->Assign(PicBitmap.get());
         TintWebPicture(Graphic, PicFile);
     }
