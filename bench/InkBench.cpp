@@ -232,7 +232,8 @@ int main(int argc, char** argv)
     std::printf("\ntargets: pen move ratio <= 1.1, drag move ratio <= 1.2, pen move per segment <= 3\n");
     std::printf("pen move ratio 20k/1k: %.2f\n", MedianRatio("PenMove/" + Large, "PenMove/" + Small));
     std::printf("drag move ratio 20k/1k: %.2f\n", MedianRatio("DragMove/" + Large, "DragMove/" + Small));
-    std::printf("pen move per segment vs plain QPainter line: %.2f\n", MedianRatio("PenMove/" + Large, "PlainLine"));
+    std::printf("pen move per segment vs plain QPainter line: %.2f\n",
+                MedianRatio("PenMove/" + Large, "PlainLine"));
     benchmark::Shutdown();
     return 0;
 }

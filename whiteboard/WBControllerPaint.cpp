@@ -1,11 +1,10 @@
-#include "WBController.h"
-#include "WBControllerLayers.h"
-
 #include "GPGraphics.h"
 #include "IconsFrm.h"
 #include "QVBitmap.h"
 #include "QVGDIPStock.h"
 #include "Velorafn.h"
+#include "WBController.h"
+#include "WBControllerLayers.h"
 
 #include <QFont>
 #include <QPainter>
@@ -77,7 +76,8 @@ QImage TWBController::TPageLayers::DrawLayer(const QRect& ARect, const TWBPage* 
     QPainter Painter(&Layer);
     TGPGraphics Graphics(&Painter);
     Graphics.SetSmoothingMode(SmoothingModeAntiAlias);
-    Graphics.TranslateTransform(APage->GetOffsetX() - float(ARect.x()), APage->GetOffsetY() - float(ARect.y()));
+    Graphics.TranslateTransform(APage->GetOffsetX() - float(ARect.x()),
+                                APage->GetOffsetY() - float(ARect.y()));
     Scratch.DrawMetas(Graphics);
     return Layer;
 }
@@ -176,7 +176,8 @@ void TWBController::DrawPageNumber(QPainter& APainter, const QRect& ARect)
     APainter.setFont(Font);
     APainter.setPen(RGBOf(~BgColor));
     APainter.setBrush(Qt::NoBrush);
-    APainter.drawText(ARect.adjusted(8, 8, -8, -8), Qt::AlignRight | Qt::AlignBottom | Qt::TextSingleLine, Text);
+    APainter.drawText(ARect.adjusted(8, 8, -8, -8), Qt::AlignRight | Qt::AlignBottom | Qt::TextSingleLine,
+                      Text);
     APainter.restore();
 }
 

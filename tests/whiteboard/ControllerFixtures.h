@@ -54,7 +54,8 @@ struct TControllerFixture {
     TControllerFixture()
     {
         Controller.OnPageContentChange = [this](TWBController*, TWBPage* APage) {
-            Host.Events.push_back("content " + std::to_string(Controller.GetWBFile()->GetPages()->IndexOf(APage)));
+            Host.Events.push_back("content " +
+                                  std::to_string(Controller.GetWBFile()->GetPages()->IndexOf(APage)));
         };
         Controller.OnPageIndexChange = [this](TWBController*) { Host.Events.push_back("index"); };
     }
@@ -81,7 +82,8 @@ struct TControllerFixture {
 };
 
 // A picture of one colour standing in the rectangle.
-inline TGraphicMeta* AddPicture(TWBPage* APage, const TGPRectF& ARect, float AAngle = 0, QRgb AColor = 0xFFFF0000)
+inline TGraphicMeta* AddPicture(TWBPage* APage, const TGPRectF& ARect, float AAngle = 0,
+                                QRgb AColor = 0xFFFF0000)
 {
     auto* Meta = new TGraphicMeta;
     QImage Image(8, 8, QImage::Format_ARGB32);

@@ -28,9 +28,10 @@ protected:
     }
     void Mouse(QEvent::Type AType, QPoint AAt, Qt::MouseButton AButton = Qt::LeftButton)
     {
-        const Qt::MouseButtons Buttons = AType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(AButton);
-        QMouseEvent Event(AType, AAt, Canvas->mapToGlobal(AAt), AType == QEvent::MouseMove ? Qt::NoButton : AButton,
-                          Buttons, Qt::NoModifier);
+        const Qt::MouseButtons Buttons =
+            AType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(AButton);
+        QMouseEvent Event(AType, AAt, Canvas->mapToGlobal(AAt),
+                          AType == QEvent::MouseMove ? Qt::NoButton : AButton, Buttons, Qt::NoModifier);
         QApplication::sendEvent(Canvas, &Event);
     }
     void Key(int AKey)

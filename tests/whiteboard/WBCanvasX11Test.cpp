@@ -1,14 +1,12 @@
 #include "WBCanvas.h"
-
 #include "XTestSupport.h"
 
 #include <QCursor>
 #include <QLineEdit>
 
+#include <gtest/gtest.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 
@@ -42,8 +40,9 @@ xcb_keycode_t KeyCodeOf(quint32 AKeySym)
 void XTestFake(uint8_t AType, uint8_t ADetail, QPoint AAt = {})
 {
     xcb_connection_t* C = TX11fn::Connection();
-    xcb_test_fake_input(C, AType, ADetail, XCB_CURRENT_TIME, AType == XCB_MOTION_NOTIFY ? TX11fn::RootWindow() : XCB_NONE,
-                        int16_t(AAt.x()), int16_t(AAt.y()), 0);
+    xcb_test_fake_input(C, AType, ADetail, XCB_CURRENT_TIME,
+                        AType == XCB_MOTION_NOTIFY ? TX11fn::RootWindow() : XCB_NONE, int16_t(AAt.x()),
+                        int16_t(AAt.y()), 0);
     xcb_flush(C);
 }
 

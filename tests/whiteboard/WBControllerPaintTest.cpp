@@ -1,9 +1,7 @@
-#include "WBController.h"
-
 #include "ControllerFixtures.h"
-#include "TestSupport.h"
-
 #include "GPGraphics.h"
+#include "TestSupport.h"
+#include "WBController.h"
 
 #include <QPainter>
 #include <QTemporaryDir>

@@ -1,7 +1,6 @@
-#include "WBController.h"
-
 #include "ControllerFixtures.h"
 #include "TestSupport.h"
+#include "WBController.h"
 
 #include <gtest/gtest.h>
 
@@ -121,10 +120,10 @@ TEST_F(TWBControllerSelectTest, HoverCursors)
         int Y;
         TCursor Cursor;
     };
-    const TCase Cases[] = {{"body", 120, 140, crSizeAll},        {"top-left", 100, 100, crSizeNWSE},
-                           {"bottom", 150, 150, crSizeNS},      {"top-right", 200, 100, crSizeNESW},
-                           {"left", 100, 125, crSizeWE},        {"rotate", 264, 125, crWBRotate},
-                           {"centre", 150, 125, crHandPoint},   {"nothing", 20, 20, crDefault}};
+    const TCase Cases[] = {{"body", 120, 140, crSizeAll},     {"top-left", 100, 100, crSizeNWSE},
+                           {"bottom", 150, 150, crSizeNS},    {"top-right", 200, 100, crSizeNESW},
+                           {"left", 100, 125, crSizeWE},      {"rotate", 264, 125, crWBRotate},
+                           {"centre", 150, 125, crHandPoint}, {"nothing", 20, 20, crDefault}};
     Page()->Selection()->Add(AddPicture(Page(), {100, 100, 100, 50}));
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.name);
@@ -218,9 +217,12 @@ TEST_F(TWBControllerSelectTest, RotationRoundsToWholeDegrees)
         float Angle;
     };
     // About the centre (150, 125).
-    const TCase Cases[] = {{"straight right", 400, 125, 360}, {"straight down", 150, 300, 90},
-                           {"diagonal", 250, 225, 45},        {"a degree below the right", 1150, 142, 1},
-                           {"half a degree rounds down", 1150, 133, 0}, {"up and left", 50, 25, 225}};
+    const TCase Cases[] = {{"straight right", 400, 125, 360},
+                           {"straight down", 150, 300, 90},
+                           {"diagonal", 250, 225, 45},
+                           {"a degree below the right", 1150, 142, 1},
+                           {"half a degree rounds down", 1150, 133, 0},
+                           {"up and left", 50, 25, 225}};
     TGraphicMeta* Picture = AddPicture(Page(), {100, 100, 100, 50});
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.name);

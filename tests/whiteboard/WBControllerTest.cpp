@@ -52,11 +52,20 @@ TEST_F(TWBControllerTest, ClickWithoutMovement)
         int Added;
     };
     const TCase Cases[] = {
-        {"normal pen", wtNormalPen, 0}, {"highlighter", wtAlphaPen, 0},   {"brush", wtPaiPen, 0},
-        {"line", wtBeeline, 1},         {"dashed line", wtDashBeeline, 1}, {"arrow", wtArrowLine, 1},
-        {"length arrow", wtLengthArrowLine, 1}, {"polyline", wtPolyline, 0}, {"rectangle", wtRectangle, 1},
-        {"ellipse", wtEllipse, 1},      {"eraser", wtEraser, 0},          {"picture", wtGraphic, 0},
-        {"select", wtSelect, 0},        {"hand", wtHand, 0},
+        {"normal pen", wtNormalPen, 0},
+        {"highlighter", wtAlphaPen, 0},
+        {"brush", wtPaiPen, 0},
+        {"line", wtBeeline, 1},
+        {"dashed line", wtDashBeeline, 1},
+        {"arrow", wtArrowLine, 1},
+        {"length arrow", wtLengthArrowLine, 1},
+        {"polyline", wtPolyline, 0},
+        {"rectangle", wtRectangle, 1},
+        {"ellipse", wtEllipse, 1},
+        {"eraser", wtEraser, 0},
+        {"picture", wtGraphic, 0},
+        {"select", wtSelect, 0},
+        {"hand", wtHand, 0},
     };
     Controller.SetPicFile(PictureFile());
     for (const TCase& Case : Cases) {
@@ -210,8 +219,11 @@ TEST_F(TWBControllerTest, RightReleaseReturnsToTheSelectTool)
         TWBTool Tool;
         bool Changes;
     };
-    const TCase Cases[] = {{"select", wtSelect, false}, {"pen", wtNormalPen, true}, {"eraser", wtEraser, true},
-                           {"picture", wtGraphic, true}, {"hand", wtHand, true}};
+    const TCase Cases[] = {{"select", wtSelect, false},
+                           {"pen", wtNormalPen, true},
+                           {"eraser", wtEraser, true},
+                           {"picture", wtGraphic, true},
+                           {"hand", wtHand, true}};
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.name);
         TControllerFixture F;
@@ -306,8 +318,8 @@ TEST_F(TWBControllerTest, CursorPerTool)
         TCursor Cursor;
     };
     const TCase Cases[] = {{"select over nothing", wtSelect, crDefault}, {"pen", wtNormalPen, crWBNormalPen},
-                           {"ellipse", wtEllipse, crWBNormalPen},       {"eraser", wtEraser, crWBErasePen},
-                           {"picture", wtGraphic, crWBRectangle},       {"hand", wtHand, crHandPoint}};
+                           {"ellipse", wtEllipse, crWBNormalPen},        {"eraser", wtEraser, crWBErasePen},
+                           {"picture", wtGraphic, crWBRectangle},        {"hand", wtHand, crHandPoint}};
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.name);
         Controller.SetTool(Case.Tool);
