@@ -434,10 +434,13 @@ void TWBController::Commit()
 void TWBController::CancelDrag()
 {
     DrawingMeta.reset();
+    // A picture half moved, resized or turned goes back to where the drag found it.
+    if (PendingReUndo)
+        PendingReUndo->Undo();
     PendingReUndo.reset();
     DragMode = wdmNone;
     LeftDown = false;
-    FLayers->EndDrag();
+    FLayers->Clear();
 }
 
 void TWBController::KeyDown(int AKey, Qt::KeyboardModifiers AShift)

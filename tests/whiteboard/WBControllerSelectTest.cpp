@@ -258,6 +258,33 @@ TEST_F(TWBControllerSelectTest, StaleHandleCodeRunsTheHitTestAgain)
     EXPECT_EQ(BoundsOf(Picture), (TGPRectF{105, 100, 100, 50}));
 }
 
+TEST_F(TWBControllerSelectTest, ToolChangeDuringADragPutsThePictureBack)
+{
+    struct TCase {
+        const char* name;
+        QPoint Press;
+    };
+    const TCase Cases[] = {{"move", {120, 120}}, {"resize", {200, 150}}, {"rotate", {264, 125}}};
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.name);
+        TControllerFixture F;
+        TGraphicMeta* Picture = AddPicture(F.Page(), {100, 100, 100, 50});
+        F.Page()->Selection()->Add(Picture);
+        F.Controller.MouseMove(Qt::NoModifier, Case.Press.x(), Case.Press.y());
+        F.Controller.MouseDown(Qt::LeftButton, Qt::NoModifier, Case.Press.x(), Case.Press.y());
+        F.Controller.MouseMove(Qt::NoModifier, 300, 250);
+        ASSERT_TRUE(!(Picture->GetPoints()->Bounds() == TGPRectF{100, 100, 100, 50}) || Picture->GetAngle() != 0);
+        F.Controller.SetTool(wtNormalPen);
+        EXPECT_EQ(Picture->GetPoints()->Bounds(), (TGPRectF{100, 100, 100, 50}));
+        EXPECT_EQ(Picture->GetAngle(), 0);
+        EXPECT_EQ(int(F.Controller.GetDragMode()), int(wdmNone));
+        // The release after it draws nothing and records nothing.
+        F.Controller.MouseUp(Qt::LeftButton, Qt::NoModifier, 300, 250);
+        EXPECT_EQ(F.Metas()->Count(), 1);
+        EXPECT_EQ(F.Page()->ReUndoMgr()->Count(), 0);
+    }
+}
+
 TEST_F(TWBControllerSelectTest, CentreHandleWithoutAMenuOnlyEndsTheDrag)
 {
     Page()->Selection()->Add(AddPicture(Page(), {100, 100, 100, 50}));
