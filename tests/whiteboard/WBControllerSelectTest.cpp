@@ -273,7 +273,8 @@ TEST_F(TWBControllerSelectTest, ToolChangeDuringADragPutsThePictureBack)
         F.Controller.MouseMove(Qt::NoModifier, Case.Press.x(), Case.Press.y());
         F.Controller.MouseDown(Qt::LeftButton, Qt::NoModifier, Case.Press.x(), Case.Press.y());
         F.Controller.MouseMove(Qt::NoModifier, 300, 250);
-        ASSERT_TRUE(!(Picture->GetPoints()->Bounds() == TGPRectF{100, 100, 100, 50}) || Picture->GetAngle() != 0);
+        ASSERT_TRUE(!(Picture->GetPoints()->Bounds() == TGPRectF{100, 100, 100, 50}) ||
+                    Picture->GetAngle() != 0);
         F.Controller.SetTool(wtNormalPen);
         EXPECT_EQ(Picture->GetPoints()->Bounds(), (TGPRectF{100, 100, 100, 50}));
         EXPECT_EQ(Picture->GetAngle(), 0);
