@@ -2,6 +2,10 @@
 #include "TestSupport.h"
 #include "WBController.h"
 
+#include <QCursor>
+#include <QMenu>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -295,6 +299,30 @@ TEST_F(TWBControllerSelectTest, CentreHandleWithoutAMenuOnlyEndsTheDrag)
     Controller.MouseUp(Qt::LeftButton, Qt::NoModifier, 150, 125);
     EXPECT_EQ(int(Controller.GetDragMode()), int(wdmNone));
     EXPECT_EQ(int(Controller.GetHoverCode()), int(whNone));
+    EXPECT_EQ(Page()->ReUndoMgr()->Count(), 0);
+}
+
+// The centre handle opens the menu; after it closes the hover follows the mouse cursor again.
+TEST_F(TWBControllerSelectTest, CentreHandleOpensTheMenu)
+{
+    QMenu Menu;
+    Menu.addAction(QStringLiteral("删除"));
+    int Shown = 0;
+    QObject::connect(&Menu, &QMenu::aboutToShow, [&] {
+        ++Shown;
+        QTimer::singleShot(0, &Menu, &QMenu::close);
+    });
+    Controller.SetPopupMenu(&Menu);
+    Page()->Selection()->Add(AddPicture(Page(), {100, 100, 100, 50}));
+    Controller.MouseMove(Qt::NoModifier, 150, 125);
+    ASSERT_EQ(int(Controller.GetHoverCode()), int(whCenter));
+    Controller.MouseDown(Qt::LeftButton, Qt::NoModifier, 150, 125);
+    // Meanwhile the mouse cursor went onto the body: the client point is the screen point less the offset.
+    QCursor::setPos(Host.Offset + QPoint(120, 140));
+    Controller.MouseUp(Qt::LeftButton, Qt::NoModifier, 150, 125);
+    EXPECT_EQ(Shown, 1);
+    EXPECT_EQ(int(Controller.GetHoverCode()), int(whBody));
+    EXPECT_EQ(Host.Cursor, crSizeAll);
     EXPECT_EQ(Page()->ReUndoMgr()->Count(), 0);
 }
 
