@@ -3,6 +3,7 @@
 
 #include <QCursor>
 #include <QLineEdit>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -90,6 +91,26 @@ protected:
         SyncWithServer();
     }
     const TMetaList* Metas() const { return Canvas->GetWBFile()->GetPage(0)->GetMetas(); }
+    // A real drag through the points of the canvas, pressed at the first and released at the last.
+    void XTestDrag(std::initializer_list<QPoint> APoints)
+    {
+        bool First = true;
+        for (const QPoint& P : APoints) {
+            XTestFake(XCB_MOTION_NOTIFY, 0, RootPosition(Canvas, P));
+            if (First)
+                XTestFake(XCB_BUTTON_PRESS, 1);
+            First = false;
+        }
+        XTestFake(XCB_BUTTON_RELEASE, 1);
+    }
+    // What the screen shows at a point of the canvas, once it shows it.
+    bool ShowsNear(QPoint AAt, QRgb AColour)
+    {
+        return WaitFor([&] {
+            SyncWithServer();
+            return NearColour(ServerPixel(quint32(Window.winId()), Canvas->mapTo(&Window, AAt)), AColour);
+        });
+    }
 
     QWidget Window;
     QLineEdit* Edit = nullptr;
@@ -114,6 +135,78 @@ TEST_F(TWBCanvasX11Test, RealDragMakesAStroke)
         return NearColour(ServerPixel(quint32(Window.winId()), Canvas->mapTo(&Window, QPoint(170, 150))),
                           qRgb(255, 0, 0));
     }));
+}
+
+// Every tool on a real canvas: the drawing tools each add their object, the eraser cuts a stroke, the
+// picture tool places a picture that the select tool then moves and turns, and the hand pans the page.
+TEST_F(TWBCanvasX11Test, EveryToolOnTheTestDesktop)
+{
+    struct TCase {
+        const char* name;
+        TWBTool Tool;
+        const char* ClassName;
+    };
+    const TCase Cases[] = {{"pen", wtNormalPen, "TNormalPenMeta"},
+                           {"highlighter", wtAlphaPen, "TAlphaPenMeta"},
+                           {"brush", wtPaiPen, "TPaiPenMeta"},
+                           {"line", wtBeeline, "TBeelineMeta"},
+                           {"dashed line", wtDashBeeline, "TDashBeelineMeta"},
+                           {"arrow", wtArrowLine, "TArrowLineMeta"},
+                           {"length arrow", wtLengthArrowLine, "TLengthArrowLineMeta"},
+                           {"polyline", wtPolyline, "TPolylineMeta"},
+                           {"rectangle", wtRectangle, "TRectangeLineMeta"},
+                           {"ellipse", wtEllipse, "TEllipseLineMeta"}};
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.name);
+        Canvas->SetTool(Case.Tool);
+        const int Before = Metas()->Count();
+        XTestDrag({{50, 60}, {120, 90}, {200, 140}});
+        ASSERT_TRUE(WaitFor([&] { return Metas()->Count() == Before + 1; }));
+        EXPECT_STREQ(Metas()->GetItem(Before)->MetaObject()->className(), Case.ClassName);
+    }
+
+    // A red stroke across the page, and the eraser down through it.
+    Canvas->SetTool(wtNormalPen);
+    Canvas->SetPenWidth(10);
+    XTestDrag({{20, 230}, {200, 230}, {380, 230}});
+    ASSERT_TRUE(ShowsNear({200, 230}, qRgb(255, 0, 0)));
+    Canvas->SetEraserRadius(12);
+    Canvas->SetTool(wtEraser);
+    int Count = Metas()->Count();
+    XTestDrag({{200, 190}, {200, 230}, {200, 270}});
+    ASSERT_TRUE(WaitFor([&] { return Metas()->Count() == Count + 1; }));
+    EXPECT_STREQ(Metas()->GetItem(Count)->MetaObject()->className(), "TEraserMeta");
+    EXPECT_TRUE(ShowsNear({200, 230}, qRgb(0, 0, 0)));
+    EXPECT_TRUE(ShowsNear({100, 230}, qRgb(255, 0, 0)));
+
+    // A blue picture dragged out at the top.
+    QTemporaryDir Dir;
+    QImage Blue(16, 16, QImage::Format_RGB32);
+    Blue.fill(qRgb(0, 0, 255));
+    const QString File = Dir.filePath(QStringLiteral("blue.png"));
+    ASSERT_TRUE(Blue.save(File));
+    Canvas->SetPicFile(File);
+    Canvas->SetTool(wtGraphic);
+    Count = Metas()->Count();
+    XTestDrag({{200, 20}, {240, 50}, {280, 80}});
+    ASSERT_TRUE(WaitFor([&] { return Metas()->Count() == Count + 1; }));
+    TWBMeta* Picture = Metas()->GetItem(Count);
+    EXPECT_EQ(Picture->GetPoints()->Bounds(), (TGPRectF{200, 20, 80, 60}));
+    EXPECT_TRUE(ShowsNear({240, 50}, qRgb(0, 0, 255)));
+
+    // The select tool moves it by (20, 10), then turns it by its rotate handle straight below its centre.
+    Canvas->SetTool(wtSelect);
+    XTestDrag({{220, 40}, {230, 45}, {240, 50}});
+    ASSERT_TRUE(WaitFor([&] { return Picture->GetPoints()->Bounds() == TGPRectF{220, 30, 80, 60}; }));
+    EXPECT_TRUE(Canvas->HasSelection());
+    XTestDrag({{364, 60}, {330, 120}, {260, 160}});
+    EXPECT_TRUE(WaitFor([&] { return Picture->GetAngle() == 90; }));
+
+    // The hand pans the page.
+    Canvas->SetTool(wtHand);
+    XTestDrag({{20, 280}, {40, 285}, {70, 290}});
+    EXPECT_TRUE(WaitFor([&] { return Canvas->GetWBFile()->GetPage(0)->GetOffsetX() == 50; }));
+    EXPECT_EQ(Canvas->GetWBFile()->GetPage(0)->GetOffsetY(), 10);
 }
 
 TEST_F(TWBCanvasX11Test, ArrowKeysAndTabReachTheBoard)
