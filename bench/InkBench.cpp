@@ -1,7 +1,6 @@
 #include "BenchSupport.h"
 #include "WBController.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -10,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -101,6 +101,14 @@ TBoard& Board(int AStrokes)
     return *Board;
 }
 
+// This thread's processor time: the machine's other work barely moves it, as it moves the clock.
+double ThreadSeconds()
+{
+    timespec Now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
+    return double(Now.tv_sec) + double(Now.tv_nsec) * 1e-9;
+}
+
 // Time of each move, for the medians.
 std::map<std::string, std::vector<double>>& MoveTimes()
 {
@@ -123,31 +131,39 @@ QPoint PenPoint(int AMove)
     return {200 + Step * 3, 400 + (AMove / 400 % 2 == 0 ? Step % 20 : 20 - Step % 20) * 2};
 }
 
+// One pen move on the page of that many strokes, timed; a stroke starts afresh now and then.
+double PenStep(int AStrokes, int AMove)
+{
+    TWBController& C = Board(AStrokes).Controller;
+    if (AMove % MovesPerStroke == 0) {
+        // The right button drops the stroke, so the page stays as it is.
+        C.MouseUp(Qt::RightButton, Qt::NoModifier, 0, 0);
+        C.SetTool(wtNormalPen);
+        C.SetPenWidth(3);
+        C.SetPenColor(0xFFFF0000);
+        const QPoint Start = PenPoint(AMove);
+        C.MouseDown(Qt::LeftButton, Qt::NoModifier, Start.x(), Start.y());
+    }
+    const QPoint P = PenPoint(AMove + 1);
+    const double Began = ThreadSeconds();
+    C.MouseMove(Qt::NoModifier, P.x(), P.y());
+    return ThreadSeconds() - Began;
+}
+
+// The small and the large page take turns, so that both see the machine as it is at that moment.
 void PenMove(benchmark::State& AState)
 {
-    TBoard& B = Board(int(AState.range(0)));
-    TWBController& C = B.Controller;
-    C.SetPenWidth(3);
-    C.SetPenColor(0xFFFF0000);
-    std::vector<double>& Times = MoveTimes()["PenMove/" + std::to_string(AState.range(0))];
+    std::vector<double>& Small = MoveTimes()["PenMove/small"];
+    std::vector<double>& Large = MoveTimes()["PenMove/large"];
     int Move = 0;
-    QElapsedTimer Timer;
     for (auto _ : AState) {
-        if (Move % MovesPerStroke == 0) {
-            // The right button drops the stroke, so the page stays as it is.
-            C.MouseUp(Qt::RightButton, Qt::NoModifier, 0, 0);
-            C.SetTool(wtNormalPen);
-            const QPoint Start = PenPoint(Move);
-            C.MouseDown(Qt::LeftButton, Qt::NoModifier, Start.x(), Start.y());
-        }
-        const QPoint P = PenPoint(++Move);
-        Timer.start();
-        C.MouseMove(Qt::NoModifier, P.x(), P.y());
-        const double Seconds = double(Timer.nsecsElapsed()) * 1e-9;
-        AState.SetIterationTime(Seconds);
-        Times.push_back(Seconds);
+        Small.push_back(PenStep(SmallPage, Move));
+        Large.push_back(PenStep(LargePage, Move));
+        AState.SetIterationTime(Small.back() + Large.back());
+        ++Move;
     }
-    C.MouseUp(Qt::RightButton, Qt::NoModifier, 0, 0);
+    Board(SmallPage).Controller.MouseUp(Qt::RightButton, Qt::NoModifier, 0, 0);
+    Board(LargePage).Controller.MouseUp(Qt::RightButton, Qt::NoModifier, 0, 0);
 }
 
 // The reference: the same segments drawn with a plain QPainter on the same buffer.
@@ -157,55 +173,77 @@ void PlainLine(benchmark::State& AState)
     Buffer.fill(Qt::black);
     std::vector<double>& Times = MoveTimes()["PlainLine"];
     int Move = 0;
-    QElapsedTimer Timer;
     for (auto _ : AState) {
         const QPoint From = PenPoint(Move);
         const QPoint To = PenPoint(++Move);
-        Timer.start();
+        const double Began = ThreadSeconds();
         {
             QPainter Painter(&Buffer);
             Painter.setRenderHint(QPainter::Antialiasing);
             Painter.setPen(QPen(QColor(255, 0, 0), 3));
             Painter.drawLine(From, To);
         }
-        const double Seconds = double(Timer.nsecsElapsed()) * 1e-9;
+        const double Seconds = ThreadSeconds() - Began;
         AState.SetIterationTime(Seconds);
         Times.push_back(Seconds);
     }
 }
 
-// A move of the photo by the select tool: each one repaints the surface.
-void DragMove(benchmark::State& AState)
+// Where the drag of the photo takes hold: on its body, away from the centre handle of a selected photo.
+QPoint DragPoint(int AStrokes)
 {
-    TBoard& B = Board(int(AState.range(0)));
-    TWBController& C = B.Controller;
+    const TGPPointF Center = Board(AStrokes).Photo->GetCenter();
+    return {int(Center.X) + 100, int(Center.Y) + 60};
+}
+
+void StartDrag(int AStrokes)
+{
+    TWBController& C = Board(AStrokes).Controller;
     C.SetTool(wtSelect);
     C.CurrentPage()->Selection()->Clear();
-    // On the body, away from the centre handle that a selected photo shows.
-    const TGPPointF Center = B.Photo->GetCenter();
-    const QPoint Start(int(Center.X) + 100, int(Center.Y) + 60);
+    const QPoint Start = DragPoint(AStrokes);
     C.MouseMove(Qt::NoModifier, Start.x(), Start.y());
     C.MouseDown(Qt::LeftButton, Qt::NoModifier, Start.x(), Start.y());
     // The first move draws the layers under and over the photo.
     C.MouseMove(Qt::NoModifier, Start.x() + 1, Start.y());
-    std::vector<double>& Times = MoveTimes()["DragMove/" + std::to_string(AState.range(0))];
-    int Move = 0;
-    QElapsedTimer Timer;
-    for (auto _ : AState) {
-        const int Offset = ++Move % 40 < 20 ? Move % 20 : 20 - Move % 20;
-        Timer.start();
-        C.MouseMove(Qt::NoModifier, Start.x() + Offset, Start.y() + Offset / 2);
-        const double Seconds = double(Timer.nsecsElapsed()) * 1e-9;
-        AState.SetIterationTime(Seconds);
-        Times.push_back(Seconds);
-    }
-    // Back where it began: the page keeps no record of the benchmark.
-    C.MouseUp(Qt::LeftButton, Qt::NoModifier, Start.x(), Start.y());
 }
 
-BENCHMARK(PenMove)->Arg(SmallPage)->Arg(LargePage)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// One move of the dragged photo, timed: each one repaints the surface.
+double DragStep(int AStrokes, int AMove)
+{
+    const QPoint Start = DragPoint(AStrokes);
+    const int Offset = AMove % 40 < 20 ? AMove % 20 : 20 - AMove % 20;
+    const double Began = ThreadSeconds();
+    Board(AStrokes).Controller.MouseMove(Qt::NoModifier, Start.x() + Offset, Start.y() + Offset / 2);
+    return ThreadSeconds() - Began;
+}
+
+void DragMove(benchmark::State& AState)
+{
+    StartDrag(SmallPage);
+    StartDrag(LargePage);
+    std::vector<double>& Small = MoveTimes()["DragMove/small"];
+    std::vector<double>& Large = MoveTimes()["DragMove/large"];
+    int Move = 0;
+    for (auto _ : AState) {
+        ++Move;
+        Small.push_back(DragStep(SmallPage, Move));
+        Large.push_back(DragStep(LargePage, Move));
+        AState.SetIterationTime(Small.back() + Large.back());
+    }
+    // Back where it began: the page keeps no record of the benchmark.
+    for (const int Strokes : {SmallPage, LargePage}) {
+        TWBController& C = Board(Strokes).Controller;
+        const TGPPointF Down = C.GetDownPoint();
+        C.MouseMove(Qt::NoModifier, int(Down.X), int(Down.Y));
+        C.MouseUp(Qt::LeftButton, Qt::NoModifier, int(Down.X), int(Down.Y));
+    }
+}
+
+// Each iteration of the page benchmarks is a move on either page.
+BENCHMARK(PenMove)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlainLine)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(DragMove)->Arg(SmallPage)->Arg(LargePage)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(DragMove)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 double MedianRatio(const std::string& AOurs, const std::string& APeer)
 {
@@ -227,13 +265,11 @@ int main(int argc, char** argv)
                 LargePage, StrokePointCount, ScreenWidth, ScreenHeight);
     TTimeRatioReporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
-    const std::string Small = std::to_string(SmallPage);
-    const std::string Large = std::to_string(LargePage);
     std::printf("\ntargets: pen move ratio <= 1.1, drag move ratio <= 1.2, pen move per segment <= 3\n");
-    std::printf("pen move ratio 20k/1k: %.2f\n", MedianRatio("PenMove/" + Large, "PenMove/" + Small));
-    std::printf("drag move ratio 20k/1k: %.2f\n", MedianRatio("DragMove/" + Large, "DragMove/" + Small));
+    std::printf("pen move ratio 20k/1k: %.2f\n", MedianRatio("PenMove/large", "PenMove/small"));
+    std::printf("drag move ratio 20k/1k: %.2f\n", MedianRatio("DragMove/large", "DragMove/small"));
     std::printf("pen move per segment vs plain QPainter line: %.2f\n",
-                MedianRatio("PenMove/" + Large, "PlainLine"));
+                MedianRatio("PenMove/large", "PlainLine"));
     benchmark::Shutdown();
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ protected:
         Page()->SetOffsetX(7);
         Page()->SetOffsetY(-3);
         AddStroke(Page(), {{20, 40}, {300, 60}}, 12, 0xFF00FF00);
-        TGraphicMeta* Picture = AddPicture(Page(), {60, 20, 80, 80}, 0, 0xFFFF0000);
+        TGraphicMeta* Picture = AddPicture(Page(), {60, 20, 80, 80}, 20, 0xFFFF0000);
         AddStroke(Page(), {{40, 90}, {250, 30}}, 8, 0x800000FF);
         auto* Eraser = new TEraserMeta;
         Eraser->GetPen()->SetWidth(20);
@@ -72,7 +73,7 @@ protected:
         AddStroke(Page(), {{10, 150}, {380, 160}}, 6, 0xFFFFFF00);
         return Picture;
     }
-    // The frame, handles and connector of an unturned selected picture, in client pixels.
+    // The frame, handles and connector of a selected picture, in client pixels.
     std::function<bool(int, int)> FrameOf(const TWBMeta* AMeta) const
     {
         const TGPRectF B = AMeta->GetPoints()->Bounds();
@@ -80,14 +81,26 @@ protected:
         const float T = B.Y + Page()->GetOffsetY();
         const float R = L + B.Width;
         const float Bottom = T + B.Height;
-        return [=](int X, int Y) {
-            const auto Near = [](float A, float B) { return std::abs(A - B) <= 10; };
-            const bool InX = X >= L - 10 && X <= R + 10;
-            const bool InY = Y >= T - 10 && Y <= Bottom + 10;
+        QTransform Unturn;
+        Unturn.translate((L + R) / 2, (T + Bottom) / 2);
+        Unturn.rotate(-AMeta->GetAngle());
+        Unturn.translate(-(L + R) / 2, -(T + Bottom) / 2);
+        return [=](int AX, int AY) {
+            const QPointF U = Unturn.map(QPointF(AX, AY));
+            const float X = float(U.x());
+            const float Y = float(U.y());
             const float MidX = (L + R) / 2;
             const float MidY = (T + Bottom) / 2;
+            const QPointF Handles[] = {{L, T},         {MidX, T},   {R, T},    {R, MidY},      {R, Bottom},
+                                       {MidX, Bottom}, {L, Bottom}, {L, MidY}, {R + 64, MidY}, {MidX, MidY}};
+            for (const QPointF& H : Handles)
+                if (std::abs(X - H.x()) <= 10 && std::abs(Y - H.y()) <= 10)
+                    return true;
+            const auto Near = [](float A, float B) { return std::abs(A - B) <= 3; };
+            const bool InX = X >= L - 3 && X <= R + 3;
+            const bool InY = Y >= T - 3 && Y <= Bottom + 3;
             return (InY && (Near(X, L) || Near(X, R))) || (InX && (Near(Y, T) || Near(Y, Bottom))) ||
-                   (Near(Y, MidY) && X >= R && X <= R + 74) || (Near(X, MidX) && Near(Y, MidY));
+                   (Near(Y, MidY) && X >= R && X <= R + 66);
         };
     }
     QString SavePicture(QSize ASize, QRgb AColor = 0xFF3366CC, const char* AName = "picture.png")
@@ -117,7 +130,7 @@ TEST_F(TWBControllerPaintTest, LayeredPaintEqualsThePageDrawnWhole)
     EXPECT_LE(MaxDifference(Painted(), DrawnWhole()), 2);
 
     Controller.SetTool(wtSelect);
-    const QPoint Body(107, 57);
+    const QPoint Body(107, 60);
     Controller.MouseMove(Qt::NoModifier, Body.x(), Body.y());
     ASSERT_EQ(Controller.GetHitMeta(), Picture);
     Controller.MouseDown(Qt::LeftButton, Qt::NoModifier, Body.x(), Body.y());
