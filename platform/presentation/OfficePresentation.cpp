@@ -104,26 +104,32 @@ QString TOfficePresentation::ProfileSettingsFile()
            "/libreoffice/4/user/registrymodifications.xcu";
 }
 
+bool TOfficePresentation::AddConnectionSetting(QByteArray& ASettings, const QString& AConnection)
+{
+    if (ASettings.contains(SettingName))
+        return false;
+    const qsizetype End = ASettings.lastIndexOf("</oor:items>");
+    if (End < 0)
+        return false;
+    ASettings.insert(End, QStringLiteral("<item oor:path=\"/org.openoffice.Setup/Office\"><prop oor:name=\"%1\" "
+                                         "oor:op=\"fuse\"><value>%2</value></prop></item>\n")
+                              .arg(QLatin1String(SettingName), AConnection.toHtmlEscaped())
+                              .toUtf8());
+    return true;
+}
+
 bool TOfficePresentation::EnsureProfileListens()
 {
     QFile File(ProfileSettingsFile());
     // A profile that does not exist yet is made by the office's first start, which gets the argument.
     if (!File.open(QIODevice::ReadOnly))
         return false;
-    QByteArray Text = File.readAll();
+    QByteArray Settings = File.readAll();
     File.close();
-    if (Text.contains(SettingName))
-        return true;
-    const qsizetype End = Text.lastIndexOf("</oor:items>");
-    if (End < 0 || !OfficeProcesses().isEmpty())
-        return false;
-    const QByteArray Item = QStringLiteral("<item oor:path=\"/org.openoffice.Setup/Office\"><prop oor:name=\"%1\" "
-                                           "oor:op=\"fuse\"><value>%2</value></prop></item>\n")
-                                .arg(QLatin1String(SettingName), Connection())
-                                .toUtf8();
-    Text.insert(End, Item);
+    if (!AddConnectionSetting(Settings, Connection()))
+        return Settings.contains(SettingName);
     QString Error;
-    return TAtomicFile::Write(File.fileName(), Text, Error);
+    return OfficeProcesses().isEmpty() && TAtomicFile::Write(File.fileName(), Settings, Error);
 }
 
 bool TOfficePresentation::StartOffice(const QStringList& AArguments)

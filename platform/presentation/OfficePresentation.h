@@ -2,6 +2,7 @@
 
 #include "Presentation.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -46,6 +47,9 @@ public:
     // Adds the connection setting to an existing profile that lacks one; only while no office runs,
     // because the office rewrites the file when it ends. True when the profile has the setting.
     bool EnsureProfileListens();
+    // Adds the setting to the text of a settings file; false when it has one already (the user's own is
+    // kept) or is no settings file.
+    static bool AddConnectionSetting(QByteArray& ASettings, const QString& AConnection);
 
 private:
     QString FHelperPath;

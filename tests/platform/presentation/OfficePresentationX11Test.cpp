@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -67,23 +69,29 @@ protected:
     void TearDown() override
     {
         TPPTInfo::SetPresentation(nullptr);
-        for (const qint64 Pid : TOfficePresentation::OfficeProcesses()) {
-            QFile CommandLine(QStringLiteral("/proc/%1/cmdline").arg(Pid));
-            if (CommandLine.open(QIODevice::ReadOnly) && CommandLine.readAll().contains(Pipe.toUtf8())) {
-                ::kill(pid_t(Pid), SIGCONT);
-                ::kill(pid_t(Pid), SIGKILL);
-            }
+        if (const qint64 Pid = OurOffice()) {
+            ::kill(pid_t(Pid), SIGCONT);
+            ::kill(pid_t(Pid), SIGKILL);
         }
     }
 
+    // The office that has this test's deck open.
     qint64 OurOffice() const
     {
         for (const qint64 Pid : TOfficePresentation::OfficeProcesses()) {
             QFile CommandLine(QStringLiteral("/proc/%1/cmdline").arg(Pid));
-            if (CommandLine.open(QIODevice::ReadOnly) && CommandLine.readAll().contains(Pipe.toUtf8()))
+            if (CommandLine.open(QIODevice::ReadOnly) && CommandLine.readAll().contains(Dir.path().toUtf8()))
                 return Pid;
         }
         return 0;
+    }
+    QString WriteDeck()
+    {
+        const QString Name = Dir.filePath("deck.fodp");
+        QFile File(Name);
+        EXPECT_TRUE(File.open(QIODevice::WriteOnly));
+        File.write(Deck);
+        return Name;
     }
     static quint32 WindowOfKind(TPresentationWindowKind AKind)
     {
@@ -102,11 +110,7 @@ protected:
     // Opens the deck (with a lock file left behind as by a crash) and starts its show.
     void OpenAndStart()
     {
-        const QString Name = Dir.filePath("deck.fodp");
-        QFile File(Name);
-        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-        File.write(Deck);
-        File.close();
+        const QString Name = WriteDeck();
         QFile Lock(Dir.filePath(".~lock.deck.fodp#"));
         ASSERT_TRUE(Lock.open(QIODevice::WriteOnly));
         Lock.write("Someone,somewhere,host,01.01.2020 10:00,file:///home/someone/.config/libreoffice/4;");
@@ -131,6 +135,8 @@ TEST_F(OfficePresentationX11Test, TurnsTheShowsPagesAndSetsItsPen)
     if (HasFatalFailure())
         return;
     EXPECT_TRUE(TPPTInfo::CanCreatePowerPoint());
+    EXPECT_TRUE(TPPTInfo::ShowPowerPoint());
+    EXPECT_TRUE(WaitFor([] { return TX11fn::ActiveWindow() == WindowOfKind(pwkShow); }, Answer));
 
     TPPTInfo::SendPageDownKey();
     EXPECT_TRUE(WaitFor([] { return Slide() == 1; }, Answer));
@@ -192,6 +198,27 @@ TEST_F(OfficePresentationX11Test, AStoppedOfficeFreezesNothing)
     EXPECT_TRUE(AfterStop == 0 || AfterStop == 1) << AfterStop;
     TPPTInfo::SendPageDownKey();
     EXPECT_TRUE(WaitFor([&] { return Slide() == AfterStop + 1; }, Answer));
+}
+
+TEST_F(OfficePresentationX11Test, AnOfficeTheUserStartsListensOnceTheProfileSaysSo)
+{
+    const QString Soffice = TOfficePresentation::ProgramFolder() + "/soffice";
+    // A profile with a setting of the user's, as the office leaves it.
+    const QString Settings = TOfficePresentation::ProfileSettingsFile();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(Settings).path()));
+    QFile File(Settings);
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    File.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+               "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+               "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"ShowTipOfTheDay\" "
+               "oor:op=\"fuse\"><value>false</value></prop></item>\n</oor:items>\n");
+    File.close();
+    ASSERT_TRUE(Office->EnsureProfileListens());
+    // Started as the user would, without the accept argument.
+    ASSERT_TRUE(QProcess::startDetached(Soffice, {"--norestore", WriteDeck()}));
+    ASSERT_TRUE(WaitFor([] { return TPPTInfo::IsPowerPointRunning(); }, OfficeStart));
+    ASSERT_TRUE(TPPTInfo::StartSlideShow());
+    EXPECT_EQ(Slide(), 0);
 }
 
 } // namespace
