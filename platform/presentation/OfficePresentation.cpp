@@ -16,9 +16,6 @@
 
 namespace {
 
-// Starting a show waits for the office to build its window.
-constexpr int StartShowTimeout = 10000;
-
 const char SettingName[] = "ooSetupConnectionURL";
 
 bool IsOfficeFolder(const QString& AFolder)
@@ -61,8 +58,8 @@ QString TOfficePresentation::Connection() const
 TOfficeHelperClient& TOfficePresentation::Helper()
 {
     if (!FHelper)
-        FHelper = std::make_unique<TOfficeHelperClient>(FHelperPath,
-                                                         QStringList{QStringLiteral("pipe,name=%1;urp").arg(FPipeName)});
+        FHelper = std::make_unique<TOfficeHelperClient>(
+            FHelperPath, QStringList{QStringLiteral("pipe,name=%1;urp").arg(FPipeName)});
     return *FHelper;
 }
 
@@ -111,10 +108,11 @@ bool TOfficePresentation::AddConnectionSetting(QByteArray& ASettings, const QStr
     const qsizetype End = ASettings.lastIndexOf("</oor:items>");
     if (End < 0)
         return false;
-    ASettings.insert(End, QStringLiteral("<item oor:path=\"/org.openoffice.Setup/Office\"><prop oor:name=\"%1\" "
-                                         "oor:op=\"fuse\"><value>%2</value></prop></item>\n")
-                              .arg(QLatin1String(SettingName), AConnection.toHtmlEscaped())
-                              .toUtf8());
+    ASettings.insert(End,
+                     QStringLiteral("<item oor:path=\"/org.openoffice.Setup/Office\"><prop oor:name=\"%1\" "
+                                    "oor:op=\"fuse\"><value>%2</value></prop></item>\n")
+                         .arg(QLatin1String(SettingName), AConnection.toHtmlEscaped())
+                         .toUtf8());
     return true;
 }
 
@@ -178,7 +176,7 @@ bool TOfficePresentation::Open(const QString& AFileName)
 
 bool TOfficePresentation::StartShow()
 {
-    return Command("start", StartShowTimeout);
+    return Command("start", FTimeout);
 }
 
 bool TOfficePresentation::GetShow(TPresentationShow& AShow)
@@ -201,7 +199,9 @@ bool TOfficePresentation::SetPointer(TPresentationPointer APointer)
 
 bool TOfficePresentation::SetPenColor(quint32 ARGB)
 {
-    return Helper().Request(QJsonObject{{"cmd", "colour"}, {"value", qint64(ARGB & 0xFFFFFF)}}, FTimeout)["ok"].toBool();
+    return Helper()
+        .Request(QJsonObject{{"cmd", "colour"}, {"value", qint64(ARGB & 0xFFFFFF)}}, FTimeout)["ok"]
+        .toBool();
 }
 
 bool TOfficePresentation::GotoFirst()

@@ -32,7 +32,8 @@ public:
     bool NextEffect() override;
     bool PreviousEffect() override;
 
-    // The time-out of the requests that a click waits for (the show's pointer, colour and pages).
+    // The time-out of every request; the show's start waits for the office to build its window, which
+    // a slow machine may not do in time (the show then still comes up, reported as not started).
     void SetTimeout(int ATimeout) { FTimeout = ATimeout; }
     TOfficeHelperClient& Helper();
     // "pipe,name=...;urp;StarOffice.ComponentContext": the accept argument and the profile's setting.

@@ -8,8 +8,8 @@ enum TPresentationWindowKind : quint8 { pwkNone, pwkEditor, pwkShow };
 
 // The facts about a window that its kind is decided on.
 struct TPresentationWindowFacts {
-    QString WMClass;     // the class part of WM_CLASS
-    QString ExePath;     // the owning process's executable; empty when unknown
+    QString WMClass; // the class part of WM_CLASS
+    QString ExePath; // the owning process's executable; empty when unknown
     bool FullScreen = false;
 };
 

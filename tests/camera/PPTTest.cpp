@@ -1,4 +1,5 @@
 #include "PPT.h"
+
 #include "ScriptedPPT.h"
 
 #include <gtest/gtest.h>
@@ -18,13 +19,21 @@ TEST(PPTTest, PointerAndColourChangesReachTheShowInTheirOrder)
 {
     const TCallCase Cases[] = {
         {"arrow", [] { TPPTInfo::SetArrowPointer(); }, ppPen, {"GetShow", "SetPointer arrow"}},
-        {"pen passes through type 0", [] { TPPTInfo::SetPenPointer(); }, ppArrow,
+        {"pen passes through type 0",
+         [] { TPPTInfo::SetPenPointer(); },
+         ppArrow,
          {"GetShow", "SetPointer arrow", "SetPointer pen"}},
-        {"pen while already the pen", [] { TPPTInfo::SetPenPointer(); }, ppPen,
+        {"pen while already the pen",
+         [] { TPPTInfo::SetPenPointer(); },
+         ppPen,
          {"GetShow", "SetPointer arrow", "SetPointer pen"}},
-        {"eraser passes through type 0", [] { TPPTInfo::SetEraserPointer(); }, ppPen,
+        {"eraser passes through type 0",
+         [] { TPPTInfo::SetEraserPointer(); },
+         ppPen,
          {"GetShow", "SetPointer arrow", "SetPointer eraser"}},
-        {"colour passes through black", [] { TPPTInfo::SetPenColor(0x0000FF); }, ppPen,
+        {"colour passes through black",
+         [] { TPPTInfo::SetPenColor(0x0000FF); },
+         ppPen,
          {"GetShow", "SetPenColor 000000", "SetPenColor ff0000"}},
         {"first slide", [] { TPPTInfo::SendHomeKey(); }, ppArrow, {"GotoFirst"}},
         {"next effect", [] { TPPTInfo::SendPageDownKey(); }, ppArrow, {"NextEffect"}},
@@ -81,7 +90,8 @@ TEST(PPTTest, ReadsTheShowsPointerAsPublishedTypes)
         const char* name;
         TPresentationPointer Pointer;
         int Type;
-    } Cases[] = {{"arrow", ppArrow, TPPTInfo::pptAutoArrow}, {"pen", ppPen, TPPTInfo::pptPen},
+    } Cases[] = {{"arrow", ppArrow, TPPTInfo::pptAutoArrow},
+                 {"pen", ppPen, TPPTInfo::pptPen},
                  {"eraser", ppEraser, TPPTInfo::pptEraser}};
     for (const auto& Case : Cases) {
         TScriptedPPT Script;

@@ -1,4 +1,5 @@
 #include "PPTToolBarFrm.h"
+
 #include "ScriptedPPT.h"
 #include "TestSupport.h"
 
@@ -54,9 +55,12 @@ TEST_F(PPTToolBarFrmTest, StandsAtTheScreenEdgesCentredVertically)
         const char* name;
         quint8 Side;
         QPoint Expected;
-    } Cases[] = {{"left", 0, {0, 476}}, {"right", 1, {1920 - 44, 476}}, {"unknown side keeps its left", 2, {333, 476}}};
+    } Cases[] = {{"left", 0, {0, 476}},
+                 {"right", 1, {1920 - 44, 476}},
+                 {"unknown side keeps its left", 2, {333, 476}}};
     for (const auto& Case : Cases)
-        EXPECT_EQ(TPPTToolBarForm::Placement(Screen, Bar, Case.Side, QPoint(333, 5)), Case.Expected) << Case.name;
+        EXPECT_EQ(TPPTToolBarForm::Placement(Screen, Bar, Case.Side, QPoint(333, 5)), Case.Expected)
+            << Case.name;
 }
 
 TEST_F(PPTToolBarFrmTest, AppearsOnlyWhileTheShowIsTheTargetAtItsEdge)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
@@ -24,8 +25,6 @@
 #include <com/sun/star/uno/Exception.hpp>
 #include <com/sun/star/uno/RuntimeException.hpp>
 #include <cppuhelper/bootstrap.hxx>
-
-#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -33,9 +32,9 @@
 
 using namespace com::sun::star;
 using com::sun::star::uno::Reference;
-using rtl::OUString;
 using com::sun::star::uno::UNO_QUERY;
 using com::sun::star::uno::UNO_QUERY_THROW;
+using rtl::OUString;
 
 namespace {
 
@@ -138,7 +137,8 @@ Reference<presentation::XPresentation2> TOffice::ShowingPresentation()
 Reference<presentation::XSlideShowController> TOffice::RunningShow()
 {
     Reference<presentation::XPresentation2> Presentation = ShowingPresentation();
-    return Presentation.is() ? Presentation->getController() : Reference<presentation::XSlideShowController>();
+    return Presentation.is() ? Presentation->getController()
+                             : Reference<presentation::XSlideShowController>();
 }
 
 Reference<presentation::XSlideShowController> TOffice::RequireShow()
@@ -172,10 +172,10 @@ void TOffice::SetMode(const Reference<presentation::XSlideShowController>& ACont
         Reference<presentation::XSlideShow> Show = AController->getSlideShow();
         if (!Show.is())
             throw TFailure{"no show"};
-        Show->setProperty(beans::PropertyValue("SwitchEraserMode", -1, uno::Any(true),
-                                               beans::PropertyState_DIRECT_VALUE));
-        Show->setProperty(beans::PropertyValue("EraseInk", -1, uno::Any(EraserSize),
-                                               beans::PropertyState_DIRECT_VALUE));
+        Show->setProperty(
+            beans::PropertyValue("SwitchEraserMode", -1, uno::Any(true), beans::PropertyState_DIRECT_VALUE));
+        Show->setProperty(
+            beans::PropertyValue("EraseInk", -1, uno::Any(EraserSize), beans::PropertyState_DIRECT_VALUE));
         break;
     }
     }
@@ -252,8 +252,7 @@ QJsonObject TOffice::Run(const QString& ACommand, const QJsonObject& ARequest)
         if (!Presentation.is())
             throw TFailure{"no show"};
         Presentation->end();
-    }
-    else if (ACommand == "first")
+    } else if (ACommand == "first")
         RequireShow()->gotoFirstSlide();
     else if (ACommand == "next")
         NextEffect(RequireShow());
@@ -307,9 +306,8 @@ int main(int argc, char** argv)
     std::string Line;
     while (std::getline(std::cin, Line)) {
         const QJsonDocument Request = QJsonDocument::fromJson(QByteArray::fromStdString(Line));
-        const QJsonObject Answer = Request.isObject()
-                                       ? Office.Handle(Request.object())
-                                       : QJsonObject{{"ok", false}, {"error", "bad request"}};
+        const QJsonObject Answer = Request.isObject() ? Office.Handle(Request.object())
+                                                      : QJsonObject{{"ok", false}, {"error", "bad request"}};
         std::cout << QJsonDocument(Answer).toJson(QJsonDocument::Compact).toStdString() << std::endl;
     }
     return 0;

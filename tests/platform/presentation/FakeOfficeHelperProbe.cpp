@@ -11,7 +11,6 @@
 #include <iostream>
 #include <string>
 #include <thread>
-
 #include <unistd.h>
 
 int main(int argc, char** argv)

@@ -1,4 +1,5 @@
 #include "OfficeHelperClient.h"
+
 #include "TestSupport.h"
 
 #include <QFile>

@@ -1,4 +1,5 @@
 #include "OfficePresentation.h"
+
 #include "TestSupport.h"
 
 #include <QFileInfo>
@@ -9,13 +10,16 @@ namespace {
 
 const auto* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TPrivateEnvironment("offscreen"));
 
-const char Head[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\">\n";
+const char Head[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<oor:items "
+                    "xmlns:oor=\"http://openoffice.org/2001/registry\">\n";
 const char Other[] = "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"FirstRun\" "
                      "oor:op=\"fuse\"><value>false</value></prop></item>\n";
-const char Ours[] = "<item oor:path=\"/org.openoffice.Setup/Office\"><prop oor:name=\"ooSetupConnectionURL\" "
-                    "oor:op=\"fuse\"><value>pipe,name=velora;urp;StarOffice.ComponentContext</value></prop></item>\n";
-const char Theirs[] = "<item oor:path=\"/org.openoffice.Setup/Office\"><prop oor:name=\"ooSetupConnectionURL\" "
-                      "oor:op=\"fuse\"><value>socket,host=localhost,port=2002;urp;</value></prop></item>\n";
+const char Ours[] =
+    "<item oor:path=\"/org.openoffice.Setup/Office\"><prop oor:name=\"ooSetupConnectionURL\" "
+    "oor:op=\"fuse\"><value>pipe,name=velora;urp;StarOffice.ComponentContext</value></prop></item>\n";
+const char Theirs[] =
+    "<item oor:path=\"/org.openoffice.Setup/Office\"><prop oor:name=\"ooSetupConnectionURL\" "
+    "oor:op=\"fuse\"><value>socket,host=localhost,port=2002;urp;</value></prop></item>\n";
 const char Tail[] = "</oor:items>\n";
 
 TEST(OfficePresentationTest, AddsTheConnectionSettingToTheProfileOnce)
@@ -30,7 +34,8 @@ TEST(OfficePresentationTest, AddsTheConnectionSettingToTheProfileOnce)
     } Cases[] = {
         {"added before the end", Plain, true, QByteArray(Head) + Other + Ours + Tail},
         {"already there", QByteArray(Head) + Ours + Tail, false, QByteArray(Head) + Ours + Tail},
-        {"the user's own setting is kept", QByteArray(Head) + Theirs + Tail, false, QByteArray(Head) + Theirs + Tail},
+        {"the user's own setting is kept", QByteArray(Head) + Theirs + Tail, false,
+         QByteArray(Head) + Theirs + Tail},
         {"not a settings file", "garbage", false, "garbage"},
     };
     for (const auto& Case : Cases) {

@@ -60,7 +60,8 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(TOfficePresentation().IsInstalled()) << "the office is missing: run scripts/install-deps.sh";
+        ASSERT_TRUE(TOfficePresentation().IsInstalled())
+            << "the office is missing: run scripts/install-deps.sh";
         auto Owned = std::make_unique<TOfficePresentation>(VELORA_OFFICE_HELPER, Pipe);
         Office = Owned.get();
         Office->SetTimeout(Answer);
@@ -208,8 +209,10 @@ TEST_F(OfficePresentationX11Test, AnOfficeTheUserStartsListensOnceTheProfileSays
     ASSERT_TRUE(QDir().mkpath(QFileInfo(Settings).path()));
     QFile File(Settings);
     ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-    File.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
-               "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+    File.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<oor:items "
+               "xmlns:oor=\"http://openoffice.org/2001/registry\" "
+               "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+               "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
                "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"ShowTipOfTheDay\" "
                "oor:op=\"fuse\"><value>false</value></prop></item>\n</oor:items>\n");
     File.close();

@@ -38,8 +38,8 @@ const TRuleCase RuleCases[] = {
 TEST(PresentationRulesTest, ClassifiesWindowsByClassExecutableAndState)
 {
     for (const TRuleCase& Case : RuleCases) {
-        const TPresentationWindowFacts Facts{QString::fromLatin1(Case.WMClass), QString::fromLatin1(Case.ExePath),
-                                             Case.FullScreen};
+        const TPresentationWindowFacts Facts{QString::fromLatin1(Case.WMClass),
+                                             QString::fromLatin1(Case.ExePath), Case.FullScreen};
         EXPECT_EQ(ClassifyPresentationWindow(Facts), Case.Kind) << Case.name;
     }
 }
