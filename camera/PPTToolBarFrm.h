@@ -2,6 +2,7 @@
 
 #include "BaseNoActivateFrm.h"
 #include "GPTypes.h"
+#include "WBTools.h"
 
 #include <QIcon>
 #include <QPixmap>
@@ -34,12 +35,9 @@ class TPPTToolBarForm : public TBaseNoActivateForm {
     Q_OBJECT
 
 public:
-    // The board tools that the bars use (their values in the board's tool numbering).
-    enum : quint8 { wtSelect = 0, wtPaiPen = 3, wtEraser = 11 };
-
     TPPTToolBarForm(QObject* AOwner, quint8 ASide, IPPTToolBarHost* AHost);
 
-    // The tool last set or mirrored from the show.
+    // The tool last set or mirrored from the show (a TWBTool): wtSelect, wtPaiPen or wtEraser.
     quint8 Tool = wtSelect;
     // 0 the left screen edge, 1 the right one.
     quint8 Side = 0;
@@ -58,7 +56,7 @@ public:
     // Shows the bar at its edge while the slide show is the target, reading the show's pointer and colour
     // as it appears; hides it otherwise.
     void CheckSlideShow();
-    // 0 the arrow, 3 the pen, 11 the eraser; other tools change nothing in the show.
+    // wtSelect the arrow, wtPaiPen the pen, wtEraser the eraser; other tools change nothing in the show.
     void SetTool(quint8 ATool);
     void SetPenColor(TGPColor AColor);
 

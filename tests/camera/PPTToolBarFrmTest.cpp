@@ -90,11 +90,11 @@ TEST_F(PPTToolBarFrmTest, MirrorsTheShowWhenAppearing)
         quint8 Tool;
         TGPColor PenColor;
     } Cases[] = {
-        {"red pen", true, ppPen, 0xFF0000, TPPTToolBarForm::wtPaiPen, 0xFFFF0000},
-        {"green pen", true, ppPen, 0x00FF00, TPPTToolBarForm::wtPaiPen, 0xFF00FF00},
-        {"eraser keeps the colour", true, ppEraser, 0xFF0000, TPPTToolBarForm::wtEraser, 0x11223344},
-        {"arrow", true, ppArrow, 0xFF0000, TPPTToolBarForm::wtSelect, 0x11223344},
-        {"no show gives the arrow", false, ppPen, 0xFF0000, TPPTToolBarForm::wtSelect, 0x11223344},
+        {"red pen", true, ppPen, 0xFF0000, wtPaiPen, 0xFFFF0000},
+        {"green pen", true, ppPen, 0x00FF00, wtPaiPen, 0xFF00FF00},
+        {"eraser keeps the colour", true, ppEraser, 0xFF0000, wtEraser, 0x11223344},
+        {"arrow", true, ppArrow, 0xFF0000, wtSelect, 0x11223344},
+        {"no show gives the arrow", false, ppPen, 0xFF0000, wtSelect, 0x11223344},
     };
     for (const auto& Case : Cases) {
         Host.Target = false;
@@ -115,18 +115,18 @@ TEST_F(PPTToolBarFrmTest, ReadsTheShowOnlyWhenAppearing)
     auto Bar = MakeBar();
     Script->Show.Pointer = ppPen;
     Appear(*Bar);
-    ASSERT_EQ(Bar->Tool, TPPTToolBarForm::wtPaiPen);
+    ASSERT_EQ(Bar->Tool, wtPaiPen);
     Script->Show.Pointer = ppEraser;
     Script->Calls.clear();
     Bar->CheckSlideShow();
-    EXPECT_EQ(Bar->Tool, TPPTToolBarForm::wtPaiPen);
+    EXPECT_EQ(Bar->Tool, wtPaiPen);
     EXPECT_TRUE(Script->Calls.isEmpty()) << Script->Calls.join(", ").toStdString();
     // Leaving the show hides the bar; coming back reads the pointer again.
     Host.Target = false;
     Bar->CheckSlideShow();
     EXPECT_FALSE(Bar->isVisible());
     Appear(*Bar);
-    EXPECT_EQ(Bar->Tool, TPPTToolBarForm::wtEraser);
+    EXPECT_EQ(Bar->Tool, wtEraser);
 }
 
 TEST_F(PPTToolBarFrmTest, SetToolChangesTheShowsPointer)

@@ -167,7 +167,7 @@ TEST_F(OfficePresentationX11Test, TurnsTheShowsPagesAndSetsItsPen)
     TTargetHost Host;
     std::unique_ptr<TPPTToolBarForm> Bar(QVCreate<TPPTToolBarForm>(nullptr, quint8(0), &Host));
     EXPECT_TRUE(Bar->isVisible());
-    EXPECT_EQ(Bar->Tool, TPPTToolBarForm::wtPaiPen);
+    EXPECT_EQ(Bar->Tool, wtPaiPen);
     EXPECT_EQ(Bar->PenColor, 0xFF00FF00u);
 }
 
