@@ -130,7 +130,7 @@ void TMainForm::Create()
 void TMainForm::CreateMenu()
 {
     ppMain = new QMenu(this);
-    ppMain->setStyle(TMySpTBXItemStyle::Instance());
+    TMySpTBXItemStyle::Apply(ppMain);
     auto Add = [this](const QString& ACaption) {
         auto* Action = new QAction(ACaption, this);
         ppMain->addAction(Action);
