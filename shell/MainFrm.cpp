@@ -1,4 +1,5 @@
 #include "MainFrm.h"
+#include "BoardFrm.h"
 
 #include "FFEncoderProxy.h"
 #include "LogFrm.h"
@@ -9,6 +10,7 @@
 #include "QVWinfn.h"
 #include "RegistryStore.h"
 #include "VeloraInfos.h"
+#include "Velorafn.h"
 #include "X11fn.h"
 
 #include <QAction>
@@ -108,6 +110,7 @@ void TMainForm::Create()
     TBaseNoActivateForm::Create();
     OuterRegion.setFillRule(Qt::OddEvenFill);
     LoadButtonImages();
+    SetButtonAction(mbiBoard, [this] { ShowBoard(); });
     SetButtonAction(mbiRecord, [this] { ToggleRecording(); });
     HotIndex = mbiMouse;
     BuildRing();
@@ -312,6 +315,16 @@ void TMainForm::ClickButtonAt(QPoint APoint)
     }
 }
 
+void TMainForm::ShowBoard()
+{
+    if (!BoardForm) {
+        BoardForm = QVCreate<TBoardForm>(this);
+        BoardForm->OnClose = [](TBaseForm*, TCloseAction& AAction) { AAction = caFree; };
+    }
+    TQVWinfn::SetTopMost(FWindowId, true);
+    TVelorafn::BringToFront(BoardForm);
+}
+
 void TMainForm::SetButtonAction(int AIndex, std::function<void()> AAction)
 {
     if (AIndex >= 0 && AIndex < mbiMainMenu)
@@ -397,6 +410,8 @@ void TMainForm::SettingsApplied(const TSettingsInfo* ASettings)
 {
     Alpha = ASettings->GetGeneralSettings()->GetToolBarAlphaValue();
     PaintButtons();
+    if (BoardForm)
+        BoardForm->SetToolBarAlpha(Alpha);
 }
 
 void TMainForm::CheckWelcome()
@@ -439,6 +454,9 @@ void TMainForm::acQQExecute()
 
 void TMainForm::acExitAppExecute()
 {
+    // The board asks about unsaved changes first, and may keep the program running.
+    if (BoardForm && !BoardForm->close())
+        return;
     // The orderly way out: the destructor finishes a running recording first.
     TQVApplication::Terminate();
 }

@@ -5,6 +5,7 @@
 
 #include <QPainterPath>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -13,6 +14,7 @@
 class QAction;
 class QMenu;
 class QTimer;
+class TBoardForm;
 class TFFEncoderProxy;
 class TSettingsInfo;
 struct TProgressInfo;
@@ -58,6 +60,9 @@ public:
     // The fade-back check that tmCheckUI runs: back to the normal opacity once the cursor is off the ring.
     void tmCheckUITimer();
 
+    // The Board sector: opens the board window, or brings it to the front when it is open already.
+    void ShowBoard();
+
     // Desktop recording (the Record sector).
     bool LoadFFmpeg();
     void ToggleRecording();
@@ -87,6 +92,8 @@ public:
     QPoint DownCursor;
     QPoint DownFormPos;
     QTimer* tmCheckUI = nullptr;
+    // Frees itself when closed, which clears the field.
+    QPointer<TBoardForm> BoardForm;
     // With the encoder's logger; its libraries load once the ring is painted (LoadFFmpeg).
     TFFEncoderProxy* FFEncoder = nullptr;
     QString RecordFileName;
