@@ -72,13 +72,13 @@ void Compose(TBoardForm* ABoard, const QString& APicture)
     Drag(Controller, {{Left, 460}, {Left + 260, 620}});
     ABoard->Canvas->SetTool(wtEraser);
     Drag(Controller, {{Left + 200, 160}, {Left + 230, 300}, {Left + 260, 420}});
-    ABoard->InsertFiles({APicture}, QPoint(Left + 700, 380));
-    // Selected with a click on its body, away from the centre handle.
-    Drag(Controller, {{Left + 640, 340}});
     ABoard->NextPage();
     ABoard->Canvas->SetTool(wtPaiPen);
     Drag(Controller, Wave(Left, 300, 600, 60, 0.5));
     ABoard->FirstPage();
+    ABoard->InsertFiles({APicture}, QPoint(Left + 620, 420));
+    // Selected with a click on its body, away from the centre handle.
+    Drag(Controller, {{Left + 560, 380}});
 }
 
 } // namespace
