@@ -109,7 +109,7 @@ TEST_F(BoardFrmTest, StartsWithThePageThumbnailsBehindAHiddenPanelAndBarsAtBothE
     EXPECT_EQ(Board->Canvas->GetPopupMenu(), Board->ppCanvas);
     for (TBoardToolBarForm* Bar : Board->ToolBars) {
         ASSERT_NE(Bar, nullptr);
-        EXPECT_TRUE(Bar->isVisible());
+        EXPECT_TRUE(WaitFor([&] { return Bar->isVisible(); })) << "once the board is on the screen";
         EXPECT_EQ(Bar->height(), TBoardToolBarForm::BarHeight);
         EXPECT_TRUE(Bar->windowFlags() & Qt::WindowDoesNotAcceptFocus);
         EXPECT_FALSE(Bar->acSettings->isVisible());
@@ -297,12 +297,12 @@ TEST_F(BoardFrmTest, BarsStandAtTheEdgesCentredAndHideWithTheBoard)
     const auto [Left, Right] = std::pair(Board->ToolBars[0], Board->ToolBars[1]);
     EXPECT_EQ(Left->pos(), QPoint(100, 50 + (601 - 284) / 2));
     EXPECT_EQ(Right->pos(), QPoint(100 + 800 - Right->width(), 50 + (601 - 284) / 2));
+    ASSERT_TRUE(WaitFor([&] { return Left->isVisible() && Right->isVisible(); }));
     Board->hide();
     EXPECT_FALSE(Left->isVisible());
     EXPECT_FALSE(Right->isVisible());
     Board->show();
-    EXPECT_TRUE(Left->isVisible());
-    EXPECT_TRUE(Right->isVisible());
+    EXPECT_TRUE(WaitFor([&] { return Left->isVisible() && Right->isVisible(); }));
 }
 
 TEST_F(BoardFrmTest, ClosingWithUnsavedChangesAsksFirst)

@@ -127,7 +127,8 @@ TEST_F(PageThumbListBoxTest, DrawingRendersOnlyThatPageAgain)
     Board->SetDocument(ColourBoard({0xFFFF0000, 0xFF00FF00}));
     ASSERT_TRUE(WaitFor([&] { return AllRendered(); }));
     const qint64 Other = ThumbImage(1).cacheKey();
-    const QImage Before = ThumbImage(0);
+    // A copy: the thumb's own image goes with its next rendering.
+    const QImage Before = ThumbImage(0).copy();
 
     TWBController* Controller = Board->Canvas->Controller();
     Controller->MouseDown(Qt::LeftButton, Qt::NoModifier, 100, 500);
