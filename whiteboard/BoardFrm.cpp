@@ -4,9 +4,6 @@
 #include "BoardToolBarFrm.h"
 #include "PageThumbFram.h"
 #include "PageThumbListBox.h"
-#include "WBCanvas.h"
-#include "WBFile.h"
-
 #include "QVVclColor.h"
 #include "QVVclUtils.h"
 #include "QVWinfn.h"
@@ -14,6 +11,8 @@
 #include "VeloraControls.h"
 #include "VeloraInfos.h"
 #include "Velorafn.h"
+#include "WBCanvas.h"
+#include "WBFile.h"
 
 #include <QAction>
 #include <QDragEnterEvent>
@@ -56,7 +55,8 @@ QStringList DroppedFiles(const QMimeData* AData)
 
 bool AcceptsDrop(const QDropEvent* AEvent)
 {
-    return AEvent->possibleActions() & (Qt::CopyAction | Qt::LinkAction) && !DroppedFiles(AEvent->mimeData()).isEmpty();
+    return AEvent->possibleActions() & (Qt::CopyAction | Qt::LinkAction) &&
+           !DroppedFiles(AEvent->mimeData()).isEmpty();
 }
 
 } // namespace

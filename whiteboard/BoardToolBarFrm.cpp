@@ -1,7 +1,6 @@
 #include "BoardToolBarFrm.h"
 
 #include "BoardFrm.h"
-
 #include "IconsFrm.h"
 #include "VeloraControls.h"
 #include "VeloraInfos.h"

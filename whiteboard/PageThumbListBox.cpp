@@ -1,10 +1,9 @@
 #include "PageThumbListBox.h"
 
-#include "WBCanvas.h"
-#include "WBFile.h"
-
 #include "QVStrfn.h"
 #include "VeloraConsts.h"
+#include "WBCanvas.h"
+#include "WBFile.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -100,7 +99,8 @@ void TPageThumbListBox::RenderThumbs()
         TPageThumb* Thumb = Thumbs.GetThumb(Page);
         if (T.width() < 1 || T.height() < 1)
             continue;
-        if (Thumb->Dirty || Thumb->Bitmap.GetWidth() != T.width() || Thumb->Bitmap.GetHeight() != T.height()) {
+        if (Thumb->Dirty || Thumb->Bitmap.GetWidth() != T.width() ||
+            Thumb->Bitmap.GetHeight() != T.height()) {
             Thumb->Render(Page, T.width(), T.height(), BoardCanvas->GetBgColor());
             Rendered = true;
         }
@@ -132,7 +132,8 @@ void TPageThumbListBox::DoPaintRow(QPainter& g, int ARow, const QRect& ARowRect)
     const TPageThumb* Thumb = Thumbs.FindThumb(Document()->GetPage(ARow));
     if (Thumb && !Thumb->Bitmap.IsEmpty())
         g.drawImage(T, *const_cast<TQVBitmap&>(Thumb->Bitmap).GPBitmap());
-    if (!Thumb || Thumb->Dirty || Thumb->Bitmap.GetWidth() != T.width() || Thumb->Bitmap.GetHeight() != T.height())
+    if (!Thumb || Thumb->Dirty || Thumb->Bitmap.GetWidth() != T.width() ||
+        Thumb->Bitmap.GetHeight() != T.height())
         ScheduleRender(Thumb && !Thumb->Bitmap.IsEmpty() && Thumb->Dirty ? ContentRenderInterval : 0);
     g.setRenderHint(QPainter::Antialiasing, false);
     g.setPen(Qt::black);

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "BaseDrawListBox.h"
+#include "GPTypes.h"
 #include "QVBitmap.h"
 #include "QVXmlPersistent.h"
-
-#include "GPTypes.h"
 
 #include <QPointer>
 

@@ -1,13 +1,12 @@
 #include "BoardFrm.h"
+
 #include "BoardSettingsFrm.h"
 #include "BoardToolBarFrm.h"
+#include "IconsFrm.h"
+#include "TestSupport.h"
+#include "VeloraInfos.h"
 #include "WBCanvas.h"
 #include "WBFile.h"
-
-#include "IconsFrm.h"
-#include "VeloraInfos.h"
-
-#include "TestSupport.h"
 #include "foundation/ModalTestSupport.h"
 
 #include <QAbstractButton>
@@ -17,9 +16,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QUrl>
@@ -126,13 +125,16 @@ TEST_F(BoardFrmTest, BarActionsTurnAndAppendPagesAndFollowThePageAndThePanel)
     };
     const TStep Steps[] = {
         {"at the start", [](TBoardToolBarForm*) {}, 0, 1, false},
-        {"down on the last page appends", [](TBoardToolBarForm* B) { B->acPageDown->trigger(); }, 1, 2, false},
+        {"down on the last page appends", [](TBoardToolBarForm* B) { B->acPageDown->trigger(); }, 1, 2,
+         false},
         {"again", [](TBoardToolBarForm* B) { B->acPageDown->trigger(); }, 2, 3, false},
         {"home", [](TBoardToolBarForm* B) { B->acPageHome->trigger(); }, 0, 3, false},
         {"up on the first page", [](TBoardToolBarForm* B) { B->acPageUp->trigger(); }, 0, 3, false},
-        {"down inside the board only turns", [](TBoardToolBarForm* B) { B->acPageDown->trigger(); }, 1, 3, false},
+        {"down inside the board only turns", [](TBoardToolBarForm* B) { B->acPageDown->trigger(); }, 1, 3,
+         false},
         {"up", [](TBoardToolBarForm* B) { B->acPageUp->trigger(); }, 0, 3, false},
-        {"the panel button shows the panel", [](TBoardToolBarForm* B) { B->acResource->trigger(); }, 0, 3, true},
+        {"the panel button shows the panel", [](TBoardToolBarForm* B) { B->acResource->trigger(); }, 0, 3,
+         true},
         {"and hides it", [](TBoardToolBarForm* B) { B->acResource->trigger(); }, 0, 3, false},
     };
     int Turn = 0;
@@ -158,8 +160,8 @@ TEST_F(BoardFrmTest, TheHideLabelHidesThePanelAndUnchecksTheBars)
     ASSERT_TRUE(Board->ResourceVisible());
     QMouseEvent Press(QEvent::MouseButtonPress, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
-    QMouseEvent Release(QEvent::MouseButtonRelease, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
+    QMouseEvent Release(QEvent::MouseButtonRelease, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(Board->lblHideResource, &Press);
     QCoreApplication::sendEvent(Board->lblHideResource, &Release);
     EXPECT_FALSE(Board->ResourceVisible());
@@ -181,7 +183,9 @@ TEST_F(BoardFrmTest, DroppedFilesComeInCentredOnTheDropPointFoldersAndMissingFil
     };
     const TDrop Drops[] = {
         {"pictures, a folder and a missing file",
-         {Red, FDir.filePath("folder"), FDir.filePath("missing.png"), Blue}, Qt::CopyAction, 2},
+         {Red, FDir.filePath("folder"), FDir.filePath("missing.png"), Blue},
+         Qt::CopyAction,
+         2},
         {"a link", {Red}, Qt::LinkAction, 1},
         {"only a folder", {FDir.filePath("folder")}, Qt::CopyAction, 0},
         {"a move only", {Red}, Qt::MoveAction, -1},
@@ -234,9 +238,11 @@ TEST_F(BoardFrmTest, DeleteActsOnlyOnASelection)
     EXPECT_EQ(Pictures(Page(0)).size(), 1) << "nothing selected, nothing deleted";
 
     // A click on the picture with the select tool selects it.
-    for (const QEvent::Type Type : {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    for (const QEvent::Type Type :
+         {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
         const QPointF At(190, 205);
-        QMouseEvent Event(Type, At, Board->Canvas->mapToGlobal(At), Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+        QMouseEvent Event(Type, At, Board->Canvas->mapToGlobal(At),
+                          Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
                           Type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(Board->Canvas, &Event);
     }

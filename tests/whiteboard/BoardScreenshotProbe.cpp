@@ -1,10 +1,9 @@
 #include "BoardFrm.h"
-#include "MainFrm.h"
-#include "WBCanvas.h"
-
 #include "IconsFrm.h"
+#include "MainFrm.h"
 #include "QVApplication.h"
 #include "VeloraInfos.h"
+#include "WBCanvas.h"
 
 #include <QLinearGradient>
 #include <QPainter>

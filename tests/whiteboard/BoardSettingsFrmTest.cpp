@@ -1,7 +1,7 @@
 #include "BoardSettingsFrm.h"
-#include "VeloraInfos.h"
 
 #include "TestSupport.h"
+#include "VeloraInfos.h"
 #include "foundation/ModalTestSupport.h"
 
 #include <QColorDialog>
@@ -19,9 +19,9 @@ protected:
 
 struct TSettingsCase {
     const char* name;
-    bool ColorChosen;    // the colour dialog is confirmed with a new colour
-    bool Confirmed;      // the settings dialog is closed with OK
-    quint32 PageColor;   // afterwards
+    bool ColorChosen;  // the colour dialog is confirmed with a new colour
+    bool Confirmed;    // the settings dialog is closed with OK
+    quint32 PageColor; // afterwards
     bool Result;
 };
 

@@ -1,12 +1,11 @@
 #include "PageThumbListBox.h"
+
 #include "BoardFrm.h"
+#include "IconsFrm.h"
 #include "PageThumbFram.h"
+#include "TestSupport.h"
 #include "WBCanvas.h"
 #include "WBFile.h"
-
-#include "IconsFrm.h"
-
-#include "TestSupport.h"
 #include "whiteboard/model/BoardFixtures.h"
 
 #include <QMouseEvent>
@@ -62,7 +61,8 @@ protected:
     TWBFile* Document() const { return Board->Canvas->GetWBFile(); }
     QImage ThumbImage(int AIndex) const
     {
-        return *const_cast<TQVBitmap&>(List->Thumbs.FindThumb(Document()->GetPage(AIndex))->Bitmap).GPBitmap();
+        return *const_cast<TQVBitmap&>(List->Thumbs.FindThumb(Document()->GetPage(AIndex))->Bitmap)
+                    .GPBitmap();
     }
     QImage Shown() const { return List->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
@@ -91,9 +91,9 @@ TEST_F(PageThumbListBoxTest, RowsKeepThePagesAspectAndVanishBelow17Pixels)
         int ClientWidth, Height;
     } Rows[] = {
         {"wide", 216, 150 + 32},
-        {"narrowest with a picture", 17, 1 + 32},  // 0.75 rounds up
-        {"half to even, down", 22, 4 + 32},        // 4.5
-        {"half to even, up", 18, 2 + 32},          // 1.5
+        {"narrowest with a picture", 17, 1 + 32}, // 0.75 rounds up
+        {"half to even, down", 22, 4 + 32},       // 4.5
+        {"half to even, up", 18, 2 + 32},         // 1.5
         {"too narrow", 16, 0},
         {"nothing", 0, 0},
     };
@@ -146,7 +146,8 @@ TEST_F(PageThumbListBoxTest, CurrentRowFramedInBlueHoveredRowDashedUntilTheMouse
 {
     Board->SetDocument(ColourBoard({0xFFFF0000, 0xFF00FF00}));
     ASSERT_TRUE(WaitFor([&] { return AllRendered(); }));
-    const QRect First = List->RowRect(0).adjusted(-2, 0, 2, 0), Second = List->RowRect(1).adjusted(-2, 0, 2, 0);
+    const QRect First = List->RowRect(0).adjusted(-2, 0, 2, 0),
+                Second = List->RowRect(1).adjusted(-2, 0, 2, 0);
     // The frames' left edges run 4 pixels in from the row, clear of the picture at 8.
     auto Column = [&](const QImage& AImage, const QRect& ARow, QRgb AColour) {
         int Count = 0;
@@ -178,8 +179,8 @@ TEST_F(PageThumbListBoxTest, AClickShowsThePageAndAppendingFramesTheNewRow)
 {
     Board->SetDocument(ColourBoard({0xFFFF0000, 0xFF00FF00}));
     const QPoint Second = List->RowRect(1).center();
-    QMouseEvent Press(QEvent::MouseButtonPress, QPointF(Second), QPointF(Second), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent Press(QEvent::MouseButtonPress, QPointF(Second), QPointF(Second), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(List->viewport(), &Press);
     EXPECT_EQ(Board->GetPageIndex(), 1);
 

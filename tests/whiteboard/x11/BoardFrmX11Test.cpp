@@ -1,10 +1,9 @@
 #include "BoardFrm.h"
 #include "BoardToolBarFrm.h"
+#include "IconsFrm.h"
 #include "MainFrm.h"
 #include "WBCanvas.h"
 #include "WBFile.h"
-
-#include "IconsFrm.h"
 #include "X11XTest.h"
 #include "XTestSupport.h"
 #include "foundation/ModalTestSupport.h"
@@ -210,7 +209,8 @@ TEST_F(BoardFrmX11Test, ASavedBoardReopensWithTheSamePixels)
         Board->NextPage();
         ASSERT_TRUE(XTestDrag(Board->Canvas, {{500, 300}, {520, 420}}));
         Board->FirstPage();
-        ASSERT_TRUE(WaitFor([&] { return Board->Canvas->GetWBFile()->GetPage(1)->GetMetas()->Count() == 1; }));
+        ASSERT_TRUE(
+            WaitFor([&] { return Board->Canvas->GetWBFile()->GetPage(1)->GetMetas()->Count() == 1; }));
         Board->SaveFile(Name);
         EXPECT_FALSE(Board->Modified());
         Saved = Board->Canvas->grab().toImage();
