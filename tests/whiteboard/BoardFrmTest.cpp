@@ -229,6 +229,28 @@ TEST_F(BoardFrmTest, DroppedFilesComeInCentredOnTheDropPointFoldersAndMissingFil
     }
 }
 
+TEST_F(BoardFrmTest, PicturesFromTheDialogComeInAtTheCanvasCentre)
+{
+    Picture("red.png", {40, 20}, Qt::red);
+    Picture("blue.png", {10, 30}, Qt::blue);
+    // With the panel open the canvas's centre is not the window's.
+    Board->ToggleResource();
+    ASSERT_TRUE(WaitFor([&] { return Board->Canvas->x() >= TBoardForm::ResourceWidth; }));
+    WhenModal<QFileDialog>([&](QFileDialog* ADialog) {
+        EXPECT_EQ(ADialog->fileMode(), QFileDialog::ExistingFiles);
+        ADialog->setDirectory(FDir.path());
+        ADialog->selectFile(QStringLiteral("\"red.png\" \"blue.png\""));
+        static_cast<QDialog*>(ADialog)->accept();
+    });
+    Board->InsertPicturesDialog();
+    const QList<TGraphicMeta*> Inserted = Pictures(Page(0));
+    ASSERT_EQ(Inserted.size(), 2);
+    for (TGraphicMeta* Picture : Inserted) {
+        EXPECT_NEAR(Centre(Picture).x(), Board->Canvas->width() / 2, 1);
+        EXPECT_NEAR(Centre(Picture).y(), Board->Canvas->height() / 2, 1);
+    }
+}
+
 TEST_F(BoardFrmTest, DeleteActsOnlyOnASelection)
 {
     Board->InsertFiles({Picture("red.png", {40, 20}, Qt::red)}, QPoint(200, 200));
