@@ -1,6 +1,7 @@
 #include "MainFrm.h"
 
 #include "AboutFrm.h"
+#include "BoardFrm.h"
 #include "FFEncoderProxy.h"
 #include "LogFrm.h"
 #include "QVApplication.h"
@@ -114,6 +115,7 @@ void TMainForm::Create()
     TBaseNoActivateForm::Create();
     OuterRegion.setFillRule(Qt::OddEvenFill);
     LoadButtonImages();
+    SetButtonAction(mbiBoard, [this] { ShowBoard(); });
     SetButtonAction(mbiRecord, [this] { ToggleRecording(); });
     HotIndex = mbiMouse;
     BuildRing();
@@ -136,7 +138,7 @@ void TMainForm::Create()
 void TMainForm::CreateMenu()
 {
     ppMain = new QMenu(this);
-    ppMain->setStyle(TMySpTBXItemStyle::Instance());
+    TMySpTBXItemStyle::Apply(ppMain);
     auto Add = [this](const QString& ACaption) {
         auto* Action = new QAction(ACaption, this);
         ppMain->addAction(Action);
@@ -320,6 +322,16 @@ void TMainForm::ClickButtonAt(QPoint APoint)
     }
 }
 
+void TMainForm::ShowBoard()
+{
+    if (!BoardForm) {
+        BoardForm = QVCreate<TBoardForm>(this);
+        BoardForm->OnClose = [](TBaseForm*, TCloseAction& AAction) { AAction = caFree; };
+    }
+    TQVWinfn::SetTopMost(FWindowId, true);
+    TVelorafn::BringToFront(BoardForm);
+}
+
 void TMainForm::SetButtonAction(int AIndex, std::function<void()> AAction)
 {
     if (AIndex >= 0 && AIndex < mbiMainMenu)
@@ -405,6 +417,8 @@ void TMainForm::SettingsApplied(const TSettingsInfo* ASettings)
 {
     Alpha = ASettings->GetGeneralSettings()->GetToolBarAlphaValue();
     PaintButtons();
+    if (BoardForm)
+        BoardForm->SetToolBarAlpha(Alpha);
 }
 
 void TMainForm::CheckWelcome()
@@ -443,6 +457,9 @@ void TMainForm::acQQExecute()
 
 void TMainForm::acExitAppExecute()
 {
+    // The board asks about unsaved changes first, and may keep the program running.
+    if (BoardForm && !BoardForm->close())
+        return;
     // The orderly way out: the destructor finishes a running recording first.
     TQVApplication::Terminate();
 }

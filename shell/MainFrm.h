@@ -5,6 +5,7 @@
 
 #include <QPainterPath>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -14,6 +15,7 @@ class QAction;
 class QIODevice;
 class QMenu;
 class QTimer;
+class TBoardForm;
 class TCallHttpThread;
 class TFFEncoderProxy;
 class TSettingsInfo;
@@ -60,6 +62,9 @@ public:
     // The fade-back check that tmCheckUI runs: back to the normal opacity once the cursor is off the ring.
     void tmCheckUITimer();
 
+    // The Board sector: opens the board window, or brings it to the front when it is open already.
+    void ShowBoard();
+
     // Desktop recording (the Record sector).
     bool LoadFFmpeg();
     void ToggleRecording();
@@ -95,6 +100,8 @@ public:
     QPoint DownCursor;
     QPoint DownFormPos;
     QTimer* tmCheckUI = nullptr;
+    // Frees itself when closed, which clears the field.
+    QPointer<TBoardForm> BoardForm;
     // With the encoder's logger; its libraries load once the ring is painted (LoadFFmpeg).
     TFFEncoderProxy* FFEncoder = nullptr;
     QString RecordFileName;

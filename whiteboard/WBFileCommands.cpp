@@ -3,6 +3,7 @@
 #include "WBFile.h"
 
 #include "QVExceptions.h"
+#include "QVStrfn.h"
 #include "QVVclUtils.h"
 
 #include <QApplication>
@@ -32,31 +33,6 @@ private:
     bool FActive = true;
 };
 
-// The format's %s replaced by the name and %% by %; the format may come from a translation, so it is
-// never handed to printf.
-QString FormatFileName(const QString& AFormat, const QString& AFileName)
-{
-    QString Result;
-    bool Named = false;
-    for (qsizetype I = 0; I < AFormat.size(); ++I) {
-        if (AFormat[I] == u'%' && I + 1 < AFormat.size()) {
-            if (AFormat[I + 1] == u'%') {
-                Result += u'%';
-                ++I;
-                continue;
-            }
-            if (AFormat[I + 1] == u's' && !Named) {
-                Result += AFileName;
-                Named = true;
-                ++I;
-                continue;
-            }
-        }
-        Result += AFormat[I];
-    }
-    return Result;
-}
-
 } // namespace
 
 bool TWBFileCommands::OpenFile(const QString& AFileName)
@@ -66,7 +42,8 @@ bool TWBFileCommands::OpenFile(const QString& AFileName)
         FHost->SetDocument(TWBFile::ReadBoardFile(AFileName));
     } catch (const std::exception&) {
         Cursor.Restore();
-        TQVVclfn::ShowInfo(FHost->FileOwnerWindow(), FormatFileName(FHost->OpenFileFailureFmt(), AFileName));
+        TQVVclfn::ShowInfo(FHost->FileOwnerWindow(),
+                           TQVStrfn::FormatOne(FHost->OpenFileFailureFmt(), u's', AFileName));
         return false;
     }
     FFileName = AFileName;
@@ -80,17 +57,19 @@ void TWBFileCommands::SaveFile(const QString& AFileName)
     FFileName = AFileName;
 }
 
-void TWBFileCommands::Save()
+bool TWBFileCommands::Save()
 {
     if (!FFileName.isEmpty() && QFileInfo(FFileName).isFile()) {
         SaveFile(FFileName);
-        return;
+        return true;
     }
     TQVSaveDialog Dialog;
     Dialog.Filter = QString::fromUtf16(SaveFilter);
     Dialog.DefaultExt = QString::fromUtf16(DefaultExt);
-    if (Dialog.Execute(FHost->FileOwnerWindow()))
-        SaveFile(Dialog.FileName);
+    if (!Dialog.Execute(FHost->FileOwnerWindow()))
+        return false;
+    SaveFile(Dialog.FileName);
+    return true;
 }
 
 void TWBFileCommands::OpenDialog()

@@ -43,8 +43,9 @@ public:
     // Writes the window's document and remembers the name once it is written. Failures raise, the name
     // unchanged.
     void SaveFile(const QString& AFileName);
-    // Saves to the remembered file when it exists, else asks for a name; cancelling does nothing.
-    void Save();
+    // Saves to the remembered file when it exists, else asks for a name; cancelling does nothing and gives
+    // false.
+    bool Save();
     // Asks for a board file and opens it.
     void OpenDialog();
 

@@ -1,11 +1,18 @@
 #include "MainFrm.h"
+#include "BoardFrm.h"
+#include "BoardToolBarFrm.h"
+#include "QVApplication.h"
 #include "VeloraInfos.h"
+#include "WBCanvas.h"
 
 #include "TestSupport.h"
+#include "foundation/ModalTestSupport.h"
 
 #include <QCursor>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -205,4 +212,40 @@ TEST(MainFrmTest, MenuItemsInOrder)
                                   QStringLiteral(u"设置(&S)..."), QStringLiteral(u"关于我们..."),
                                   QStringLiteral(u"退出(&X)")}));
     EXPECT_TRUE(Ring->acExitApp->isEnabled());
+}
+
+TEST(MainFrmTest, TheBoardSectorOpensOneBoardThatFollowsTheOpacityAndIsAskedBeforeTheExit)
+{
+    const auto Ring = NewRing();
+    Ring->ClickButtonAt(Ring->Buttons[mbiBoard].IconCenter);
+    const QPointer<TBoardForm> Board = Ring->BoardForm;
+    ASSERT_TRUE(Board);
+    EXPECT_TRUE(Board->isVisible());
+    Ring->ClickButtonAt(Ring->Buttons[mbiBoard].IconCenter);
+    EXPECT_EQ(Ring->BoardForm, Board) << "one board";
+
+    TSettingsInfo Settings;
+    Settings.GetGeneralSettings()->SetToolBarAlphaValue(77);
+    Ring->SettingsApplied(&Settings);
+    for (TBoardToolBarForm* Bar : Board->ToolBars)
+        EXPECT_EQ(Bar->GetAlphaBlendValue(), 77);
+
+    // A stroke the board has not saved: the exit asks; Cancel keeps the board and the program.
+    TWBController* Controller = Board->Canvas->Controller();
+    Controller->MouseDown(Qt::LeftButton, Qt::NoModifier, 100, 100);
+    Controller->MouseMove(Qt::NoModifier, 200, 150);
+    Controller->MouseUp(Qt::LeftButton, Qt::NoModifier, 200, 150);
+    ASSERT_TRUE(Board->Modified());
+    WhenModal<QMessageBox>([](QMessageBox* ABox) { ABox->button(QMessageBox::Cancel)->click(); });
+    Ring->acExitApp->trigger();
+    EndModalActions();
+    EXPECT_TRUE(Board && Board->isVisible());
+    EXPECT_FALSE(TQVApplication::Terminated());
+
+    // No drops the board, frees it and ends the program.
+    WhenModal<QMessageBox>([](QMessageBox* ABox) { ABox->button(QMessageBox::No)->click(); });
+    Ring->acExitApp->trigger();
+    EndModalActions();
+    EXPECT_TRUE(TQVApplication::Terminated());
+    EXPECT_TRUE(WaitFor([&] { return !Board && !Ring->BoardForm; }));
 }

@@ -235,6 +235,9 @@ QSize ScreenSize()
     return Screen ? Screen->size() : QSize();
 }
 
+// Boards may be read on any thread.
+std::atomic<quint64> GPageSerial = 0;
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -242,7 +245,7 @@ QSize ScreenSize()
 
 TWBPage::TWBPage()
     : FMetas(std::make_unique<TMetaList>()), FSelection(std::make_unique<TRefMetaList>()),
-      FReUndoMgr(std::make_unique<TWBReUndoMgr>())
+      FReUndoMgr(std::make_unique<TWBReUndoMgr>()), FSerial(++GPageSerial)
 {
 }
 

@@ -28,6 +28,9 @@ public:
     void SetOffsetY(float AValue) { FOffsetY = AValue; }
     TWBReUndoMgr* ReUndoMgr() const { return FReUndoMgr.get(); }
     TRefMetaList* Selection() const { return FSelection.get(); }
+    // Unique among every page the process made, so that what is kept for a page (its thumbnail) is never
+    // taken for another page that happens to reuse its memory.
+    quint64 GetSerial() const { return FSerial; }
 
     // Whoever changes the content says so, and the extent is measured again when next asked for.
     bool GetExtentDirty() const { return FExtentDirty; }
@@ -54,6 +57,7 @@ private:
     float FOffsetX = 0;
     float FOffsetY = 0;
     bool FExtentDirty = true;
+    const quint64 FSerial;
 };
 
 // Owns its pages; every element is a page, whatever its name.

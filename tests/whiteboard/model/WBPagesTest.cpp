@@ -334,3 +334,15 @@ TEST(WBPagesTest, DrawingErrorsLeaveThePainterAsFound)
 }
 
 } // namespace
+
+TEST(WBPagesSerialTest, APageMadeWhereAnotherWasFreedHasASerialOfItsOwn)
+{
+    auto First = std::make_unique<TWBPage>();
+    const quint64 FirstSerial = First->GetSerial();
+    First.reset();
+    const auto Second = std::make_unique<TWBPage>();
+    EXPECT_NE(Second->GetSerial(), FirstSerial);
+    const auto Copy = std::make_unique<TWBPage>();
+    Copy->Assign(Second.get());
+    EXPECT_NE(Copy->GetSerial(), Second->GetSerial()) << "a copy is another page";
+}

@@ -1,0 +1,224 @@
+#include "BoardFrm.h"
+#include "BoardToolBarFrm.h"
+#include "IconsFrm.h"
+#include "MainFrm.h"
+#include "WBCanvas.h"
+#include "WBFile.h"
+#include "X11XTest.h"
+#include "XTestSupport.h"
+#include "foundation/ModalTestSupport.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const auto* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TPrivateEnvironment("xcb"));
+
+// The key code that gives the key symbol, from the server's keyboard map.
+xcb_keycode_t KeyCodeOf(xcb_keysym_t ASymbol)
+{
+    xcb_connection_t* C = TX11fn::Connection();
+    const xcb_setup_t* Setup = xcb_get_setup(C);
+    const int Count = Setup->max_keycode - Setup->min_keycode + 1;
+    auto* Map = xcb_get_keyboard_mapping_reply(
+        C, xcb_get_keyboard_mapping(C, Setup->min_keycode, uint8_t(Count)), nullptr);
+    xcb_keycode_t Result = 0;
+    if (Map) {
+        const xcb_keysym_t* Symbols = xcb_get_keyboard_mapping_keysyms(Map);
+        for (int I = 0; I < Count * Map->keysyms_per_keycode && !Result; ++I)
+            if (Symbols[I] == ASymbol)
+                Result = xcb_keycode_t(Setup->min_keycode + I / Map->keysyms_per_keycode);
+    }
+    std::free(Map);
+    return Result;
+}
+
+void XTestKey(xcb_keysym_t ASymbol)
+{
+    xcb_connection_t* C = TX11fn::Connection();
+    const xcb_keycode_t Code = KeyCodeOf(ASymbol);
+    xcb_test_fake_input(C, XCB_KEY_PRESS, Code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(C, XCB_KEY_RELEASE, Code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(C);
+}
+
+// Counts the presses and releases a widget gets.
+class TButtonSpy : public QObject {
+public:
+    explicit TButtonSpy(QWidget* AWidget) { AWidget->installEventFilter(this); }
+    int Presses = 0;
+    int Releases = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* AEvent) override
+    {
+        Presses += AEvent->type() == QEvent::MouseButtonPress;
+        Releases += AEvent->type() == QEvent::MouseButtonRelease;
+        return false;
+    }
+};
+
+// Presses the left button at the point of the widget. The window manager may keep the very first press
+// on a window it has just shown for itself; the press is then made again.
+void XTestPress(QWidget* AWidget, QPoint APoint, const TButtonSpy& ASpy)
+{
+    for (int Attempt = 0; Attempt < 3; ++Attempt) {
+        TX11XTest::MoveTo(RootPosition(AWidget, APoint));
+        SyncWithServer();
+        TX11XTest::Press(1);
+        SyncWithServer();
+        if (WaitFor([&] { return ASpy.Presses > 0; }, 3000))
+            return;
+        TX11XTest::Release(1);
+        SyncWithServer();
+    }
+}
+
+// A left click at the middle of the widget; true when the widget saw it.
+bool XTestClickSeen(QWidget* AWidget)
+{
+    const TButtonSpy Spy(AWidget);
+    XTestPress(AWidget, AWidget->rect().center(), Spy);
+    TX11XTest::Release(1);
+    SyncWithServer();
+    return Spy.Presses == 1 && WaitFor([&] { return Spy.Releases == 1; });
+}
+
+// A left-button drag through the points of the widget; true when the widget saw all of it.
+bool XTestDrag(QWidget* AWidget, std::initializer_list<QPoint> APoints)
+{
+    const TButtonSpy Spy(AWidget);
+    XTestPress(AWidget, *APoints.begin(), Spy);
+    for (const QPoint Point : APoints) {
+        TX11XTest::MoveTo(RootPosition(AWidget, Point));
+        // The widget sees every step.
+        SyncWithServer();
+    }
+    TX11XTest::Release(1);
+    SyncWithServer();
+    return Spy.Presses == 1 && WaitFor([&] { return Spy.Releases == 1; });
+}
+
+class BoardFrmX11Test : public ::testing::Test {
+protected:
+    void SetUp() override { CreateIconsForm(); }
+    void TearDown() override { EndModalActions(); }
+
+    // A board of our own, shown and active.
+    std::unique_ptr<TBoardForm> ShownBoard()
+    {
+        std::unique_ptr<TBoardForm> Board(QVCreate<TBoardForm>(nullptr));
+        EXPECT_TRUE(WaitShown(Board.get()));
+        Board->activateWindow();
+        EXPECT_TRUE(WaitFor([&] { return TX11fn::ActiveWindow() == quint32(Board->winId()); }));
+        // Maximized as far as both the server and Qt know, so that input lands where the test aims.
+        const QRect Work = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_TRUE(WaitFor([&] {
+            return RootPosition(Board.get(), {0, 0}) == Work.topLeft() && Board->geometry() == Work;
+        }));
+        EXPECT_TRUE(WaitForWindowManager());
+        return Board;
+    }
+
+    QTemporaryDir FDir;
+};
+
+} // namespace
+
+TEST_F(BoardFrmX11Test, TheBoardSectorOpensTheBoardFullScreenWithBarsAtItsEdgesThatTakeNoFocus)
+{
+    std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
+    ASSERT_TRUE(WaitShown(Ring.get()));
+    ASSERT_TRUE(WaitForWindowManager());
+    TX11XTest::Click(RootPosition(Ring.get(), Ring->Buttons[mbiBoard].IconCenter));
+    ASSERT_TRUE(WaitFor([&] { return Ring->BoardForm && Ring->BoardForm->isVisible(); }));
+    TBoardForm* Board = Ring->BoardForm;
+    const quint32 BoardId = quint32(Board->winId());
+    const QRect Work = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_TRUE(WaitFor([&] {
+        return RootPosition(Board, {0, 0}) == Work.topLeft() && Board->size() == Work.size();
+    })) << "maximized without a frame";
+    ASSERT_TRUE(WaitFor([&] { return TX11fn::ActiveWindow() == BoardId; }));
+
+    auto [Left, Right] = std::pair(Board->ToolBars[0], Board->ToolBars[1]);
+    const int Top = Work.top() + (Work.height() - TBoardToolBarForm::BarHeight) / 2;
+    EXPECT_TRUE(WaitFor([&] {
+        return RootPosition(Left, {0, 0}) == QPoint(Work.left(), Top) &&
+               RootPosition(Right, {0, 0}) == QPoint(Work.right() + 1 - Right->width(), Top);
+    }));
+    EXPECT_TRUE(StackedOver(quint32(Left->winId()), BoardId));
+    EXPECT_TRUE(StackedOver(quint32(Right->winId()), BoardId));
+
+    // A click on a bar works and leaves the board active.
+    EXPECT_TRUE(XTestClickSeen(Right->tbToolBar->widgetForAction(Right->acPageDown)));
+    EXPECT_TRUE(WaitFor([&] { return Board->PageCount() == 2; }));
+    SyncWithServer();
+    EXPECT_EQ(TX11fn::ActiveWindow(), BoardId);
+
+    // Once open, the sector brings the same board back to the front.
+    Ring->ClickButtonAt(Ring->Buttons[mbiBoard].IconCenter);
+    SyncWithServer();
+    EXPECT_TRUE(WaitFor([&] { return TX11fn::ActiveWindow() == BoardId; }));
+    EXPECT_EQ(Ring->BoardForm, Board);
+
+    // The appended page is a change to the board: closing asks first.
+    WhenModal<QMessageBox>([](QMessageBox* ABox) { ABox->button(QMessageBox::No)->click(); });
+    Board->close();
+    EXPECT_TRUE(WaitFor([&] { return !Ring->BoardForm; })) << "the closed board is freed";
+}
+
+TEST_F(BoardFrmX11Test, ADragOnTheCanvasDrawsAndDelRemovesASelectedPicture)
+{
+    const auto Board = ShownBoard();
+    TWBPage* Page = Board->Canvas->GetWBFile()->GetPage(0);
+    ASSERT_TRUE(XTestDrag(Board->Canvas, {{300, 300}, {350, 320}, {420, 360}, {500, 380}}));
+    ASSERT_TRUE(WaitFor([&] { return Page->GetMetas()->Count() == 1; }));
+
+    QImage Picture(60, 40, QImage::Format_RGB32);
+    Picture.fill(Qt::red);
+    const QString Name = FDir.filePath("red.png");
+    ASSERT_TRUE(Picture.save(Name));
+    Board->InsertFiles({Name}, QPoint(700, 300));
+    ASSERT_EQ(Page->GetMetas()->Count(), 2);
+    // The select tool is on after the insertion: a click on the picture, off its centre handle, selects it.
+    TX11XTest::MoveTo(RootPosition(Board->Canvas, {690, 290}));
+    SyncWithServer();
+    TX11XTest::Click(RootPosition(Board->Canvas, {685, 290}));
+    ASSERT_TRUE(WaitFor([&] { return Board->Canvas->HasSelection(); }));
+    XTestKey(0xFFFF); // Delete
+    EXPECT_TRUE(WaitFor([&] { return Page->GetMetas()->Count() == 1; }));
+    EXPECT_FALSE(Board->Canvas->HasSelection());
+}
+
+TEST_F(BoardFrmX11Test, ASavedBoardReopensWithTheSamePixels)
+{
+    const QString Name = FDir.filePath("lesson.bod");
+    QImage Saved;
+    {
+        const auto Board = ShownBoard();
+        ASSERT_TRUE(XTestDrag(Board->Canvas, {{200, 200}, {260, 240}, {400, 250}}));
+        Board->NextPage();
+        ASSERT_TRUE(XTestDrag(Board->Canvas, {{500, 300}, {520, 420}}));
+        Board->FirstPage();
+        ASSERT_TRUE(
+            WaitFor([&] { return Board->Canvas->GetWBFile()->GetPage(1)->GetMetas()->Count() == 1; }));
+        Board->SaveFile(Name);
+        EXPECT_FALSE(Board->Modified());
+        Saved = Board->Canvas->grab().toImage();
+        EXPECT_TRUE(Board->close()) << "nothing unsaved, nothing asked";
+    }
+    const auto Board = ShownBoard();
+    ASSERT_TRUE(Board->OpenFile(Name));
+    EXPECT_EQ(Board->PageCount(), 2);
+    EXPECT_EQ(Board->FileName(), Name);
+    EXPECT_EQ(Board->Canvas->grab().toImage(), Saved);
+}

@@ -1,0 +1,467 @@
+#include "BoardFrm.h"
+
+#include "BoardSettingsFrm.h"
+#include "BoardToolBarFrm.h"
+#include "PageThumbFram.h"
+#include "PageThumbListBox.h"
+#include "QVVclColor.h"
+#include "QVVclUtils.h"
+#include "QVWinfn.h"
+#include "VeloraConsts.h"
+#include "VeloraControls.h"
+#include "VeloraInfos.h"
+#include "Velorafn.h"
+#include "WBCanvas.h"
+#include "WBFile.h"
+
+#include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <exception>
+
+namespace {
+
+QAction* NewAction(QObject* AOwner, const char* AName, const QString& ACaption)
+{
+    auto* Action = new QAction(ACaption, AOwner);
+    Action->setObjectName(QLatin1String(AName));
+    return Action;
+}
+
+// The local files of a drop, in their order; only copies and links are taken.
+QStringList DroppedFiles(const QMimeData* AData)
+{
+    QStringList Files;
+    if (!AData || !AData->hasUrls())
+        return Files;
+    for (const QUrl& Url : AData->urls())
+        if (Url.isLocalFile())
+            Files.append(Url.toLocalFile());
+    return Files;
+}
+
+bool AcceptsDrop(const QDropEvent* AEvent)
+{
+    return AEvent->possibleActions() & (Qt::CopyAction | Qt::LinkAction) &&
+           !DroppedFiles(AEvent->mimeData()).isEmpty();
+}
+
+} // namespace
+
+TBoardForm::TBoardForm(QObject* AOwner) : TBaseForm(AOwner)
+{
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setMinimumSize(640, 480);
+    CreateResourcePanel();
+
+    acEditDelete = NewAction(this, "acEditDelete", QStringLiteral("删除"));
+    acEditDelete->setShortcut(QKeySequence(Qt::Key_Delete));
+    acEditDelete->setShortcutContext(Qt::WindowShortcut);
+    acEditDelete->setEnabled(false);
+    addAction(acEditDelete);
+    ppCanvas = new QMenu(this);
+    ppCanvas->setObjectName(QStringLiteral("ppCanvas"));
+    ppCanvas->addAction(acEditDelete);
+    TMySpTBXItemStyle::Apply(ppCanvas);
+    connect(ppCanvas, &QMenu::aboutToShow, this, &TBoardForm::UpdateActions);
+    connect(acEditDelete, &QAction::triggered, this, [this] {
+        if (Canvas->HasSelection())
+            Canvas->DeleteSelection();
+        UpdateActions();
+    });
+}
+
+TBoardForm::~TBoardForm()
+{
+    // The panes and the bars look at the canvas: they go first.
+    delete FPageThumbFrame;
+    for (TBoardToolBarForm*& Bar : ToolBars) {
+        delete Bar;
+        Bar = nullptr;
+    }
+}
+
+void TBoardForm::CreateResourcePanel()
+{
+    auto* Layout = new QHBoxLayout(this);
+    Layout->setContentsMargins(0, 0, 0, 0);
+    Layout->setSpacing(0);
+
+    dkpResource = new QFrame(this);
+    dkpResource->setObjectName(QStringLiteral("dkpResource"));
+    dkpResource->setFixedWidth(ResourceWidth);
+    dkpResource->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    auto* DockLayout = new QVBoxLayout(dkpResource);
+    DockLayout->setContentsMargins(0, 0, 0, 0);
+    DockLayout->setSpacing(0);
+    auto* Caption = new QToolBar(dkpResource);
+    Caption->setObjectName(QStringLiteral("dkpResourceCaption"));
+    auto* CaptionLabel = new QLabel(QStringLiteral("索引区"), Caption);
+    CaptionLabel->setContentsMargins(6, 0, 0, 0);
+    Caption->addWidget(CaptionLabel);
+    auto* Spacer = new QWidget(Caption);
+    Spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    Caption->addWidget(Spacer);
+    QAction* CloseAction = Caption->addAction(QStringLiteral("×"));
+    CloseAction->setToolTip(QStringLiteral("关闭"));
+    connect(CloseAction, &QAction::triggered, this, &TBoardForm::HideResource);
+    TMySpTBXItemStyle::Apply(Caption);
+    DockLayout->addWidget(Caption);
+
+    pnlResource = new QWidget(dkpResource);
+    pnlResource->setObjectName(QStringLiteral("pnlResource"));
+    auto* ResourceLayout = new QVBoxLayout(pnlResource);
+    ResourceLayout->setContentsMargins(0, 0, 0, 0);
+    ResourceLayout->setSpacing(0);
+    tbResource = new QToolBar(pnlResource);
+    tbResource->setObjectName(QStringLiteral("tbResource"));
+    acPageThumb = NewAction(tbResource, "acPageThumb", QStringLiteral("页面"));
+    acFileSystem = NewAction(tbResource, "acFileSystem", QStringLiteral("本地"));
+    acWebPicLib = NewAction(tbResource, "acWebPicLib", QStringLiteral("学科库"));
+    for (QAction* Action : {acPageThumb, acFileSystem, acWebPicLib}) {
+        Action->setCheckable(true);
+        tbResource->addAction(Action);
+    }
+    acFileSystem->setVisible(false);
+    connect(acPageThumb, &QAction::triggered, this, [this] { ShowResourcePane(brpPageThumbs); });
+    connect(acFileSystem, &QAction::triggered, this, [this] { ShowResourcePane(brpFileSystem); });
+    connect(acWebPicLib, &QAction::triggered, this, [this] { ShowResourcePane(brpWebPictures); });
+    TMySpTBXItemStyle::Apply(tbResource);
+    tbResource->setVisible(false);
+    ResourceLayout->addWidget(tbResource);
+    pnlPanes = new QWidget(pnlResource);
+    pnlPanes->setObjectName(QStringLiteral("pnlPanes"));
+    ResourceLayout->addWidget(pnlPanes, 1);
+    pnlBottom = new QWidget(pnlResource);
+    pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
+    pnlBottom->setFixedHeight(28);
+    auto* BottomLayout = new QHBoxLayout(pnlBottom);
+    BottomLayout->setContentsMargins(0, 0, 0, 0);
+    lblHideResource = new QLabel(QStringLiteral("隐藏索引区"), pnlBottom);
+    lblHideResource->setObjectName(QStringLiteral("lblHideResource"));
+    lblHideResource->setCursor(Qt::PointingHandCursor);
+    lblHideResource->installEventFilter(this);
+    BottomLayout->addWidget(lblHideResource, 0, Qt::AlignCenter);
+    ResourceLayout->addWidget(pnlBottom);
+    DockLayout->addWidget(pnlResource, 1);
+    dkpResource->setVisible(false);
+    Layout->addWidget(dkpResource);
+
+    splittResource = new QFrame(this);
+    splittResource->setObjectName(QStringLiteral("splittResource"));
+    splittResource->setFixedWidth(3);
+    splittResource->setFrameStyle(QFrame::VLine | QFrame::Sunken);
+    splittResource->setVisible(false);
+    Layout->addWidget(splittResource);
+}
+
+void TBoardForm::Create()
+{
+    TBaseForm::Create();
+    Canvas = new TWBCanvas(this);
+    Canvas->setObjectName(QStringLiteral("Canvas"));
+    layout()->addWidget(Canvas);
+    Canvas->SetPopupMenu(ppCanvas);
+    Canvas->SetTool(wtNormalPen);
+    TVelorafn::ApplyCanvasInfo(Canvas->Controller(), AppInfo().GetWBCanvasInfo());
+    Canvas->SetOnPageIndexChange([this](TWBController*) { PageIndexChanged(); });
+    Canvas->SetOnPageContentChange([this](TWBController*, TWBPage* APage) { PageContentChanged(APage); });
+    // Input decides the selection; the action's state follows it once the canvas has handled the input.
+    Canvas->installEventFilter(this);
+
+    ToolBars[0] = QVCreate<TBoardToolBarForm>(this);
+    ToolBars[0]->setObjectName(QStringLiteral("BoardToolBarLeft"));
+    ToolBars[1] = QVCreate<TBoardToolBarForm>(this);
+    ToolBars[1]->setObjectName(QStringLiteral("BoardToolBarRight"));
+
+    Canvas->setAcceptDrops(true);
+    ShowResourcePane(brpPageThumbs);
+
+    QPalette Palette = lblHideResource->palette();
+    Palette.setColor(QPalette::WindowText, Qt::blue);
+    lblHideResource->setPalette(Palette);
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TBoardForm::Translate()
+{
+    ResOpenFileFailureFmt = QString::fromUtf16(TWBFileCommands::ResOpenFileFailureFmt);
+    ResConfirmSaveChanges = QStringLiteral("白板内容已修改，是否保存？");
+    TBaseForm::Translate();
+    QGuiApplication::setApplicationDisplayName(AppStr().GetAppTitle());
+    setWindowTitle(AppStr().GetAppTitle());
+}
+
+void TBoardForm::SaveFile(const QString& AFileName)
+{
+    FFileCommands.SaveFile(AFileName);
+    FModified = false;
+}
+
+bool TBoardForm::Save()
+{
+    if (!FFileCommands.Save())
+        return false;
+    FModified = false;
+    return true;
+}
+
+int TBoardForm::GetPageIndex() const
+{
+    return Canvas ? Canvas->GetPageIndex() : 0;
+}
+
+int TBoardForm::PageCount() const
+{
+    return Canvas ? Canvas->GetWBFile()->GetPages()->Count() : 0;
+}
+
+void TBoardForm::FirstPage()
+{
+    Canvas->SetPageIndex(0);
+}
+
+void TBoardForm::PrevPage()
+{
+    if (GetPageIndex() > 0)
+        Canvas->SetPageIndex(GetPageIndex() - 1);
+}
+
+void TBoardForm::NextPage()
+{
+    if (GetPageIndex() < PageCount() - 1) {
+        Canvas->SetPageIndex(GetPageIndex() + 1);
+        return;
+    }
+    Canvas->AddPage();
+    Canvas->SetPageIndex(PageCount() - 1);
+}
+
+bool TBoardForm::ResourceVisible() const
+{
+    return !dkpResource->isHidden();
+}
+
+void TBoardForm::ToggleResource()
+{
+    dkpResource->setVisible(!ResourceVisible());
+    UpdateActions();
+}
+
+void TBoardForm::HideResource()
+{
+    dkpResource->setVisible(false);
+    splittResource->setVisible(false);
+    UpdateActions();
+}
+
+void TBoardForm::ShowResourcePane(TBoardResourcePane APane)
+{
+    if (APane == FResourcePane)
+        return;
+    FResourcePane = APane;
+    // The local-files and web-picture panes come with their own windows; until then they show nothing.
+    if (APane == brpPageThumbs) {
+        if (!FPageThumbFrame) {
+            FPageThumbFrame = QVCreate<TPageThumbFrame>(pnlPanes, Canvas);
+            FPageThumbFrame->setGeometry(pnlPanes->rect());
+        }
+        FPageThumbFrame->raise();
+    }
+    acPageThumb->setChecked(APane == brpPageThumbs);
+    acFileSystem->setChecked(APane == brpFileSystem);
+    acWebPicLib->setChecked(APane == brpWebPictures);
+}
+
+qint32 TBoardForm::PictureTint()
+{
+    // 0xAARRGGBB to the platform's 0x00BBGGRR.
+    const quint32 Argb = AppInfo().GetWBCanvasInfo()->GetWebPictureColor();
+    return qint32(((Argb & 0xFF) << 16) | (Argb & 0xFF00) | ((Argb >> 16) & 0xFF));
+}
+
+void TBoardForm::InsertFiles(const QStringList& AFileNames, QPoint APoint)
+{
+    QStringList Files;
+    for (const QString& Name : AFileNames)
+        if (QFileInfo(Name).isFile())
+            Files.append(Name);
+    // Called also with nothing left: the canvas then goes back to the select tool.
+    Canvas->InsertPictures(Files, APoint, PictureTint());
+    UpdateActions();
+}
+
+void TBoardForm::InsertPicturesDialog()
+{
+    TQVOpenPictureDialog Dialog;
+    Dialog.Options |= ofAllowMultiSelect | ofHideReadOnly;
+    if (!Dialog.Execute(this))
+        return;
+    InsertFiles(Dialog.Files, QPoint(Canvas->width() / 2, Canvas->height() / 2));
+}
+
+void TBoardForm::ShowSettings()
+{
+    TWBCanvasInfo* Settings = AppInfo().GetWBCanvasInfo();
+    if (TBoardSettingsForm::Execute(this, Settings)) {
+        TVelorafn::ApplyCanvasInfo(Canvas->Controller(), Settings);
+        AppInfo().Save();
+    }
+    raise();
+    activateWindow();
+}
+
+void TBoardForm::SetToolBarAlpha(uchar AValue)
+{
+    for (TBoardToolBarForm* Bar : ToolBars)
+        if (Bar)
+            Bar->SetAlphaBlendValue(AValue);
+}
+
+void TBoardForm::PlaceToolBars()
+{
+    const QRect Board = geometry();
+    for (int I = 0; I < int(ToolBars.size()); ++I) {
+        TBoardToolBarForm* Bar = ToolBars[I];
+        if (!Bar)
+            continue;
+        const int Left = I == 0 ? Board.left() : Board.left() + Board.width() - Bar->width();
+        Bar->move(Left, Board.top() + (Board.height() - Bar->height()) / 2);
+        // Shown once the board is on the screen: the window manager takes a bar for the board's own only
+        // when it knows the board already.
+        Bar->setVisible(isVisible() && windowHandle() && windowHandle()->isExposed());
+    }
+}
+
+const TWBFile* TBoardForm::Document() const
+{
+    return Canvas->GetWBFile();
+}
+
+void TBoardForm::SetDocument(std::unique_ptr<TWBFile> ADocument)
+{
+    Canvas->SetWBFile(std::move(ADocument));
+    Canvas->SetPageIndex(0);
+    // The page thumbnails learn of the new document also when page 0 was on show before.
+    PageIndexChanged();
+    Canvas->update();
+    FModified = false;
+}
+
+void TBoardForm::PageIndexChanged()
+{
+    if (FPageThumbFrame)
+        FPageThumbFrame->ListBox->PageIndexChanged();
+    UpdateActions();
+}
+
+void TBoardForm::PageContentChanged(TWBPage* APage)
+{
+    FModified = true;
+    if (FPageThumbFrame)
+        FPageThumbFrame->ListBox->PageContentChanged(APage);
+}
+
+void TBoardForm::UpdateActions()
+{
+    acEditDelete->setEnabled(Canvas && Canvas->HasSelection());
+    for (TBoardToolBarForm* Bar : ToolBars)
+        if (Bar)
+            Bar->UpdateActions();
+}
+
+bool TBoardForm::CloseQuery()
+{
+    if (!FModified)
+        return true;
+    switch (TQVWinfn::MessageBox(quint32(winId()), ResConfirmSaveChanges, windowTitle(),
+                                 TQVWinfn::mbYesNoCancel | TQVWinfn::mbIconQuestion)) {
+    case TQVWinfn::idNo:
+        return true;
+    case TQVWinfn::idYes:
+        try {
+            return Save();
+        } catch (const std::exception& E) {
+            // Closing anyway would lose the board.
+            TQVVclfn::ShowInfo(this, QString::fromUtf8(E.what()));
+            return false;
+        }
+    default:
+        return false;
+    }
+}
+
+bool TBoardForm::event(QEvent* AEvent)
+{
+    const bool Result = TBaseForm::event(AEvent);
+    switch (AEvent->type()) {
+    case QEvent::Show:
+        windowHandle()->installEventFilter(this);
+        PlaceToolBars();
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Hide:
+        PlaceToolBars();
+        break;
+    default:
+        break;
+    }
+    return Result;
+}
+
+bool TBoardForm::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    if (AWatched == windowHandle() && AEvent->type() == QEvent::Expose) {
+        PlaceToolBars();
+        return false;
+    }
+    if (AWatched == lblHideResource && AEvent->type() == QEvent::MouseButtonRelease) {
+        HideResource();
+        return true;
+    }
+    if (AWatched != Canvas || !Canvas)
+        return TBaseForm::eventFilter(AWatched, AEvent);
+    switch (AEvent->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* Event = static_cast<QDragMoveEvent*>(AEvent);
+        if (AcceptsDrop(Event)) {
+            if (!(Event->proposedAction() & (Qt::CopyAction | Qt::LinkAction)))
+                Event->setDropAction(Qt::CopyAction);
+            Event->accept();
+        } else {
+            Event->ignore();
+        }
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* Event = static_cast<QDropEvent*>(AEvent);
+        if (!AcceptsDrop(Event))
+            return true;
+        Event->acceptProposedAction();
+        InsertFiles(DroppedFiles(Event->mimeData()), Event->position().toPoint());
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyRelease:
+        QTimer::singleShot(0, this, &TBoardForm::UpdateActions);
+        break;
+    default:
+        break;
+    }
+    return TBaseForm::eventFilter(AWatched, AEvent);
+}

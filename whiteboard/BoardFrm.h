@@ -1,0 +1,121 @@
+#pragma once
+
+#include "BaseFrm.h"
+#include "WBFileCommands.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QToolBar;
+class TBoardToolBarForm;
+class TPageThumbFrame;
+class TWBCanvas;
+class TWBPage;
+
+// The panes of the resource panel.
+enum TBoardResourcePane { brpNone, brpPageThumbs, brpFileSystem, brpWebPictures };
+
+// The full-screen board: borderless and maximized, filled by the board canvas, with the resource panel
+// "索引区" at its left (hidden at start) and a tool bar window at either edge. It opens and saves board
+// files, turns and appends pages, inserts pictures from the picture dialog or dropped on the canvas, and
+// holds the board settings.
+class TBoardForm : public TBaseForm, public IWBFileHost {
+    Q_OBJECT
+    Q_PROPERTY(QString ResOpenFileFailureFmt MEMBER ResOpenFileFailureFmt)
+    Q_PROPERTY(QString ResConfirmSaveChanges MEMBER ResConfirmSaveChanges)
+
+public:
+    static constexpr int ResourceWidth = 240;
+
+    explicit TBoardForm(QObject* AOwner = nullptr);
+    ~TBoardForm() override;
+
+    // Board files (the remembered name is the file commands').
+    bool OpenFile(const QString& AFileName) { return FFileCommands.OpenFile(AFileName); }
+    void SaveFile(const QString& AFileName);
+    // False when the user cancelled the name.
+    bool Save();
+    void OpenDialog() { FFileCommands.OpenDialog(); }
+    QString FileName() const { return FFileCommands.FileName(); }
+
+    int GetPageIndex() const;
+    int PageCount() const;
+    void FirstPage();
+    void PrevPage();
+    // On the last page an empty page is appended first; pages are never deleted.
+    void NextPage();
+
+    bool ResourceVisible() const;
+    void ToggleResource();
+    // Hides the panel and its splitter.
+    void HideResource();
+    // The pane's frame is made on its first showing and kept; the others stay behind it.
+    void ShowResourcePane(TBoardResourcePane APane);
+    TBoardResourcePane ResourcePane() const { return FResourcePane; }
+    TPageThumbFrame* PageThumbFrame() const { return FPageThumbFrame; }
+
+    // Pictures from the picture dialog, at the canvas's centre.
+    void InsertPicturesDialog();
+    // The names that are existing files, in their order, inserted at the point of the canvas (client
+    // coordinates), tinted with the board settings' picture colour.
+    void InsertFiles(const QStringList& AFileNames, QPoint APoint);
+    // Edits the board settings; confirmed ones reach the canvas and the settings file.
+    void ShowSettings();
+    void SetToolBarAlpha(uchar AValue);
+    // Both bars at the edges, vertically centred, visible exactly while the board is.
+    void PlaceToolBars();
+    // The board's content changed since it was opened or saved.
+    bool Modified() const { return FModified; }
+
+    // IWBFileHost
+    QWidget* FileOwnerWindow() override { return this; }
+    QString OpenFileFailureFmt() const override { return ResOpenFileFailureFmt; }
+    const TWBFile* Document() const override;
+    void SetDocument(std::unique_ptr<TWBFile> ADocument) override;
+
+    TWBCanvas* Canvas = nullptr;
+    std::array<TBoardToolBarForm*, 2> ToolBars{};
+    QFrame* dkpResource;
+    QWidget* pnlResource;
+    QToolBar* tbResource;
+    QAction* acPageThumb;
+    QAction* acFileSystem;
+    QAction* acWebPicLib;
+    QWidget* pnlPanes;
+    QWidget* pnlBottom;
+    QLabel* lblHideResource;
+    QFrame* splittResource;
+    QAction* acEditDelete;
+    QMenu* ppCanvas;
+
+    QString ResOpenFileFailureFmt;
+    QString ResConfirmSaveChanges;
+
+protected:
+    void Create() override;
+    void Translate() override;
+    bool CloseQuery() override;
+    bool event(QEvent* AEvent) override;
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
+private:
+    void CreateResourcePanel();
+    void PageIndexChanged();
+    void PageContentChanged(TWBPage* APage);
+    void UpdateActions();
+    // The board settings' picture tint as a platform colour.
+    static qint32 PictureTint();
+
+    TWBFileCommands FFileCommands{this};
+    TBoardResourcePane FResourcePane = brpNone;
+    TPageThumbFrame* FPageThumbFrame = nullptr;
+    bool FModified = false;
+};

@@ -1,0 +1,14 @@
+#include "PageThumbFram.h"
+
+#include "PageThumbListBox.h"
+
+#include <QVBoxLayout>
+
+TPageThumbFrame::TPageThumbFrame(QObject* AOwner, TWBCanvas* ACanvas)
+    : TBaseFrame(AOwner), ListBox(new TPageThumbListBox(this, ACanvas))
+{
+    ListBox->setObjectName(QStringLiteral("ListBox"));
+    auto* Layout = new QVBoxLayout(this);
+    Layout->setContentsMargins(0, 0, 0, 0);
+    Layout->addWidget(ListBox);
+}

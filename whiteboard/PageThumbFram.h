@@ -1,0 +1,16 @@
+#pragma once
+
+#include "BaseFram.h"
+
+class TPageThumbListBox;
+class TWBCanvas;
+
+// The page-thumbnail pane of the board window's resource panel: the list fills it.
+class TPageThumbFrame : public TBaseFrame {
+    Q_OBJECT
+
+public:
+    TPageThumbFrame(QObject* AOwner, TWBCanvas* ACanvas);
+
+    TPageThumbListBox* ListBox;
+};
