@@ -16,8 +16,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-TFileSystemFrame::TFileSystemFrame(QObject* AOwner, TArmPictureTool AArmPictureTool)
-    : TBaseFrame(AOwner), FArmPictureTool(std::move(AArmPictureTool))
+TFileSystemFrame::TFileSystemFrame(QObject* AOwner, TWBCanvas* ACanvas) : TBaseFrame(AOwner)
 {
     resize(265, 582);
     auto* Upper = new QWidget;
@@ -49,7 +48,7 @@ TFileSystemFrame::TFileSystemFrame(QObject* AOwner, TArmPictureTool AArmPictureT
     Upper->setMinimumHeight(35);
 
     Thumbs = new TThumbImageList(this);
-    lvFiles = new TThumbListView(Thumbs, nullptr);
+    lvFiles = new TThumbListView(Thumbs, ACanvas, nullptr);
     lvFiles->setObjectName(QStringLiteral("lvFiles"));
     TntSplitter1 = new QSplitter(Qt::Vertical, this);
     TntSplitter1->setObjectName(QStringLiteral("TntSplitter1"));
@@ -68,10 +67,6 @@ void TFileSystemFrame::Create()
     TBaseFrame::Create();
     cbxFilters->setCurrentIndex(int(AppInfo().GetFileSystemFrameInfo()->GetFilter()));
     connect(cbxFilters, &QComboBox::currentIndexChanged, this, &TFileSystemFrame::cbxFiltersChange);
-    connect(lvFiles, &TThumbListView::FileChosen, this, [this](const QString& AFileName) {
-        if (FArmPictureTool)
-            FArmPictureTool(AFileName);
-    });
     connect(tvFolders->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TFileSystemFrame::RefreshFileList);
     FCreated = true;

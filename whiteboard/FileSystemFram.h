@@ -4,8 +4,6 @@
 
 #include <QStringList>
 
-#include <functional>
-
 class QComboBox;
 class QFileSystemModel;
 class QLabel;
@@ -13,9 +11,7 @@ class QSplitter;
 class QTreeView;
 class TThumbImageList;
 class TThumbListView;
-
-// Arms the board's picture tool with a file: the next stroke on the board places that picture.
-using TArmPictureTool = std::function<void(const QString& AFileName)>;
+class TWBCanvas;
 
 // The local-files pane of the board window: a folder tree, the filter and the files of the selected
 // folder as thumbnails. A double click arms the picture tool; a file dragged out is dropped as a file URL.
@@ -23,7 +19,7 @@ class TFileSystemFrame : public TBaseFrame {
     Q_OBJECT
 
 public:
-    TFileSystemFrame(QObject* AOwner, TArmPictureTool AArmPictureTool);
+    TFileSystemFrame(QObject* AOwner, TWBCanvas* ACanvas);
 
     // Lists the selected folder when it changed.
     void RefreshFileList();
@@ -47,6 +43,5 @@ private:
     QString CurrentFolder;
     TThumbImageList* Thumbs;
     QFileSystemModel* FFolders;
-    TArmPictureTool FArmPictureTool;
     bool FCreated = false;
 };

@@ -1,6 +1,7 @@
 #include "ThumbListView.h"
 
 #include "ThumbImageList.h"
+#include "WBCanvas.h"
 
 #include <QMimeData>
 #include <QUrl>
@@ -77,8 +78,8 @@ QMimeData* TThumbListModel::mimeData(const QModelIndexList& AIndexes) const
     return Result;
 }
 
-TThumbListView::TThumbListView(TThumbImageList* AThumbs, QWidget* AParent)
-    : QListView(AParent), FModel(new TThumbListModel(AThumbs, this))
+TThumbListView::TThumbListView(TThumbImageList* AThumbs, TWBCanvas* ACanvas, QWidget* AParent)
+    : QListView(AParent), FModel(new TThumbListModel(AThumbs, this)), Canvas(ACanvas)
 {
     setModel(FModel);
     setViewMode(QListView::IconMode);
@@ -93,8 +94,10 @@ TThumbListView::TThumbListView(TThumbImageList* AThumbs, QWidget* AParent)
     setDragDropMode(QAbstractItemView::DragOnly);
     setDefaultDropAction(Qt::CopyAction);
     connect(this, &QListView::doubleClicked, this, [this](const QModelIndex& AIndex) {
-        if (AIndex.isValid())
-            emit FileChosen(FModel->Files().value(AIndex.row()));
+        if (!AIndex.isValid() || !Canvas)
+            return;
+        Canvas->SetPicFile(FModel->Files().value(AIndex.row()));
+        Canvas->SetTool(wtGraphic);
     });
 }
 

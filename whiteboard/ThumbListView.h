@@ -2,9 +2,11 @@
 
 #include <QAbstractListModel>
 #include <QListView>
+#include <QPointer>
 #include <QStringList>
 
 class TThumbImageList;
+class TWBCanvas;
 
 // The files of a pane, each with its caption; images come from the thumbnail list when the view asks
 // for them, so only the files in sight are ever loaded.
@@ -32,23 +34,21 @@ private:
     QStringList FCaptions;
 };
 
-// A large-icon list of files: read-only, one selection, a double click chooses a file, dragging copies it
-// out.
+// A large-icon list of files: read-only, one selection, dragging copies a file out. A double click arms
+// the board's picture tool with the file, so the next stroke on the board places that picture.
 class TThumbListView : public QListView {
     Q_OBJECT
 
 public:
-    TThumbListView(TThumbImageList* AThumbs, QWidget* AParent);
+    TThumbListView(TThumbImageList* AThumbs, TWBCanvas* ACanvas, QWidget* AParent);
 
     TThumbListModel* Model() const { return FModel; }
     // The file of the selected item; empty without one.
     QString SelectedFile() const;
 
-signals:
-    void FileChosen(const QString& AFileName);
-
 private:
     TThumbListModel* FModel;
+    QPointer<TWBCanvas> Canvas;
 };
 
 // The file-name part of a path: the text after its last slash, backslash or colon.

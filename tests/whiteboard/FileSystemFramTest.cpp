@@ -6,6 +6,9 @@
 #include "ThumbImageList.h"
 #include "ThumbListView.h"
 #include "VeloraInfos.h"
+#include "WBCanvas.h"
+#include "WBFile.h"
+#include "WBPages.h"
 
 #include <QComboBox>
 #include <QMimeData>
@@ -49,14 +52,13 @@ protected:
     }
     std::unique_ptr<TFileSystemFrame> MakeFrame()
     {
-        std::unique_ptr<TFileSystemFrame> Frame(QVCreate<TFileSystemFrame>(
-            nullptr, [this](const QString& AFileName) { Armed.append(AFileName); }));
+        std::unique_ptr<TFileSystemFrame> Frame(QVCreate<TFileSystemFrame>(nullptr, &Canvas));
         Frame->SetSelectedFolder(FDir.path());
         return Frame;
     }
 
     QTemporaryDir FDir;
-    QStringList Armed;
+    TWBCanvas Canvas;
 };
 
 TEST_F(FileSystemFramTest, TheFilterListsPicturesOrAllFilesWithoutFolders)
@@ -123,8 +125,13 @@ void SendMouse(QWidget* AWidget, QEvent::Type AType, QPoint APos)
     QApplication::sendEvent(AWidget, &Event);
 }
 
-TEST_F(FileSystemFramTest, ADoubleClickArmsThePictureToolWithTheFile)
+TEST_F(FileSystemFramTest, ADoubleClickArmsThePictureToolAndTheNextStrokePlacesThePicture)
 {
+    auto Board = std::make_unique<TWBFile>();
+    Board->GetPages()->Add(new TWBPage);
+    Canvas.SetWBFile(std::move(Board));
+    Canvas.resize(400, 300);
+    Canvas.show();
     const auto Frame = MakeFrame();
     Frame->resize(265, 582);
     Frame->show();
@@ -135,8 +142,17 @@ TEST_F(FileSystemFramTest, ADoubleClickArmsThePictureToolWithTheFile)
     for (QEvent::Type Type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
                               QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease})
         SendMouse(View->viewport(), Type, Centre);
-    EXPECT_EQ(Armed, QStringList({Path("b.png")}));
+    EXPECT_EQ(Canvas.GetTool(), wtGraphic);
+    EXPECT_EQ(Canvas.GetPicFile(), Path("b.png"));
     EXPECT_EQ(Frame->lvFiles->SelectedFile(), Path("b.png"));
+
+    const TMetaList* Metas = Canvas.GetWBFile()->GetPage(0)->GetMetas();
+    ASSERT_EQ(Metas->Count(), 0);
+    for (const auto& [Type, Pos] :
+         {std::pair{QEvent::MouseButtonPress, QPoint(50, 50)}, std::pair{QEvent::MouseMove, QPoint(120, 110)},
+          std::pair{QEvent::MouseButtonRelease, QPoint(150, 130)}})
+        SendMouse(&Canvas, Type, Pos);
+    EXPECT_EQ(Metas->Count(), 1);
 }
 
 TEST_F(FileSystemFramTest, AFileLeavesAsAFileUrlWithItsThumbnail)
