@@ -12,7 +12,6 @@
 
 #include <QComboBox>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QUrl>
@@ -116,13 +115,6 @@ TEST_F(FileSystemFramTest, TheChosenFilterIsStoredAndRestored)
     const auto Frame = MakeFrame();
     EXPECT_EQ(Frame->cbxFilters->currentIndex(), 1);
     EXPECT_TRUE(Frame->GetFiles().contains(Path("notes.txt")));
-}
-
-void SendMouse(QWidget* AWidget, QEvent::Type AType, QPoint APos)
-{
-    QMouseEvent Event(AType, APos, AWidget->mapToGlobal(APos), Qt::LeftButton,
-                      AType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(AWidget, &Event);
 }
 
 TEST_F(FileSystemFramTest, ADoubleClickArmsThePictureToolAndTheNextStrokePlacesThePicture)

@@ -3,8 +3,11 @@
 #include "FileTestSupport.h"
 #include "QVBitmap.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QImage>
+#include <QListView>
+#include <QMouseEvent>
 #include <QSize>
 #include <QString>
 
@@ -31,4 +34,21 @@ inline bool AllPixels(const QImage& AImage, const QRect& ARect, QColor AColor, i
                 return false;
         }
     return true;
+}
+
+// A left-button mouse event at a client point.
+inline void SendMouse(QWidget* AWidget, QEvent::Type AType, QPoint APos)
+{
+    QMouseEvent Event(AType, APos, AWidget->mapToGlobal(APos), Qt::LeftButton,
+                      AType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(AWidget, &Event);
+}
+
+// A double click on a row of a shown list view, as the mouse makes it.
+inline void DoubleClick(QListView* AView, int ARow)
+{
+    const QPoint Centre = AView->visualRect(AView->model()->index(ARow, 0)).center();
+    for (QEvent::Type Type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                              QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease})
+        SendMouse(AView->viewport(), Type, Centre);
 }
