@@ -30,4 +30,8 @@ public:
     // tool of that style when a pen tool is active, page colour and eraser radius. It lives with the
     // controller, in the whiteboard library, so that the shell does not depend on the board.
     static void ApplyCanvasInfo(TWBController* AController, const TWBCanvasInfo* AInfo);
+    // Without the characters up to the space (codes below 33) at both ends.
+    static QString Trim(const QString& AText);
+    // AFormat with its first "%s" replaced by AText, once: the text is never read as a format.
+    static QString FormatText(const QString& AFormat, const QString& AText);
 };
