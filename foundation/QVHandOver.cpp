@@ -5,7 +5,7 @@
 void TQVHandOver::Post(std::function<void()> AProc)
 {
     // Detach takes this lock, so the receiver is alive while the call is posted.
-    QMutexLocker Locker(&FLock);
+    const std::lock_guard Locker(FLock);
     if (!FReceiver)
         return;
     QMetaObject::invokeMethod(
@@ -19,12 +19,12 @@ void TQVHandOver::Post(std::function<void()> AProc)
 
 void TQVHandOver::Detach()
 {
-    QMutexLocker Locker(&FLock);
+    const std::lock_guard Locker(FLock);
     FReceiver = nullptr;
 }
 
 bool TQVHandOver::Detached() const
 {
-    QMutexLocker Locker(&FLock);
+    const std::lock_guard Locker(FLock);
     return !FReceiver;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QMutex>
 #include <QObject>
 
 #include <functional>
+#include <mutex>
 
 // A worker's way to its receiver's thread: calls are posted as queued calls until the receiver detaches,
 // which it does before it goes; a call still waiting when it goes is dropped with it.
@@ -20,6 +20,6 @@ public:
     bool Detached() const;
 
 private:
-    mutable QMutex FLock;
+    mutable std::mutex FLock;
     QObject* FReceiver;
 };

@@ -56,17 +56,17 @@ int TThumbFileList::IndexOfFile(const QString& AName)
 
 int TSafeStringList::Add(const QString& AText)
 {
-    QMutexLocker Locker(&FLock);
+    const std::lock_guard Locker(FLock);
     if (FClosed)
         return -1;
     FLines.append(AText);
-    FAdded.wakeAll();
+    FAdded.notify_all();
     return int(FLines.size()) - 1;
 }
 
 bool TSafeStringList::PopLast(QString& AText)
 {
-    QMutexLocker Locker(&FLock);
+    const std::lock_guard Locker(FLock);
     if (FLines.isEmpty()) {
         AText.clear();
         return false;
@@ -77,9 +77,8 @@ bool TSafeStringList::PopLast(QString& AText)
 
 bool TSafeStringList::WaitPopLast(QString& AText)
 {
-    QMutexLocker Locker(&FLock);
-    while (FLines.isEmpty() && !FClosed)
-        FAdded.wait(&FLock);
+    std::unique_lock Locker(FLock);
+    FAdded.wait(Locker, [this] { return !FLines.isEmpty() || FClosed; });
     if (FClosed)
         return false;
     AText = FLines.takeLast();
@@ -88,15 +87,15 @@ bool TSafeStringList::WaitPopLast(QString& AText)
 
 void TSafeStringList::Close()
 {
-    QMutexLocker Locker(&FLock);
+    const std::lock_guard Locker(FLock);
     FClosed = true;
     FLines.clear();
-    FAdded.wakeAll();
+    FAdded.notify_all();
 }
 
 int TSafeStringList::Count() const
 {
-    QMutexLocker Locker(&FLock);
+    const std::lock_guard Locker(FLock);
     return int(FLines.size());
 }
 
@@ -116,7 +115,7 @@ TGetThumbThread::~TGetThumbThread()
 
 void TGetThumbThread::SetThumbSize(QSize ASize)
 {
-    QMutexLocker Locker(&FLock);
+    const std::lock_guard Locker(FLock);
     FThumbSize = ASize;
 }
 
@@ -129,7 +128,7 @@ void TGetThumbThread::Stop()
 
 QString TGetThumbThread::CurrentFile() const
 {
-    QMutexLocker Locker(&FLock);
+    const std::lock_guard Locker(FLock);
     return FCurrentFile;
 }
 
@@ -139,14 +138,14 @@ void TGetThumbThread::run()
     while (!isInterruptionRequested() && FQueue.WaitPopLast(File)) {
         QSize Size;
         {
-            QMutexLocker Locker(&FLock);
+            const std::lock_guard Locker(FLock);
             FCurrentFile = File;
             Size = FThumbSize;
         }
         const QImage Thumb = MakeThumbnail(File, Size);
         if (!Thumb.isNull())
             FHandOver.Post([OnLoaded = FOnLoaded, File, Thumb] { OnLoaded(File, Thumb); });
-        QMutexLocker Locker(&FLock);
+        const std::lock_guard Locker(FLock);
         FCurrentFile.clear();
         ++FProcessed;
     }

@@ -3,17 +3,17 @@
 #include "QVHandOver.h"
 
 #include <QImage>
-#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QThread>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class TSystemImageList;
@@ -56,8 +56,9 @@ public:
     int Count() const;
 
 private:
-    mutable QMutex FLock;
-    QWaitCondition FAdded;
+    // Standard locks rather than Qt's, so that thread checkers see every hand-over.
+    mutable std::mutex FLock;
+    std::condition_variable FAdded;
     QStringList FLines;
     bool FClosed = false;
 };
@@ -95,7 +96,7 @@ private:
     TSafeStringList FQueue;
     TLoadedEvent FOnLoaded;
     TQVHandOver FHandOver;
-    mutable QMutex FLock;
+    mutable std::mutex FLock;
     QString FCurrentFile;
     QSize FThumbSize;
     std::atomic<int> FProcessed = 0;

@@ -16,13 +16,13 @@ bool TWebFetchLink::Get(const QUrl& AUrl, qint64 AMaxSize, QByteArray& ABody, QS
     Limits.MaxSize = AMaxSize;
     THttpTransfer Transfer(Limits);
     {
-        QMutexLocker Locker(&FLock);
+        const std::lock_guard Locker(FLock);
         if (FAborted)
             return false;
         FTransfer = &Transfer;
     }
     const bool Result = Transfer.Get(AUrl.toEncoded(), ABody, AError);
-    QMutexLocker Locker(&FLock);
+    const std::lock_guard Locker(FLock);
     FTransfer = nullptr;
     return Result && !FAborted;
 }
@@ -30,7 +30,7 @@ bool TWebFetchLink::Get(const QUrl& AUrl, qint64 AMaxSize, QByteArray& ABody, QS
 void TWebFetchLink::Abort()
 {
     FHandOver.Detach();
-    QMutexLocker Locker(&FLock);
+    const std::lock_guard Locker(FLock);
     FAborted = true;
     if (FTransfer)
         FTransfer->Abort();
@@ -38,7 +38,7 @@ void TWebFetchLink::Abort()
 
 bool TWebFetchLink::Aborted() const
 {
-    QMutexLocker Locker(&FLock);
+    const std::lock_guard Locker(FLock);
     return FAborted;
 }
 

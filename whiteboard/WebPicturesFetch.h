@@ -3,11 +3,11 @@
 #include "QVHandOver.h"
 
 #include <QByteArray>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <mutex>
 
 class QThreadPool;
 class QUrl;
@@ -30,7 +30,7 @@ public:
 
 private:
     TQVHandOver FHandOver;
-    mutable QMutex FLock;
+    mutable std::mutex FLock;
     THttpTransfer* FTransfer = nullptr;
     bool FAborted = false;
 };
