@@ -3,23 +3,40 @@
 #include <QObject>
 
 #include <functional>
-#include <mutex>
+#include <memory>
 
-// A worker's way to its receiver's thread: calls are posted as queued calls until the receiver detaches,
-// which it does before it goes; a call still waiting when it goes is dropped with it.
+struct TQVHandOverState;
+
+// A worker's way to its receiver's thread. Calls wait in a locked mailbox, and one queued call at a time
+// tells the receiver's thread to run them; so every hand-over goes through a lock that thread checkers
+// see. Nothing runs once the handover is detached or the receiver is gone.
 class TQVHandOver {
 public:
-    explicit TQVHandOver(QObject* AReceiver) : FReceiver(AReceiver) {}
+    // Made on the receiver's thread.
+    explicit TQVHandOver(QObject* AReceiver);
+    ~TQVHandOver();
     TQVHandOver(const TQVHandOver&) = delete;
     TQVHandOver& operator=(const TQVHandOver&) = delete;
 
-    // From any thread; nothing happens once detached.
+    // From any thread.
     void Post(std::function<void()> AProc);
-    // Returns once no call is being posted; none is posted afterwards.
+    // Drops the calls still waiting; none is taken afterwards.
     void Detach();
-    bool Detached() const;
 
 private:
-    mutable std::mutex FLock;
-    QObject* FReceiver;
+    std::shared_ptr<TQVHandOverState> FState;
+};
+
+// The handover's receiving end: a child of the receiver, so it goes with it.
+class TQVHandOverMailbox : public QObject {
+    Q_OBJECT
+
+public:
+    TQVHandOverMailbox(std::shared_ptr<TQVHandOverState> AState, QObject* AReceiver);
+    ~TQVHandOverMailbox() override;
+
+    Q_INVOKABLE void Deliver();
+
+private:
+    std::shared_ptr<TQVHandOverState> FState;
 };

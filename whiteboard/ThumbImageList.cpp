@@ -111,6 +111,10 @@ TGetThumbThread::~TGetThumbThread()
 {
     Stop();
     wait();
+    // Thread checkers cannot see inside QThread::wait; taking the loader's locks once more shows them
+    // that the loader is done with its fields.
+    FQueue.Count();
+    const std::lock_guard Locker(FLock);
 }
 
 void TGetThumbThread::SetThumbSize(QSize ASize)
@@ -144,7 +148,8 @@ void TGetThumbThread::run()
         }
         const QImage Thumb = MakeThumbnail(File, Size);
         if (!Thumb.isNull())
-            FHandOver.Post([OnLoaded = FOnLoaded, File, Thumb] { OnLoaded(File, Thumb); });
+            // Runs only while the loader is attached, so never after its destruction began.
+            FHandOver.Post([this, File, Thumb] { FOnLoaded(File, Thumb); });
         const std::lock_guard Locker(FLock);
         FCurrentFile.clear();
         ++FProcessed;
