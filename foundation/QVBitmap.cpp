@@ -323,6 +323,18 @@ bool TQVBitmap::LoadFromStream(QIODevice* AStream, int AFlag)
     return LoadFromDevice(AStream, AFlag, true);
 }
 
+bool TQVBitmap::LoadFromOutside(const QByteArray& AData, int AFlag)
+{
+    QBuffer Buffer;
+    Buffer.setData(AData);
+    Buffer.open(QIODevice::ReadOnly);
+    try {
+        return CheckStoredPicture(AData) && LoadFromDevice(&Buffer, AFlag, true);
+    } catch (const EFreeImageException&) {
+        return false;
+    }
+}
+
 bool TQVBitmap::LoadFromDevice(QIODevice* AStream, int AFlag, bool AExifRotate)
 {
     // FreeImage seeks back and forth; a sequential device cannot serve it.

@@ -373,6 +373,38 @@ TEST_F(TQVBitmapTest, LoadFromNodeRefusesOtherFormatsAndHugePicturesWithoutChang
     }
 }
 
+TEST_F(TQVBitmapTest, OutsidePicturesLoadOnlyWithinTheCapsAndNeverRaise)
+{
+    TQVBitmap Source;
+    PaintPattern(Source);
+    QByteArray TIFF;
+    {
+        QBuffer Buffer(&TIFF);
+        Buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(Source.SaveToStream(qifTIFF, &Buffer));
+    }
+    QByteArray Huge = EncodePNG(Source);
+    qToBigEndian(quint32(16385), Huge.data() + 16);
+    const struct {
+        const char* name;
+        QByteArray Data;
+    } Refused[] = {{"other format", TIFF},
+                   {"beyond the caps", Huge},
+                   {"cut short", EncodePNG(Source).left(60)},
+                   {"no picture", QByteArray("not a picture at all")},
+                   {"empty", QByteArray()}};
+    for (const auto& Case : Refused) {
+        TQVBitmap Bitmap;
+        PaintPattern(Bitmap, 3, 2);
+        const QByteArray Before = Pixels(Bitmap);
+        EXPECT_FALSE(Bitmap.LoadFromOutside(Case.Data)) << Case.name;
+        EXPECT_EQ(Pixels(Bitmap), Before) << Case.name;
+    }
+    TQVBitmap Loaded;
+    ASSERT_TRUE(Loaded.LoadFromOutside(EncodePNG(Source)));
+    EXPECT_EQ(Pixels(Loaded), Pixels(Source));
+}
+
 TEST_F(TQVBitmapTest, FailedLoadKeepsTheImageAndReportsFreeImagesReason)
 {
     TQVBitmap Bitmap;
