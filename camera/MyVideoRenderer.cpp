@@ -132,11 +132,13 @@ void TMyVideoRenderer::DrawSample(const TCaptureFrame& AFrame)
     }
     std::lock_guard Lock(FLock);
     // Remade whenever the window's size changed since, also after marking kept the old one.
-    if (QSize(FBackBuffer.GetWidth(), FBackBuffer.GetHeight()) != FClientSize &&
-        (FClientSize.isEmpty() || !FBackBuffer.New(FClientSize.width(), FClientSize.height(), 32))) {
-        FBackBuffer.Clear();
-        ++FSkipped;
-        return;
+    if (QSize(FBackBuffer.GetWidth(), FBackBuffer.GetHeight()) != FClientSize) {
+        FMarginsFor = {};
+        if (FClientSize.isEmpty() || !FBackBuffer.New(FClientSize.width(), FClientSize.height(), 32)) {
+            FBackBuffer.Clear();
+            ++FSkipped;
+            return;
+        }
     }
     const TGPRotateFlipType Type = RotateFlipTypeOf(FRotateAngle, FFlipHorz, FFlipVert);
     const QSize Turned = TurnedSize(AFrame.Width, AFrame.Height, Type);
@@ -148,10 +150,12 @@ void TMyVideoRenderer::DrawSample(const TCaptureFrame& AFrame)
         FPanX = Crop.PanX;
         FPanY = Crop.PanY;
     }
-    if (!ComposeFrame(AFrame, Type, FSourceRect, Dest, *FBackBuffer.GPBitmap())) {
+    // The margins stay black while the picture keeps its place.
+    if (!ComposeFrame(AFrame, Type, FSourceRect, Dest, *FBackBuffer.GPBitmap(), !(Dest == FMarginsFor))) {
         ++FSkipped;
         return;
     }
+    FMarginsFor = Dest;
     StoreFrame(AFrame, Type);
     ++FRendered;
     PostUpdate();
@@ -278,6 +282,7 @@ void TMyVideoRenderer::VideoResize()
     // Hidden windows get their resize events late, when shown or grabbed: the same size keeps the picture.
     if (IsMarking() || FClientSize == QSize(FBackBuffer.GetWidth(), FBackBuffer.GetHeight()))
         return;
+    FMarginsFor = {};
     if (FClientSize.isEmpty() || !FBackBuffer.New(FClientSize.width(), FClientSize.height(), 32))
         FBackBuffer.Clear();
     else

@@ -184,6 +184,8 @@ private:
     int FPanX = 0;
     int FPanY = 0;
     TGPRect FSourceRect;
+    // Where the last frame went; {} when the back buffer's margins need filling.
+    TGPRect FMarginsFor;
     TStoredFrame FStored;
 
     bool FDragging = false;

@@ -120,20 +120,31 @@ void Compose(const TFetch& AFetch, int AWidth, int AHeight, TGPRotateFlipType AT
     for (int& R : Rows)
         R = Quarters == 0 ? R : Quarters == 1 ? R : Quarters == 2 ? AHeight - 1 - R : AWidth - 1 - R;
     const bool Odd = Quarters & 1;
-    constexpr int Block = 16;
+    const std::ptrdiff_t Stride = ATarget.bytesPerLine() / 4;
+    std::uint32_t* const First = reinterpret_cast<std::uint32_t*>(ATarget.bits()) + AClip.top() * Stride + AClip.left();
+    constexpr int Block = 64;
     for (int Y0 = 0; Y0 < AClip.height(); Y0 += Odd ? Block : AClip.height()) {
         const int Y1 = Odd ? std::min(AClip.height(), Y0 + Block) : AClip.height();
         for (int X0 = 0; X0 < AClip.width(); X0 += Odd ? 64 : AClip.width()) {
             const int X1 = Odd ? std::min(AClip.width(), X0 + 64) : AClip.width();
             for (int Y = Y0; Y < Y1; ++Y) {
-                auto* Line = reinterpret_cast<std::uint32_t*>(ATarget.scanLine(AClip.top() + Y)) + AClip.left();
+                std::uint32_t* Line = First + std::ptrdiff_t(Y) * Stride;
                 const int R = Rows[std::size_t(Y)];
-                if (Odd)
-                    for (int X = X0; X < X1; ++X)
-                        Line[X] = AFetch(R, Cols[std::size_t(X)]);
-                else
-                    for (int X = X0; X < X1; ++X)
-                        Line[X] = AFetch(Cols[std::size_t(X)], R);
+                // Enlarged pictures repeat rows and pixels: copied, not fetched again.
+                if (Y > 0 && R == Rows[std::size_t(Y) - 1]) {
+                    std::memcpy(Line + X0, Line - Stride + X0, std::size_t(X1 - X0) * 4);
+                    continue;
+                }
+                int Last = -1;
+                std::uint32_t Pixel = 0;
+                for (int X = X0; X < X1; ++X) {
+                    const int C = Cols[std::size_t(X)];
+                    if (C != Last) {
+                        Pixel = Odd ? AFetch(R, C) : AFetch(C, R);
+                        Last = C;
+                    }
+                    Line[X] = Pixel;
+                }
             }
         }
     }
@@ -190,7 +201,7 @@ bool FrameComplete(const TCaptureFrame& AFrame)
 }
 
 bool ComposeFrame(const TCaptureFrame& AFrame, TGPRotateFlipType AType, const TGPRect& ASource,
-                  const TGPRect& ADest, QImage& ATarget)
+                  const TGPRect& ADest, QImage& ATarget, bool AFillMargins)
 {
     if (ATarget.depth() != 32 || !FrameComplete(AFrame))
         return false;
@@ -201,7 +212,8 @@ bool ComposeFrame(const TCaptureFrame& AFrame, TGPRotateFlipType AType, const TG
     const QRect Clip = ADest.Width > 0 && ADest.Height > 0
                            ? QRect(ADest.X, ADest.Y, ADest.Width, ADest.Height).intersected(ATarget.rect())
                            : QRect();
-    FillBlack(ATarget, Clip);
+    if (AFillMargins)
+        FillBlack(ATarget, Clip);
     if (Clip.isEmpty())
         return true;
     const int W = AFrame.Width, H = AFrame.Height;
