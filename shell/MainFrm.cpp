@@ -9,6 +9,8 @@
 #include "QVWinfn.h"
 #include "RegistryStore.h"
 #include "VeloraInfos.h"
+#include "Velorafn.h"
+#include "VideoCapFrm.h"
 #include "X11fn.h"
 
 #include <QAction>
@@ -109,6 +111,7 @@ void TMainForm::Create()
     OuterRegion.setFillRule(Qt::OddEvenFill);
     LoadButtonImages();
     SetButtonAction(mbiRecord, [this] { ToggleRecording(); });
+    SetButtonAction(mbiVideoCap, [this] { ShowVideoCap(); });
     HotIndex = mbiMouse;
     BuildRing();
     Alpha = AppInfo().GetSettingsInfo()->GetGeneralSettings()->GetToolBarAlphaValue();
@@ -316,6 +319,16 @@ void TMainForm::SetButtonAction(int AIndex, std::function<void()> AAction)
 {
     if (AIndex >= 0 && AIndex < mbiMainMenu)
         FActions[size_t(AIndex)] = std::move(AAction);
+}
+
+void TMainForm::ShowVideoCap()
+{
+    if (!VideoCapForm) {
+        VideoCapForm = QVCreate<TVideoCapForm>(this);
+        VideoCapForm->OnClose = [](TBaseForm*, TCloseAction& AAction) { AAction = caFree; };
+    }
+    TQVWinfn::SetTopMost(FWindowId, true);
+    TVelorafn::BringToFront(VideoCapForm);
 }
 
 void TMainForm::SetRecording(bool AValue)

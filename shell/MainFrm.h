@@ -5,6 +5,7 @@
 
 #include <QPainterPath>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -15,6 +16,7 @@ class QMenu;
 class QTimer;
 class TFFEncoderProxy;
 class TSettingsInfo;
+class TVideoCapForm;
 struct TProgressInfo;
 struct TTerminateInfo;
 
@@ -66,6 +68,8 @@ public:
     QString GetAACEncoderName() const;
     // The checked sectors; until target tracking exists, only the recording's bit.
     void UpdateButtonStates();
+    // The Camera sector: opens the camera window, or brings it to the front.
+    void ShowVideoCap();
 
     // A sector's action; sectors whose windows arrive later have none yet and do nothing.
     void SetButtonAction(int AIndex, std::function<void()> AAction);
@@ -87,6 +91,8 @@ public:
     QPoint DownCursor;
     QPoint DownFormPos;
     QTimer* tmCheckUI = nullptr;
+    // Made by the Camera sector; cleared when it closes and frees itself.
+    QPointer<TVideoCapForm> VideoCapForm;
     // With the encoder's logger; its libraries load once the ring is painted (LoadFFmpeg).
     TFFEncoderProxy* FFEncoder = nullptr;
     QString RecordFileName;
