@@ -1,13 +1,13 @@
 #include "VideoCapToolBarFrm.h"
 
 #include "IconsFrm.h"
+#include "QVWinfn.h"
 #include "VeloraControls.h"
 #include "VeloraInfos.h"
 #include "VideoCapFrm.h"
 
 #include <QAction>
 #include <QMenu>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -23,21 +23,25 @@ TVideoCapToolBarForm::TVideoCapToolBarForm(TVideoCapForm* AOwner) : TBaseNoActiv
         setPalette(Background);
         setAutoFillBackground(true);
     }
-    tbToolBar = new QToolBar(this);
+    // A column of buttons rather than a QToolBar, which would fold the last ones into an extension menu.
+    tbToolBar = new QWidget(this);
     tbToolBar->setObjectName(QStringLiteral("tbToolBar"));
-    tbToolBar->setOrientation(Qt::Vertical);
-    tbToolBar->setStyle(TMySpTBXItemStyle::Instance());
-    tbToolBar->setIconSize(QSize(24, 24));
+    auto* Buttons = new QVBoxLayout(tbToolBar);
+    Buttons->setContentsMargins(2, 2, 2, 2);
+    Buttons->setSpacing(0);
     auto* Layout = new QVBoxLayout(this);
     Layout->setContentsMargins(0, 0, 0, 0);
     Layout->addWidget(tbToolBar);
 
-    auto Button = [this](QToolButton*& AButton, const char* AName) {
+    auto Button = [this, Buttons](QToolButton*& AButton, const char* AName) {
         AButton = new QToolButton(tbToolBar);
         AButton->setObjectName(QString::fromLatin1(AName));
+        AButton->setStyle(TMySpTBXItemStyle::Instance());
+        AButton->setAutoRaise(true);
+        AButton->setIconSize(QSize(24, 24));
         AButton->setMinimumSize(40, 40);
         AButton->setFocusPolicy(Qt::NoFocus);
-        tbToolBar->addWidget(AButton);
+        Buttons->addWidget(AButton);
     };
     Button(btnDevices, "btnDevices");
     Button(btnFormats, "btnFormats");
@@ -75,6 +79,9 @@ void TVideoCapToolBarForm::Create()
     btnZoomOut->setDefaultAction(FOwner->acZoomOut);
     btnClose->setDefaultAction(FOwner->acClose);
     resize(tbToolBar->sizeHint().width(), 364);
+    // The window manager lets a borderless window of the screen's size cover its tool windows: the bars
+    // stay above it by bypassing the window manager, as the ring does.
+    TQVWinfn::SetTopMost(quint32(winId()), true);
 }
 
 void TVideoCapToolBarForm::btnDevicesClick()

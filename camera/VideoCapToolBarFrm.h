@@ -3,7 +3,6 @@
 #include "BaseNoActivateFrm.h"
 
 class QMenu;
-class QToolBar;
 class QToolButton;
 class TVideoCapForm;
 
@@ -15,7 +14,7 @@ class TVideoCapToolBarForm : public TBaseNoActivateForm {
 public:
     explicit TVideoCapToolBarForm(TVideoCapForm* AOwner);
 
-    QToolBar* tbToolBar = nullptr;
+    QWidget* tbToolBar = nullptr;
     QToolButton* btnDevices = nullptr;
     QToolButton* btnFormats = nullptr;
     QToolButton* btnRotateLeft = nullptr;
