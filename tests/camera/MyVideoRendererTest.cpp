@@ -1,4 +1,5 @@
 #include "MyVideoRenderer.h"
+#include "SyntheticDevice.h"
 #include "TestSupport.h"
 
 #include <QImage>
@@ -331,4 +332,35 @@ TEST(MyVideoRendererTest, YuyvFramesShowAndSnapAlike)
             EXPECT_NEAR(qGreen(Pixel), qGreen(Sample.Colour), 3) << Sample.X << "," << Sample.Y;
             EXPECT_NEAR(qBlue(Pixel), qBlue(Sample.Colour), 3) << Sample.X << "," << Sample.Y;
         }
+}
+
+// Meant for the ThreadSanitizer build as much as for this one: a synthetic camera at full rate while the main
+// thread does everything a user can do to the renderer.
+TEST(MyVideoRendererTest, FullRateCameraWhileTheMainThreadChangesEverything)
+{
+    TRendererFixture Fixture({320, 240});
+    Fixture.Renderer.Active();
+    TSyntheticDevice Device(160, 120, 0);
+    ASSERT_TRUE(Device.Start(Device.Formats().front(),
+                             [&](const TCaptureFrame& AFrame) { Fixture.Renderer.DoRenderSample(AFrame); }, {}));
+    std::uint64_t Snapshots = 0;
+    for (int Round = 0; Round < 60; ++Round) {
+        // Each round waits for new frames, so the capture thread really runs between the changes.
+        const std::uint64_t Seen = Fixture.Renderer.RenderedFrames() + Fixture.Renderer.SkippedFrames();
+        ASSERT_TRUE(WaitFor([&] { return Fixture.Renderer.RenderedFrames() + Fixture.Renderer.SkippedFrames() > Seen; }));
+        Fixture.Renderer.SetRotateAngle(quint8(Round % 5));
+        Fixture.Renderer.SetFlipHorz(Round % 2);
+        Fixture.Renderer.SetFlipVert(Round % 3 == 0);
+        Fixture.Renderer.SetZoomRate(1.0f + float(Round % 8));
+        Fixture.Renderer.SetPan({Round * 7 - 200, 100 - Round * 3});
+        Fixture.Renderer.SetTool(Round % 4 == 1 ? 3 : 0);
+        Fixture.Renderer.VideoWindow()->resize(200 + Round % 7 * 30, 150 + Round % 5 * 20);
+        Fixture.Renderer.VideoResize();
+        TQVBitmap Snapshot;
+        Snapshots += Fixture.Renderer.Snapshot(Snapshot);
+        Fixture.Renderer.VideoWindow()->grab();
+    }
+    Device.Stop();
+    EXPECT_GT(Snapshots, 0u);
+    EXPECT_GT(Fixture.Renderer.RenderedFrames(), 30u);
 }
