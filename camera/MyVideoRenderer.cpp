@@ -3,6 +3,7 @@
 #include "FFmpegUtils.h"
 #include "GPGraphics.h"
 #include "VideoCompose.h"
+#include "WBCursors.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -83,7 +84,10 @@ TGPRotateFlipType RotateFlipTypeOf(quint8 ARotateAngle, bool AFlipHorz, bool AFl
     return Table[ARotateAngle][(AFlipHorz ? 1 : 0) + (AFlipVert ? 2 : 0)];
 }
 
-TMyVideoRenderer::TMyVideoRenderer() : FVideoWindow(new TVideoWindow(this)) {}
+TMyVideoRenderer::TMyVideoRenderer()
+    : FVideoWindow(new TVideoWindow(this)), FController(std::make_unique<TWBController>(this))
+{
+}
 
 TMyVideoRenderer::~TMyVideoRenderer()
 {
@@ -237,6 +241,10 @@ bool TMyVideoRenderer::Snapshot(TQVBitmap& ABitmap)
         if (FBackBuffer.IsEmpty())
             return false;
         ABitmap.Assign(&FBackBuffer);
+        std::unique_ptr<QPainter> Painter = ABitmap.GetGPGraphics();
+        if (!Painter)
+            return false;
+        FController->Paint(*Painter, QRect(0, 0, ABitmap.GetWidth(), ABitmap.GetHeight()), false, false);
         return true;
     }
     const QImage Frame = FrameBitmap();
@@ -254,24 +262,94 @@ bool TMyVideoRenderer::Snapshot(TQVBitmap& ABitmap)
 
 void TMyVideoRenderer::SetTool(quint8 ATool)
 {
-    FTool = ATool;
-    if (ATool == 0) {
+    FController->SetTool(TWBTool(ATool));
+    SyncTool();
+}
+
+void TMyVideoRenderer::SyncTool()
+{
+    FTool = FController->GetTool();
+    FMarksDirty = true;
+    if (FTool == 0) {
+        // A new document drops the marks with everything that refers to them.
+        FController->SetWBFile(std::make_unique<TWBFile>());
         FVideoWindow->unsetCursor();
         FVideoWindow->repaint();
     } else {
-        FVideoWindow->setCursor(Qt::CrossCursor);
+        // The pen cursor for every pen tool, the eraser included.
+        FVideoWindow->setCursor(BoardCursor(crWBNormalPen));
+        FVideoWindow->update();
     }
+}
+
+void TMyVideoRenderer::PaintMarks()
+{
+    if (FMarkBuffer.size() != FVideoWindow->size())
+        FMarkBuffer = QImage(FVideoWindow->size(), QImage::Format_ARGB32_Premultiplied);
+    FMarksDirty = false;
+    if (FMarkBuffer.isNull())
+        return;
+    QPainter Painter(&FMarkBuffer);
+    {
+        std::lock_guard Lock(FLock);
+        QImage* Buffer = FBackBuffer.GPBitmap();
+        if (Buffer && !Buffer->isNull())
+            Painter.drawImage(FMarkBuffer.rect(), *Buffer);
+        else
+            Painter.fillRect(FMarkBuffer.rect(), Qt::black);
+    }
+    FController->Paint(Painter, FMarkBuffer.rect(), false, false);
+}
+
+QImage* TMyVideoRenderer::PaintTarget()
+{
+    if (FMarksDirty || FMarkBuffer.size() != FVideoWindow->size())
+        PaintMarks();
+    return FMarkBuffer.isNull() ? nullptr : &FMarkBuffer;
+}
+
+void TMyVideoRenderer::SetBoardCursor(TCursor ACursor)
+{
+    FVideoWindow->setCursor(BoardCursor(ACursor));
+}
+
+void TMyVideoRenderer::Invalidate()
+{
+    FMarksDirty = true;
+    FVideoWindow->update();
+}
+
+void TMyVideoRenderer::Repaint()
+{
+    PaintMarks();
+    FVideoWindow->repaint();
+}
+
+void TMyVideoRenderer::Flush(const QRect& ARect)
+{
+    FVideoWindow->update(ARect);
+}
+
+QPoint TMyVideoRenderer::ScreenOffset()
+{
+    return FVideoWindow->mapToGlobal(QPoint(0, 0));
 }
 
 void TMyVideoRenderer::VideoPaint(QPainter& APainter)
 {
+    if (IsMarking()) {
+        if (FMarksDirty || FMarkBuffer.size() != FVideoWindow->size())
+            PaintMarks();
+        APainter.drawImage(0, 0, FMarkBuffer);
+        FController->PaintOverlay(APainter);
+        return;
+    }
     std::lock_guard Lock(FLock);
     QImage* Buffer = FBackBuffer.GPBitmap();
     if (!Buffer || Buffer->isNull()) {
         APainter.fillRect(FVideoWindow->rect(), Qt::black);
         return;
     }
-    // While marking the frozen picture is stretched over a window that was resized meanwhile.
     APainter.drawImage(FVideoWindow->rect(), *Buffer);
 }
 
@@ -291,31 +369,44 @@ void TMyVideoRenderer::VideoResize()
 
 void TMyVideoRenderer::VideoMouseDown(QMouseEvent* AEvent)
 {
-    if (IsMarking())
+    const QPoint Point = AEvent->position().toPoint();
+    if (IsMarking()) {
+        FController->MouseDown(AEvent->button(), AEvent->modifiers(), Point.x(), Point.y());
         return;
+    }
     std::lock_guard Lock(FLock);
     if (FBackBuffer.IsEmpty())
         return;
     FDragging = true;
-    FDragStartPoint = AEvent->position().toPoint();
+    FDragStartPoint = Point;
     FDragStartPan = {FPanX, FPanY};
 }
 
 void TMyVideoRenderer::VideoMouseMove(QMouseEvent* AEvent)
 {
-    if (IsMarking() || !FDragging)
+    const QPoint Point = AEvent->position().toPoint();
+    if (IsMarking()) {
+        FController->MouseMove(AEvent->modifiers(), Point.x(), Point.y());
+        return;
+    }
+    if (!FDragging)
         return;
     // The next frame shows the new pan, clamped.
-    const QPoint Point = AEvent->position().toPoint();
     std::lock_guard Lock(FLock);
     FPanX = FDragStartPan.x() + Point.x() - FDragStartPoint.x();
     FPanY = FDragStartPan.y() + Point.y() - FDragStartPoint.y();
 }
 
-void TMyVideoRenderer::VideoMouseUp(QMouseEvent*)
+void TMyVideoRenderer::VideoMouseUp(QMouseEvent* AEvent)
 {
-    if (IsMarking())
+    if (IsMarking()) {
+        const QPoint Point = AEvent->position().toPoint();
+        FController->MouseUp(AEvent->button(), AEvent->modifiers(), Point.x(), Point.y());
+        // The right button's release takes the controller back to tool 0.
+        if (FController->GetTool() == 0)
+            SyncTool();
         return;
+    }
     FDragging = false;
 }
 

@@ -5,6 +5,7 @@
 #include "GPTypes.h"
 #include "QVBitmap.h"
 #include "VideoWindowIntf.h"
+#include "WBController.h"
 
 #include <QObject>
 #include <QPoint>
@@ -38,6 +39,8 @@ public:
     virtual void SetPenWidth(int AValue) = 0;
     virtual TGPColor GetPenColor() = 0;
     virtual void SetPenColor(TGPColor AValue) = 0;
+    // The board controller of the pen marks (the camera window gives it the board's pen settings).
+    virtual TWBController* GetController() = 0;
 };
 
 // The part of a turned frame that zoom and pan show, and the pan corrected so that it never leads outside
@@ -56,9 +59,11 @@ TGPRotateFlipType RotateFlipTypeOf(quint8 ARotateAngle, bool AFlipHorz, bool AFl
 // The camera's video renderer: frames from the capture thread are turned, mirrored, cropped by zoom and
 // pan and composed into the back buffer (window-sized, 32 bits) under the lock, and one update of the
 // window is posted for any number of frames; the window paints from the back buffer. While a pen tool is
-// active the picture stands still and frames are dropped.
+// active the picture stands still, frames are dropped and the mouse draws marks over it through the
+// renderer's own board controller.
 class TMyVideoRenderer : public QObject,
                          public IMyVideoRenderer,
+                         public IWBControllerHost,
                          public IVideoWindow,
                          public IBasicVideo,
                          public IAMFilterMiscFlags {
@@ -101,10 +106,11 @@ public:
     bool Snapshot(TQVBitmap& ABitmap) override;
     quint8 GetTool() override { return FTool; }
     void SetTool(quint8 ATool) override;
-    int GetPenWidth() override { return FPenWidth; }
-    void SetPenWidth(int AValue) override { FPenWidth = AValue; }
-    TGPColor GetPenColor() override { return FPenColor; }
-    void SetPenColor(TGPColor AValue) override { FPenColor = AValue; }
+    int GetPenWidth() override { return FController->GetPenWidth(); }
+    void SetPenWidth(int AValue) override { FController->SetPenWidth(AValue); }
+    TGPColor GetPenColor() override { return FController->GetPenColor(); }
+    void SetPenColor(TGPColor AValue) override { FController->SetPenColor(AValue); }
+    TWBController* GetController() override { return FController.get(); }
 
     // IVideoWindow
     THResult put_Caption(const QString& AText) override;
@@ -146,6 +152,14 @@ public:
     void VideoMouseMove(QMouseEvent* AEvent);
     void VideoMouseUp(QMouseEvent* AEvent);
 
+    // IWBControllerHost: the marks go into a buffer of the frozen picture, window-sized.
+    QImage* PaintTarget() override;
+    void SetBoardCursor(TCursor ACursor) override;
+    void Invalidate() override;
+    void Repaint() override;
+    void Flush(const QRect& ARect) override;
+    QPoint ScreenOffset() override;
+
 private:
     // A copy of the latest frame, for snapshots at camera resolution.
     struct TStoredFrame {
@@ -159,6 +173,10 @@ private:
     // The latest frame as a picture, turned and mirrored; null before the first frame.
     QImage FrameBitmap();
     void PostUpdate();
+    // Takes the controller's tool after a change: tool 0 ends marking and drops the marks.
+    void SyncTool();
+    // The frozen picture, stretched to the window, with the marks over it.
+    void PaintMarks();
     THResult MoveWindow(long ALeft, long ATop, long AWidth, long AHeight);
 
     QWidget* FVideoWindow = nullptr;
@@ -173,9 +191,11 @@ private:
     std::atomic<bool> FFlipHorz{false};
     std::atomic<bool> FFlipVert{false};
     std::atomic<float> FZoomRate{0};
+    // The controller's tool, for the capture thread; the controller itself is the main thread's.
     std::atomic<quint8> FTool{0};
-    std::atomic<int> FPenWidth{3};
-    std::atomic<TGPColor> FPenColor{0xFFFF0000};
+    std::unique_ptr<TWBController> FController;
+    QImage FMarkBuffer;
+    bool FMarksDirty = true;
 
     // The canvas lock: the back buffer, its wanted size, pan, source rectangle and the stored frame.
     std::mutex FLock;

@@ -9,6 +9,7 @@
 #include "QVWinfn.h"
 #include "VeloraControls.h"
 #include "VeloraInfos.h"
+#include "Velorafn.h"
 #include "VideoCapToolBarFrm.h"
 
 #include <QAction>
@@ -357,6 +358,7 @@ void TVideoCapForm::StartCapture()
     Renderer->SetFlipHorz(Settings().GetFlipHorz());
     Renderer->SetFlipVert(Settings().GetFlipVert());
     Renderer->SetZoomRate(StoredZoomRate());
+    TVelorafn::ApplyCanvasInfo(Renderer->GetController(), AppInfo().GetWBCanvasInfo());
     Renderer->SetTool(0);
 
     const bool Started =

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include <QImage>
+#include <QMouseEvent>
 #include <QTransform>
 #include <QWidget>
 
@@ -363,4 +364,78 @@ TEST(MyVideoRendererTest, FullRateCameraWhileTheMainThreadChangesEverything)
     Device.Stop();
     EXPECT_GT(Snapshots, 0u);
     EXPECT_GT(Fixture.Renderer.RenderedFrames(), 30u);
+}
+
+namespace {
+
+void Mouse(TMyVideoRenderer& ARenderer, QEvent::Type AType, QPoint APoint, Qt::MouseButton AButton)
+{
+    QMouseEvent Event(AType, QPointF(APoint), QPointF(APoint), AButton,
+                      AType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(AButton), Qt::NoModifier);
+    if (AType == QEvent::MouseButtonPress)
+        ARenderer.VideoMouseDown(&Event);
+    else if (AType == QEvent::MouseMove)
+        ARenderer.VideoMouseMove(&Event);
+    else
+        ARenderer.VideoMouseUp(&Event);
+}
+
+// A horizontal pen stroke across the middle of a 64 x 32 window.
+void Stroke(TMyVideoRenderer& ARenderer)
+{
+    Mouse(ARenderer, QEvent::MouseButtonPress, {8, 16}, Qt::LeftButton);
+    for (int X = 12; X <= 56; X += 4)
+        Mouse(ARenderer, QEvent::MouseMove, {X, 16}, Qt::LeftButton);
+    Mouse(ARenderer, QEvent::MouseButtonRelease, {56, 16}, Qt::LeftButton);
+}
+
+} // namespace
+
+TEST(MyVideoRendererTest, PenMarksGoOverTheFrozenPictureAndLeaveWithTheTool)
+{
+    QImage Blue(4, 2, QImage::Format_RGB32);
+    Blue.fill(qRgb(0, 0, 255));
+    TRendererFixture Fixture({64, 32});
+    Fixture.Renderer.DoRenderSample(FrameOf(Blue));
+    Fixture.Renderer.SetTool(1);
+    Fixture.Renderer.SetPenColor(0xFFFFFF00);
+    Fixture.Renderer.SetPenWidth(4);
+    Stroke(Fixture.Renderer);
+
+    EXPECT_EQ(Fixture.Shown().pixel(32, 16), qRgb(255, 255, 0)) << "the mark";
+    EXPECT_EQ(Fixture.Shown().pixel(32, 4), qRgb(0, 0, 255)) << "the frozen picture";
+    TQVBitmap Snapshot;
+    ASSERT_TRUE(Fixture.Renderer.Snapshot(Snapshot));
+    QImage Snapped;
+    Snapshot.AssignTo(Snapped);
+    EXPECT_EQ(Snapped.pixel(32, 16), qRgb(255, 255, 0));
+
+    // Back to tool 0 the marks are gone; the right button's release does the same.
+    struct TCase {
+        const char* name;
+        std::function<void()> Leave;
+    };
+    const TCase Cases[] = {
+        {"tool 0", [&] { Fixture.Renderer.SetTool(0); }},
+        {"right button",
+         [&] {
+             Mouse(Fixture.Renderer, QEvent::MouseButtonPress, {5, 5}, Qt::RightButton);
+             Mouse(Fixture.Renderer, QEvent::MouseButtonRelease, {5, 5}, Qt::RightButton);
+         }},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.name);
+        Fixture.Renderer.SetTool(1);
+        Stroke(Fixture.Renderer);
+        ASSERT_EQ(Fixture.Shown().pixel(32, 16), qRgb(255, 255, 0));
+        Case.Leave();
+        EXPECT_FALSE(Fixture.Renderer.IsMarking());
+        EXPECT_EQ(Fixture.Shown().pixel(32, 16), qRgb(0, 0, 255));
+        const std::uint64_t Rendered = Fixture.Renderer.RenderedFrames();
+        Fixture.Renderer.DoRenderSample(FrameOf(Blue));
+        EXPECT_EQ(Fixture.Renderer.RenderedFrames(), Rendered + 1) << "live again";
+        Fixture.Renderer.SetTool(1);
+        EXPECT_EQ(Fixture.Shown().pixel(32, 16), qRgb(0, 0, 255)) << "no mark comes back";
+        Fixture.Renderer.SetTool(0);
+    }
 }

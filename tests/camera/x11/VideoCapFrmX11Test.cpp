@@ -42,7 +42,7 @@ int LitPoints(QWidget* AWidget)
 
 } // namespace
 
-TEST(VideoCapFrmX11Test, CameraSectorShowsTheCameraAndTheSideBarsLeaveItTheFocus)
+TEST(VideoCapFrmX11Test, CameraSectorShowsTheCameraTakesPenMarksAndItsSideBarsLeaveItTheFocus)
 {
     TVideoCapForm::DeviceLister = [] {
         std::vector<std::unique_ptr<ICaptureDevice>> List;
@@ -78,6 +78,28 @@ TEST(VideoCapFrmX11Test, CameraSectorShowsTheCameraAndTheSideBarsLeaveItTheFocus
     EXPECT_TRUE(Camera->GetRenderer()->GetFlipHorz());
     SyncWithServer();
     EXPECT_EQ(TX11fn::ActiveWindow(), CameraId);
+
+    // Pen marks over the frozen picture, drawn with the mouse as the ring's pen sector would set them up.
+    Camera->SetTool(3);
+    Camera->SetPenColor(0xFFFF8000);
+    QWidget* Video = Camera->GetRenderer()->VideoWindow();
+    const QPoint From = RootPosition(Video, {Video->width() / 4, Video->height() / 2});
+    xcb_connection_t* C = TX11fn::Connection();
+    xcb_test_fake_input(C, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, TX11fn::RootWindow(), int16_t(From.x()),
+                        int16_t(From.y()), 0);
+    xcb_test_fake_input(C, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    for (int Step = 1; Step <= 20; ++Step)
+        xcb_test_fake_input(C, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, TX11fn::RootWindow(),
+                            int16_t(From.x() + Step * 10), int16_t(From.y()), 0);
+    xcb_test_fake_input(C, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(C);
+    const QPoint Middle = From + QPoint(100, 0);
+    EXPECT_TRUE(WaitFor([&] {
+        const QRgb Pixel = ServerPixel(TX11fn::RootWindow(), Middle);
+        return std::abs(qRed(Pixel) - 255) < 20 && std::abs(qGreen(Pixel) - 128) < 30 && qBlue(Pixel) < 30;
+    }));
+    Camera->SetTool(0);
+    EXPECT_TRUE(WaitFor([&] { return qGreen(ServerPixel(TX11fn::RootWindow(), Middle)) != 128; }));
 
     Camera->acClose->trigger();
     EXPECT_TRUE(WaitFor([&] { return !Ring->VideoCapForm; }));
