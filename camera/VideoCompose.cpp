@@ -94,8 +94,7 @@ template <bool Is565> struct TRgb16Fetch {
     }
 };
 
-// For each destination pixel, the frame pixel it shows. A turn by an odd number of quarters walks the
-// frame's columns along a destination row: blocks of rows keep those reads within a few cache lines.
+// For each destination pixel, the frame pixel it shows (nearest neighbour).
 template <typename TFetch>
 void Compose(const TFetch& AFetch, int AWidth, int AHeight, TGPRotateFlipType AType, const TGPRect& ASource,
              const TGPRect& ADest, const QRect& AClip, QImage& ATarget)
@@ -122,28 +121,52 @@ void Compose(const TFetch& AFetch, int AWidth, int AHeight, TGPRotateFlipType AT
     const bool Odd = Quarters & 1;
     const std::ptrdiff_t Stride = ATarget.bytesPerLine() / 4;
     std::uint32_t* const First = reinterpret_cast<std::uint32_t*>(ATarget.bits()) + AClip.top() * Stride + AClip.left();
-    constexpr int Block = 64;
-    for (int Y0 = 0; Y0 < AClip.height(); Y0 += Odd ? Block : AClip.height()) {
-        const int Y1 = Odd ? std::min(AClip.height(), Y0 + Block) : AClip.height();
-        for (int X0 = 0; X0 < AClip.width(); X0 += Odd ? 64 : AClip.width()) {
-            const int X1 = Odd ? std::min(AClip.width(), X0 + 64) : AClip.width();
-            for (int Y = Y0; Y < Y1; ++Y) {
-                std::uint32_t* Line = First + std::ptrdiff_t(Y) * Stride;
-                const int R = Rows[std::size_t(Y)];
-                // Enlarged pictures repeat rows and pixels: copied, not fetched again.
-                if (Y > 0 && R == Rows[std::size_t(Y) - 1]) {
-                    std::memcpy(Line + X0, Line - Stride + X0, std::size_t(X1 - X0) * 4);
+    if (!Odd) {
+        for (int Y = 0; Y < AClip.height(); ++Y) {
+            std::uint32_t* Line = First + std::ptrdiff_t(Y) * Stride;
+            const int R = Rows[std::size_t(Y)];
+            // Enlarged pictures repeat rows and pixels: copied, not fetched again.
+            if (Y > 0 && R == Rows[std::size_t(Y) - 1]) {
+                std::memcpy(Line, Line - Stride, std::size_t(AClip.width()) * 4);
+                continue;
+            }
+            int Last = -1;
+            std::uint32_t Pixel = 0;
+            for (int X = 0; X < AClip.width(); ++X) {
+                const int C = Cols[std::size_t(X)];
+                if (C != Last) {
+                    Pixel = AFetch(C, R);
+                    Last = C;
+                }
+                Line[X] = Pixel;
+            }
+        }
+        return;
+    }
+    // A quarter turn: a destination column is a frame row. Tiles small enough for the first-level cache are
+    // filled column by column, so the frame is read along its rows.
+    constexpr int Tile = 64;
+    for (int Y0 = 0; Y0 < AClip.height(); Y0 += Tile) {
+        const int Y1 = std::min(AClip.height(), Y0 + Tile);
+        for (int X0 = 0; X0 < AClip.width(); X0 += Tile) {
+            const int X1 = std::min(AClip.width(), X0 + Tile);
+            for (int X = X0; X < X1; ++X) {
+                const int C = Cols[std::size_t(X)];
+                std::uint32_t* Column = First + std::ptrdiff_t(Y0) * Stride + X;
+                if (X > X0 && C == Cols[std::size_t(X) - 1]) {
+                    for (int Y = Y0; Y < Y1; ++Y, Column += Stride)
+                        Column[0] = Column[-1];
                     continue;
                 }
                 int Last = -1;
                 std::uint32_t Pixel = 0;
-                for (int X = X0; X < X1; ++X) {
-                    const int C = Cols[std::size_t(X)];
-                    if (C != Last) {
-                        Pixel = Odd ? AFetch(R, C) : AFetch(C, R);
-                        Last = C;
+                for (int Y = Y0; Y < Y1; ++Y, Column += Stride) {
+                    const int R = Rows[std::size_t(Y)];
+                    if (R != Last) {
+                        Pixel = AFetch(R, C);
+                        Last = R;
                     }
-                    Line[X] = Pixel;
+                    Column[0] = Pixel;
                 }
             }
         }
