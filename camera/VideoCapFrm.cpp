@@ -365,7 +365,9 @@ void TVideoCapForm::StartCapture()
         Device && HasFormat && TMyVideoRenderer::CheckMediaType(RenderedPixelFormat(MediaTypes[size_t(Index)].FourCC)) &&
         Device->Start(
             MediaTypes[size_t(Index)], [Renderer](const TCaptureFrame& AFrame) { Renderer->DoRenderSample(AFrame); },
-            [this] { QMetaObject::invokeMethod(this, &TVideoCapForm::DeviceLost, Qt::QueuedConnection); });
+            [this, Stream = ++FStreamNumber] {
+                QMetaObject::invokeMethod(this, [this, Stream] { DeviceLost(Stream); }, Qt::QueuedConnection);
+            });
     if (!Started) {
         FRenderer.reset();
         Running = false;
@@ -384,9 +386,10 @@ void TVideoCapForm::StartCapture()
     UpdateActions();
 }
 
-void TVideoCapForm::DeviceLost()
+void TVideoCapForm::DeviceLost(int AStream)
 {
-    if (!Running)
+    // A report of an earlier stream comes too late to concern the running one.
+    if (!Running || AStream != FStreamNumber)
         return;
     StopCapture();
     BrightnessAvailable = false;

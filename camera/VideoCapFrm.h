@@ -153,7 +153,7 @@ private:
     void SetupVideoWindow();
     void SetupBrightness();
     void StopCapture();
-    void DeviceLost();
+    void DeviceLost(int AStream);
     void SaveSettings();
     void CheckTags(QMenu* AMenu, int ATag);
 
@@ -162,5 +162,7 @@ private:
     std::unique_ptr<TMyVideoRenderer> FRenderer;
     // The device that streams into the renderer.
     ICaptureDevice* FStreaming = nullptr;
+    // Counts the streams started, so that a device's report of loss reaches only its own stream.
+    int FStreamNumber = 0;
     std::array<TVideoCapToolBarForm*, 2> ToolBars{};
 };

@@ -1,7 +1,9 @@
 #include "BoxTestSupport.h"
 #include "FakeCaptureDevice.h"
+#include "platform/capture/FakeV4L2.h"
 #include "MyVideoRenderer.h"
 #include "TestSupport.h"
+#include "V4L2Device.h"
 #include "VeloraInfos.h"
 #include "VideoCapFrm.h"
 
@@ -353,4 +355,33 @@ TEST_F(VideoCapFrmTest, ToolAndPenColourGoToTheRenderer)
     EXPECT_EQ(Form->GetTool(), 3);
     EXPECT_EQ(Form->GetPenColor(), 0xFFFFFFFFu);
     EXPECT_TRUE(Form->GetRenderer()->IsMarking());
+}
+
+TEST_F(VideoCapFrmTest, UnpluggedCameraStopsWithTheFailureText)
+{
+    TFakeV4L2 Kernel;
+    TFakeNode Node;
+    TFakeFormat Format;
+    Format.Sizes = {{8, 4}};
+    Format.Intervals = {{1, 30}};
+    Node.Formats = {Format};
+    Node.Script = {{TFakeEvent::feFrame, ~0u, false, 0, {}}, {TFakeEvent::feFrame, ~0u, false, 0, {}},
+                   {TFakeEvent::feUnplug, 0, false, 0, {}}};
+    Kernel.Nodes = {Node};
+    TVideoCapForm::DeviceLister = [&] {
+        std::vector<std::unique_ptr<ICaptureDevice>> List;
+        List.push_back(std::make_unique<TV4L2Device>(Kernel, TV4L2DeviceInfo{Node.Path, Node.Card}));
+        return List;
+    };
+    TBoxAnswerer Boxes;
+    Form = QVCreate<TVideoCapForm>(nullptr);
+    Form->tmStartTimer();
+    ASSERT_TRUE(Form->GetRunning());
+    ASSERT_TRUE(WaitFor([&] { return !Boxes.Texts.isEmpty(); }));
+    EXPECT_EQ(Boxes.Texts.first(),
+              QStringLiteral(u"启动摄像头 Fake Camera 失败！请检查驱动程序是否正确，或者有别的应用程序在占用此设备。"));
+    EXPECT_FALSE(Form->GetRunning());
+    EXPECT_FALSE(Form->acRotateLeft->isEnabled());
+    EXPECT_EQ(Kernel.OpenCount(), 0);
+    EXPECT_EQ(Kernel.MapCount(), 0);
 }
