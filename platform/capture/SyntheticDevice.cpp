@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <chrono>
+#include <cstring>
 
 #include <linux/videodev2.h>
 
@@ -48,22 +49,26 @@ void TSyntheticDevice::MakeFrame(int AWidth, int AHeight, std::uint64_t ANumber,
     const int Side = std::max(2, AHeight / 8);
     const int SquareY = int(ANumber * 3 % std::uint64_t(std::max(1, AHeight - Side)));
     const int Offset = ABrightness - 128;
-    for (int Y = 0; Y < AHeight; ++Y) {
-        std::uint8_t* Row = AFrame + std::size_t(Y) * std::size_t(AWidth) * 2;
-        const bool SquareRow = Y >= SquareY && Y < SquareY + Side;
-        for (int X = 0; X < AWidth; X += 2) {
-            const auto& Bar = Bars[((X + AWidth - Shift) % AWidth) * 8 / AWidth];
-            int Luma = Bar[0];
-            std::uint8_t U = Bar[1], V = Bar[2];
-            if (SquareRow && X >= AWidth / 8 && X < AWidth / 8 + Side)
-                Luma = 235, U = 128, V = 128;
-            const auto L = std::uint8_t(std::clamp(Luma + Offset, 16, 235));
-            Row[X * 2] = L;
-            Row[X * 2 + 1] = U;
-            Row[X * 2 + 2] = L;
-            Row[X * 2 + 3] = V;
-        }
+    auto Luma = [Offset](int AValue) { return std::uint8_t(std::clamp(AValue + Offset, 16, 235)); };
+    // Every row shows the same bars: the first is made, the others copied, then the square goes on top.
+    const std::size_t RowBytes = std::size_t(AWidth) * 2;
+    for (int X = 0; X < AWidth; X += 2) {
+        const auto& Bar = Bars[((X + AWidth - Shift) % AWidth) * 8 / AWidth];
+        std::uint8_t* Pair = AFrame + X * 2;
+        Pair[0] = Pair[2] = Luma(Bar[0]);
+        Pair[1] = Bar[1];
+        Pair[3] = Bar[2];
     }
+    for (int Y = 1; Y < AHeight; ++Y)
+        std::memcpy(AFrame + std::size_t(Y) * RowBytes, AFrame, RowBytes);
+    const int Left = AWidth / 8 & ~1;
+    const int Right = std::min(AWidth, Left + Side);
+    for (int Y = SquareY; Y < std::min(AHeight, SquareY + Side); ++Y)
+        for (int X = Left; X + 1 < Right; X += 2) {
+            std::uint8_t* Pair = AFrame + std::size_t(Y) * RowBytes + X * 2;
+            Pair[0] = Pair[2] = Luma(235);
+            Pair[1] = Pair[3] = 128;
+        }
 }
 
 bool TSyntheticDevice::Start(const TCaptureFormat& AFormat, TFrameSink ASink, std::function<void()>)
