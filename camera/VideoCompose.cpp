@@ -6,28 +6,39 @@
 
 namespace {
 
-inline std::uint8_t Clip(int AValue)
-{
-    return std::uint8_t(AValue < 0 ? 0 : AValue > 255 ? 255 : AValue);
-}
+// BT.601 in 8.8 fixed point, by tables: studio range (16..235) for cameras' YUYV, full range for JPEG.
+struct TYuvTables {
+    int Luma[256];
+    int RV[256], GU[256], GV[256], BU[256];
+    // Indexed by a channel's value shifted down, plus 512: clipped to 0..255.
+    std::uint8_t Clip[1536];
 
-// BT.601 in 8.8 fixed point: studio range (16..235) for cameras' YUYV, full range for JPEG.
+    explicit TYuvTables(bool AFull)
+    {
+        for (int I = 0; I < 256; ++I) {
+            const int D = I - 128;
+            Luma[I] = AFull ? I * 256 + 128 : (I - 16) * 298 + 128;
+            RV[I] = (AFull ? 359 : 409) * D;
+            GU[I] = -(AFull ? 88 : 100) * D;
+            GV[I] = -(AFull ? 183 : 208) * D;
+            BU[I] = (AFull ? 454 : 516) * D;
+        }
+        for (int I = 0; I < 1536; ++I)
+            Clip[I] = std::uint8_t(std::clamp(I - 512, 0, 255));
+    }
+};
+
+const TYuvTables GStudioRange(false);
+const TYuvTables GFullRange(true);
+
 template <bool Full> inline std::uint32_t YuvToRgb(int AY, int AU, int AV)
 {
-    const int D = AU - 128, E = AV - 128;
-    int R, G, B;
-    if constexpr (Full) {
-        const int C = AY * 256 + 128;
-        R = (C + 359 * E) >> 8;
-        G = (C - 88 * D - 183 * E) >> 8;
-        B = (C + 454 * D) >> 8;
-    } else {
-        const int C = (AY - 16) * 298 + 128;
-        R = (C + 409 * E) >> 8;
-        G = (C - 100 * D - 208 * E) >> 8;
-        B = (C + 516 * D) >> 8;
-    }
-    return 0xFF000000u | std::uint32_t(Clip(R)) << 16 | std::uint32_t(Clip(G)) << 8 | Clip(B);
+    const TYuvTables& T = Full ? GFullRange : GStudioRange;
+    const int C = T.Luma[AY];
+    const std::uint32_t R = T.Clip[((C + T.RV[AV]) >> 8) + 512];
+    const std::uint32_t G = T.Clip[((C + T.GU[AU] + T.GV[AV]) >> 8) + 512];
+    const std::uint32_t B = T.Clip[((C + T.BU[AU]) >> 8) + 512];
+    return 0xFF000000u | R << 16 | G << 8 | B;
 }
 
 struct TYuyvFetch {
