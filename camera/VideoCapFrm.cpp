@@ -47,11 +47,6 @@ float StoredZoomRate()
     return std::isnan(Zoom) ? 1.0f : std::clamp(Zoom, 1.0f, 8.0f);
 }
 
-QString WithText(const QString& AFormat, const QString& AText)
-{
-    return QString(AFormat).replace(QStringLiteral("%s"), AText);
-}
-
 } // namespace
 
 void TVideoFormatInfoList::AddFormat(int AIndex, int AWidth, int AHeight, int ABitCount, const QString& AFourCC)
@@ -373,7 +368,7 @@ void TVideoCapForm::StartCapture()
         Running = false;
         BrightnessAvailable = false;
         UpdateActions();
-        TQVVclfn::ShowInfo(this, WithText(ResOpenDeviceFailureFmt, DeviceName));
+        TQVVclfn::ShowInfo(this, TVelorafn::FormatText(ResOpenDeviceFailureFmt, DeviceName));
         return;
     }
     FStreaming = Device;
@@ -394,7 +389,7 @@ void TVideoCapForm::DeviceLost(int AStream)
     StopCapture();
     BrightnessAvailable = false;
     UpdateActions();
-    TQVVclfn::ShowInfo(this, WithText(ResOpenDeviceFailureFmt, DeviceName));
+    TQVVclfn::ShowInfo(this, TVelorafn::FormatText(ResOpenDeviceFailureFmt, DeviceName));
 }
 
 void TVideoCapForm::SetupVideoWindow()
@@ -561,7 +556,7 @@ void TVideoCapForm::acSnapshotExecute()
     if (!Saved && !FileName.isEmpty())
         QFile::remove(FileName);
     QApplication::restoreOverrideCursor();
-    TQVVclfn::ShowInfo(this, WithText(Saved ? ResSnapSaveToFileFmt : ResSnapSaveFailedFmt,
+    TQVVclfn::ShowInfo(this, TVelorafn::FormatText(Saved ? ResSnapSaveToFileFmt : ResSnapSaveFailedFmt,
                                       FileName.isEmpty() ? TQVWinfn::DesktopPath() : FileName));
 }
 

@@ -450,11 +450,7 @@ void TMainForm::acQQExecute()
         if (Store.ValueExists(QStringLiteral("ChatAccount")))
             Account = Store.ReadString(QStringLiteral("ChatAccount"));
     }
-    // The account goes in as it is, never read as a format.
-    const qsizetype At = Link.indexOf(QStringLiteral("%s"));
-    if (At >= 0)
-        Link.replace(At, 2, Account);
-    TQVWinfn::ShellOpen(Link);
+    TQVWinfn::ShellOpen(TVelorafn::FormatText(Link, Account));
 }
 
 void TMainForm::acExitAppExecute()
