@@ -15,6 +15,7 @@
 #include "VeloraInfos.h"
 #include "VeloraService.h"
 #include "Velorafn.h"
+#include "VideoCapFrm.h"
 #include "X11fn.h"
 
 #include <QAction>
@@ -117,6 +118,7 @@ void TMainForm::Create()
     LoadButtonImages();
     SetButtonAction(mbiBoard, [this] { ShowBoard(); });
     SetButtonAction(mbiRecord, [this] { ToggleRecording(); });
+    SetButtonAction(mbiVideoCap, [this] { ShowVideoCap(); });
     HotIndex = mbiMouse;
     BuildRing();
     Alpha = AppInfo().GetSettingsInfo()->GetGeneralSettings()->GetToolBarAlphaValue();
@@ -336,6 +338,16 @@ void TMainForm::SetButtonAction(int AIndex, std::function<void()> AAction)
 {
     if (AIndex >= 0 && AIndex < mbiMainMenu)
         FActions[size_t(AIndex)] = std::move(AAction);
+}
+
+void TMainForm::ShowVideoCap()
+{
+    if (!VideoCapForm) {
+        VideoCapForm = QVCreate<TVideoCapForm>(this);
+        VideoCapForm->OnClose = [](TBaseForm*, TCloseAction& AAction) { AAction = caFree; };
+    }
+    TQVWinfn::SetTopMost(FWindowId, true);
+    TVelorafn::BringToFront(VideoCapForm);
 }
 
 void TMainForm::SetRecording(bool AValue)

@@ -19,6 +19,7 @@ class TBoardForm;
 class TCallHttpThread;
 class TFFEncoderProxy;
 class TSettingsInfo;
+class TVideoCapForm;
 struct TProgressInfo;
 struct TTerminateInfo;
 
@@ -73,6 +74,8 @@ public:
     QString GetAACEncoderName() const;
     // The checked sectors; until target tracking exists, only the recording's bit.
     void UpdateButtonStates();
+    // The Camera sector: opens the camera window, or brings it to the front.
+    void ShowVideoCap();
 
     // A sector's action; sectors whose windows arrive later have none yet and do nothing.
     void SetButtonAction(int AIndex, std::function<void()> AAction);
@@ -102,6 +105,8 @@ public:
     QTimer* tmCheckUI = nullptr;
     // Frees itself when closed, which clears the field.
     QPointer<TBoardForm> BoardForm;
+    // Made by the Camera sector; cleared when it closes and frees itself.
+    QPointer<TVideoCapForm> VideoCapForm;
     // With the encoder's logger; its libraries load once the ring is painted (LoadFFmpeg).
     TFFEncoderProxy* FFEncoder = nullptr;
     QString RecordFileName;

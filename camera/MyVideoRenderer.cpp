@@ -1,0 +1,626 @@
+#include "MyVideoRenderer.h"
+
+#include "FFmpegUtils.h"
+#include "GPGraphics.h"
+#include "VideoCompose.h"
+#include "WBCursors.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWidget>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// The renderer's window: its events go to the renderer.
+class TVideoWindow : public QWidget {
+public:
+    explicit TVideoWindow(TMyVideoRenderer* ARenderer) : FRenderer(ARenderer)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAutoFillBackground(false);
+        QPalette Black = palette();
+        Black.setColor(QPalette::Window, Qt::black);
+        setPalette(Black);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter Painter(this);
+        FRenderer->VideoPaint(Painter);
+    }
+    void resizeEvent(QResizeEvent*) override { FRenderer->VideoResize(); }
+    void mousePressEvent(QMouseEvent* AEvent) override { FRenderer->VideoMouseDown(AEvent); }
+    void mouseMoveEvent(QMouseEvent* AEvent) override { FRenderer->VideoMouseMove(AEvent); }
+    void mouseReleaseEvent(QMouseEvent* AEvent) override { FRenderer->VideoMouseUp(AEvent); }
+
+private:
+    TMyVideoRenderer* FRenderer;
+};
+
+int RoundEven(double AValue)
+{
+    return int(std::nearbyint(AValue));
+}
+
+// Zoom and pan along one side: the shown length, where it starts, and the pan that leads there.
+void CropSide(int ALength, float AZoomRate, int APan, std::int32_t& AStart, std::int32_t& AShown, int& APanOut)
+{
+    AShown = RoundEven(double(ALength) / double(AZoomRate));
+    const int Centre = (ALength - AShown) / 2;
+    int Start = Centre - RoundEven(double(APan) / double(AZoomRate));
+    Start = std::min(std::max(0, Start), ALength - AShown);
+    AStart = Start;
+    APanOut = RoundEven(double(Centre - Start) * double(AZoomRate));
+}
+
+} // namespace
+
+TZoomCrop CropByZoom(int AWidth, int AHeight, float AZoomRate, int APanX, int APanY)
+{
+    TZoomCrop Crop;
+    Crop.PanX = APanX;
+    Crop.PanY = APanY;
+    if (AZoomRate <= 0.0f)
+        return Crop;
+    CropSide(AWidth, AZoomRate, APanX, Crop.Source.X, Crop.Source.Width, Crop.PanX);
+    CropSide(AHeight, AZoomRate, APanY, Crop.Source.Y, Crop.Source.Height, Crop.PanY);
+    return Crop;
+}
+
+TGPRotateFlipType RotateFlipTypeOf(quint8 ARotateAngle, bool AFlipHorz, bool AFlipVert)
+{
+    static constexpr TGPRotateFlipType Table[4][4] = {
+        {RotateNoneFlipNone, RotateNoneFlipX, RotateNoneFlipY, RotateNoneFlipXY},
+        {Rotate90FlipNone, Rotate90FlipX, Rotate90FlipY, Rotate90FlipXY},
+        {Rotate180FlipNone, Rotate180FlipX, Rotate180FlipY, Rotate180FlipXY},
+        {Rotate270FlipNone, Rotate270FlipX, Rotate270FlipY, Rotate270FlipXY}};
+    if (ARotateAngle > 3)
+        return RotateNoneFlipNone;
+    return Table[ARotateAngle][(AFlipHorz ? 1 : 0) + (AFlipVert ? 2 : 0)];
+}
+
+TMyVideoRenderer::TMyVideoRenderer()
+    : FVideoWindow(new TVideoWindow(this)), FController(std::make_unique<TWBController>(this))
+{
+}
+
+TMyVideoRenderer::~TMyVideoRenderer()
+{
+    delete FVideoWindow;
+}
+
+bool TMyVideoRenderer::CheckMediaType(TCapturePixelFormat AFormat)
+{
+    return AFormat != cpfNone;
+}
+
+THResult TMyVideoRenderer::SetMediaType(const TCaptureFormat& AFormat)
+{
+    if (AFormat.Width < 1 || AFormat.Height < 1)
+        return E_UNEXPECTED;
+    FVideoInfo = AFormat;
+    FConnected = true;
+    FVideoWindow->resize(AFormat.Width, AFormat.Height);
+    return S_OK;
+}
+
+void TMyVideoRenderer::Active()
+{
+    FActive = true;
+    if (FAutoShow) {
+        FVideoWindow->show();
+        FVideoWindow->raise();
+    }
+}
+
+void TMyVideoRenderer::Inactive()
+{
+    FActive = false;
+}
+
+void TMyVideoRenderer::DoRenderSample(const TCaptureFrame& AFrame)
+{
+    DrawSample(AFrame);
+}
+
+void TMyVideoRenderer::DrawSample(const TCaptureFrame& AFrame)
+{
+    if (IsMarking() || !FrameComplete(AFrame)) {
+        ++FSkipped;
+        return;
+    }
+    std::lock_guard Lock(FLock);
+    // Remade whenever the window's size changed since, also after marking kept the old one.
+    if (QSize(FBackBuffer.GetWidth(), FBackBuffer.GetHeight()) != FClientSize) {
+        FMarginsFor = {};
+        if (FClientSize.isEmpty() || !FBackBuffer.New(FClientSize.width(), FClientSize.height(), 32)) {
+            FBackBuffer.Clear();
+            ++FSkipped;
+            return;
+        }
+    }
+    const TGPRotateFlipType Type = RotateFlipTypeOf(FRotateAngle, FFlipHorz, FFlipVert);
+    const QSize Turned = TurnedSize(AFrame.Width, AFrame.Height, Type);
+    const TGPRect Dest = FitGPRect({0, 0, Turned.width(), Turned.height()},
+                                   {0, 0, FClientSize.width(), FClientSize.height()}, false);
+    const TZoomCrop Crop = CropByZoom(Turned.width(), Turned.height(), FZoomRate, FPanX, FPanY);
+    if (FZoomRate > 0.0f) {
+        FSourceRect = Crop.Source;
+        FPanX = Crop.PanX;
+        FPanY = Crop.PanY;
+    }
+    // The margins stay black while the picture keeps its place.
+    if (!ComposeFrame(AFrame, Type, FSourceRect, Dest, *FBackBuffer.GPBitmap(), !(Dest == FMarginsFor))) {
+        ++FSkipped;
+        return;
+    }
+    FMarginsFor = Dest;
+    StoreFrame(AFrame, Type);
+    ++FRendered;
+    PostUpdate();
+}
+
+void TMyVideoRenderer::StoreFrame(const TCaptureFrame& AFrame, TGPRotateFlipType AType)
+{
+    FStored.Frame = AFrame;
+    FStored.Type = AType;
+    const bool Planar = AFrame.PixelFormat >= cpfYUV420P;
+    for (int I = 0; I < (Planar ? 3 : 1); ++I) {
+        const int Rows = I > 0 && AFrame.PixelFormat == cpfYUV420P ? (AFrame.Height + 1) / 2 : AFrame.Height;
+        const std::size_t Bytes = std::size_t(AFrame.Strides[I]) * std::size_t(Rows);
+        FStored.Planes[I].resize(Bytes);
+        std::memcpy(FStored.Planes[I].data(), AFrame.Planes[I], I == 0 && !Planar ? std::min(Bytes, AFrame.Size) : Bytes);
+        FStored.Frame.Planes[I] = FStored.Planes[I].data();
+    }
+    FStored.Frame.Size = std::min(FStored.Frame.Size, FStored.Planes[0].size());
+}
+
+void TMyVideoRenderer::PostUpdate()
+{
+    // Any number of frames between two paints cost one update.
+    if (FUpdatePosted.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        FVideoWindow,
+        [this] {
+            FUpdatePosted = false;
+            FVideoWindow->update();
+        },
+        Qt::QueuedConnection);
+}
+
+TGPRect TMyVideoRenderer::GetSourceRect()
+{
+    std::lock_guard Lock(FLock);
+    return FSourceRect;
+}
+
+QPoint TMyVideoRenderer::GetPan()
+{
+    std::lock_guard Lock(FLock);
+    return {FPanX, FPanY};
+}
+
+void TMyVideoRenderer::SetPan(QPoint APan)
+{
+    std::lock_guard Lock(FLock);
+    FPanX = APan.x();
+    FPanY = APan.y();
+}
+
+QImage TMyVideoRenderer::FrameBitmap()
+{
+    const TCaptureFrame& Frame = FStored.Frame;
+    if (Frame.PixelFormat == cpfNone)
+        return {};
+    QImage Bitmap;
+    if (Frame.PixelFormat == cpfYUYV) {
+        Bitmap = QImage(Frame.Width, Frame.Height, QImage::Format_BGR888);
+        // A failed conversion leaves the picture as it was made.
+        Bitmap.fill(Qt::black);
+        ConvertYuyvToBgr24(Frame.Planes[0], Bitmap.bits(), Frame.Width, Frame.Height, Frame.Strides[0],
+                           int(Bitmap.bytesPerLine()));
+    } else {
+        Bitmap = QImage(Frame.Width, Frame.Height, QImage::Format_RGB32);
+        ComposeFrame(Frame, RotateNoneFlipNone, {0, 0, Frame.Width, Frame.Height},
+                     {0, 0, Frame.Width, Frame.Height}, Bitmap);
+    }
+    GPRotateFlip(Bitmap, FStored.Type);
+    return Bitmap;
+}
+
+bool TMyVideoRenderer::Snapshot(TQVBitmap& ABitmap)
+{
+    std::lock_guard Lock(FLock);
+    if (IsMarking()) {
+        if (FBackBuffer.IsEmpty())
+            return false;
+        ABitmap.Assign(&FBackBuffer);
+        std::unique_ptr<QPainter> Painter = ABitmap.GetGPGraphics();
+        if (!Painter)
+            return false;
+        FController->Paint(*Painter, QRect(0, 0, ABitmap.GetWidth(), ABitmap.GetHeight()), false, false);
+        return true;
+    }
+    const QImage Frame = FrameBitmap();
+    if (Frame.isNull() || FSourceRect.Width < 1 || FSourceRect.Height < 1 ||
+        !ABitmap.New(FSourceRect.Width, FSourceRect.Height, 24))
+        return false;
+    std::unique_ptr<QPainter> Painter = ABitmap.GetGPGraphics();
+    if (!Painter)
+        return false;
+    TGPGraphics Graphics(Painter.get());
+    Graphics.DrawImage(Frame, {0, 0, float(FSourceRect.Width), float(FSourceRect.Height)}, float(FSourceRect.X),
+                       float(FSourceRect.Y), float(FSourceRect.Width), float(FSourceRect.Height));
+    return true;
+}
+
+void TMyVideoRenderer::SetTool(quint8 ATool)
+{
+    FController->SetTool(TWBTool(ATool));
+    SyncTool();
+}
+
+void TMyVideoRenderer::SyncTool()
+{
+    FTool = FController->GetTool();
+    FMarksDirty = true;
+    if (FTool == 0) {
+        // A new document drops the marks with everything that refers to them.
+        FController->SetWBFile(std::make_unique<TWBFile>());
+        FVideoWindow->unsetCursor();
+        FVideoWindow->repaint();
+    } else {
+        // The pen cursor for every pen tool, the eraser included.
+        FVideoWindow->setCursor(BoardCursor(crWBNormalPen));
+        FVideoWindow->update();
+    }
+}
+
+void TMyVideoRenderer::PaintMarks()
+{
+    if (FMarkBuffer.size() != FVideoWindow->size())
+        FMarkBuffer = QImage(FVideoWindow->size(), QImage::Format_ARGB32_Premultiplied);
+    FMarksDirty = false;
+    if (FMarkBuffer.isNull())
+        return;
+    QPainter Painter(&FMarkBuffer);
+    {
+        std::lock_guard Lock(FLock);
+        QImage* Buffer = FBackBuffer.GPBitmap();
+        if (Buffer && !Buffer->isNull())
+            Painter.drawImage(FMarkBuffer.rect(), *Buffer);
+        else
+            Painter.fillRect(FMarkBuffer.rect(), Qt::black);
+    }
+    FController->Paint(Painter, FMarkBuffer.rect(), false, false);
+}
+
+QImage* TMyVideoRenderer::PaintTarget()
+{
+    if (FMarksDirty || FMarkBuffer.size() != FVideoWindow->size())
+        PaintMarks();
+    return FMarkBuffer.isNull() ? nullptr : &FMarkBuffer;
+}
+
+void TMyVideoRenderer::SetBoardCursor(TCursor ACursor)
+{
+    FVideoWindow->setCursor(BoardCursor(ACursor));
+}
+
+void TMyVideoRenderer::Invalidate()
+{
+    FMarksDirty = true;
+    FVideoWindow->update();
+}
+
+void TMyVideoRenderer::Repaint()
+{
+    PaintMarks();
+    FVideoWindow->repaint();
+}
+
+void TMyVideoRenderer::Flush(const QRect& ARect)
+{
+    FVideoWindow->update(ARect);
+}
+
+QPoint TMyVideoRenderer::ScreenOffset()
+{
+    return FVideoWindow->mapToGlobal(QPoint(0, 0));
+}
+
+void TMyVideoRenderer::VideoPaint(QPainter& APainter)
+{
+    if (IsMarking()) {
+        if (FMarksDirty || FMarkBuffer.size() != FVideoWindow->size())
+            PaintMarks();
+        APainter.drawImage(0, 0, FMarkBuffer);
+        FController->PaintOverlay(APainter);
+        return;
+    }
+    std::lock_guard Lock(FLock);
+    QImage* Buffer = FBackBuffer.GPBitmap();
+    if (!Buffer || Buffer->isNull()) {
+        APainter.fillRect(FVideoWindow->rect(), Qt::black);
+        return;
+    }
+    APainter.drawImage(FVideoWindow->rect(), *Buffer);
+}
+
+void TMyVideoRenderer::VideoResize()
+{
+    std::lock_guard Lock(FLock);
+    FClientSize = FVideoWindow->size();
+    // Hidden windows get their resize events late, when shown or grabbed: the same size keeps the picture.
+    if (IsMarking() || FClientSize == QSize(FBackBuffer.GetWidth(), FBackBuffer.GetHeight()))
+        return;
+    FMarginsFor = {};
+    if (FClientSize.isEmpty() || !FBackBuffer.New(FClientSize.width(), FClientSize.height(), 32))
+        FBackBuffer.Clear();
+    else
+        FBackBuffer.GPBitmap()->fill(Qt::black);
+}
+
+void TMyVideoRenderer::VideoMouseDown(QMouseEvent* AEvent)
+{
+    const QPoint Point = AEvent->position().toPoint();
+    if (IsMarking()) {
+        FController->MouseDown(AEvent->button(), AEvent->modifiers(), Point.x(), Point.y());
+        return;
+    }
+    std::lock_guard Lock(FLock);
+    if (FBackBuffer.IsEmpty())
+        return;
+    FDragging = true;
+    FDragStartPoint = Point;
+    FDragStartPan = {FPanX, FPanY};
+}
+
+void TMyVideoRenderer::VideoMouseMove(QMouseEvent* AEvent)
+{
+    const QPoint Point = AEvent->position().toPoint();
+    if (IsMarking()) {
+        FController->MouseMove(AEvent->modifiers(), Point.x(), Point.y());
+        return;
+    }
+    if (!FDragging)
+        return;
+    // The next frame shows the new pan, clamped.
+    std::lock_guard Lock(FLock);
+    FPanX = FDragStartPan.x() + Point.x() - FDragStartPoint.x();
+    FPanY = FDragStartPan.y() + Point.y() - FDragStartPoint.y();
+}
+
+void TMyVideoRenderer::VideoMouseUp(QMouseEvent* AEvent)
+{
+    if (IsMarking()) {
+        const QPoint Point = AEvent->position().toPoint();
+        FController->MouseUp(AEvent->button(), AEvent->modifiers(), Point.x(), Point.y());
+        // The right button's release takes the controller back to tool 0.
+        if (FController->GetTool() == 0)
+            SyncTool();
+        return;
+    }
+    FDragging = false;
+}
+
+THResult TMyVideoRenderer::put_Caption(const QString& AText)
+{
+    if (!FConnected)
+        return VFW_E_NOT_CONNECTED;
+    FVideoWindow->setWindowTitle(AText);
+    return S_OK;
+}
+
+THResult TMyVideoRenderer::get_Caption(QString& AText)
+{
+    if (!FConnected)
+        return VFW_E_NOT_CONNECTED;
+    AText = FVideoWindow->windowTitle();
+    return S_OK;
+}
+
+THResult TMyVideoRenderer::put_AutoShow(long AValue)
+{
+    if (!FConnected)
+        return VFW_E_NOT_CONNECTED;
+    FAutoShow = AValue != 0;
+    return S_OK;
+}
+
+THResult TMyVideoRenderer::get_AutoShow(long& AValue)
+{
+    if (!FConnected)
+        return VFW_E_NOT_CONNECTED;
+    AValue = FAutoShow ? OATRUE : OAFALSE;
+    return S_OK;
+}
+
+THResult TMyVideoRenderer::put_Visible(long AValue)
+{
+    if (!FConnected)
+        return VFW_E_NOT_CONNECTED;
+    FVideoWindow->setVisible(AValue != 0);
+    return S_OK;
+}
+
+THResult TMyVideoRenderer::get_Visible(long& AValue)
+{
+    if (!FConnected)
+        return VFW_E_NOT_CONNECTED;
+    AValue = FVideoWindow->isVisible() ? OATRUE : OAFALSE;
+    return S_OK;
+}
+
+THResult TMyVideoRenderer::MoveWindow(long ALeft, long ATop, long AWidth, long AHeight)
+{
+    if (!FConnected)
+        return VFW_E_NOT_CONNECTED;
+    if (AWidth < 0 || AHeight < 0)
+        return E_INVALIDARG;
+    FVideoWindow->setGeometry(int(ALeft), int(ATop), int(AWidth), int(AHeight));
+    return S_OK;
+}
+
+THResult TMyVideoRenderer::put_Left(long AValue)
+{
+    const QRect R = FVideoWindow->geometry();
+    return MoveWindow(AValue, R.y(), R.width(), R.height());
+}
+
+THResult TMyVideoRenderer::get_Left(long& AValue)
+{
+    if (!FConnected)
+        return VFW_E_NOT_CONNECTED;
+    AValue = FVideoWindow->geometry().x();
+    return S_OK;
+}
+
+THResult TMyVideoRenderer::put_Width(long AValue)
+{
+    const QRect R = FVideoWindow->geometry();
+    return MoveWindow(R.x(), R.y(), AValue, R.height());
+}
+
+THResult TMyVideoRenderer::get_Width(long& AValue)
+{
+    if (!FConnected)
+        return VFW_E_NOT_CONNECTED;
+    AValue = FVideoWindow->width();
+    return S_OK;
+}
+
+THResult TMyVideoRenderer::put_Top(long AValue)
+{
+    const QRect R = FVideoWindow->geometry();
+    return MoveWindow(R.x(), AValue, R.width(), R.height());
+}
+
+THResult TMyVideoRenderer::get_Top(long& AValue)
+{
+    if (!FConnected)
+        return VFW_E_NOT_CONNECTED;
+    AValue = FVideoWindow->geometry().y();
+    return S_OK;
+}
+
+THResult TMyVideoRenderer::put_Height(long AValue)
+{
+    const QRect R = FVideoWindow->geometry();
+    return MoveWindow(R.x(), R.y(), R.width(), AValue);
+}
+
+THResult TMyVideoRenderer::get_Height(long& AValue)
+{
+    if (!FConnected)
+        return VFW_E_NOT_CONNECTED;
+    AValue = FVideoWindow->height();
+    return S_OK;
+}
+
+THResult TMyVideoRenderer::put_Owner(QWidget* AOwner)
+{
+    if (!FConnected)
+        return VFW_E_NOT_CONNECTED;
+    const bool Visible = FVideoWindow->isVisible();
+    FVideoWindow->setParent(AOwner);
+    FVideoWindow->setVisible(Visible);
+    FVideoWindow->update();
+    return S_OK;
+}
+
+THResult TMyVideoRenderer::get_Owner(QWidget*& AOwner)
+{
+    if (!FConnected)
+        return VFW_E_NOT_CONNECTED;
+    AOwner = FVideoWindow->parentWidget();
+    return S_OK;
+}
+
+THResult TMyVideoRenderer::put_MessageDrain(QWidget* ADrain)
+{
+    if (!FConnected)
+        return VFW_E_NOT_CONNECTED;
+    FMessageDrain = ADrain;
+    return S_OK;
+}
+
+THResult TMyVideoRenderer::get_MessageDrain(QWidget*& ADrain)
+{
+    if (!FConnected)
+        return VFW_E_NOT_CONNECTED;
+    ADrain = FMessageDrain;
+    return S_OK;
+}
+
+THResult TMyVideoRenderer::SetWindowPosition(long ALeft, long ATop, long AWidth, long AHeight)
+{
+    return MoveWindow(ALeft, ATop, AWidth, AHeight);
+}
+
+THResult TMyVideoRenderer::GetWindowPosition(long& ALeft, long& ATop, long& AWidth, long& AHeight)
+{
+    if (!FConnected)
+        return VFW_E_NOT_CONNECTED;
+    const QRect R = FVideoWindow->geometry();
+    ALeft = R.x();
+    ATop = R.y();
+    AWidth = R.width();
+    AHeight = R.height();
+    return S_OK;
+}
+
+THResult TMyVideoRenderer::GetMinIdealImageSize(long& AWidth, long& AHeight)
+{
+    if (!FConnected)
+        return VFW_E_NOT_CONNECTED;
+    if (!FActive)
+        return VFW_E_WRONG_STATE;
+    AWidth = 320;
+    AHeight = 240;
+    return S_OK;
+}
+
+THResult TMyVideoRenderer::GetMaxIdealImageSize(long& AWidth, long& AHeight)
+{
+    return GetMinIdealImageSize(AWidth, AHeight);
+}
+
+THResult TMyVideoRenderer::get_AvgTimePerFrame(double& AValue)
+{
+    if (!FConnected)
+        return VFW_E_NOT_CONNECTED;
+    AValue = FVideoInfo.IntervalDen ? double(FVideoInfo.IntervalNum) / double(FVideoInfo.IntervalDen) : 0.0;
+    return S_OK;
+}
+
+THResult TMyVideoRenderer::get_VideoWidth(long& AValue)
+{
+    if (!FConnected)
+        return VFW_E_NOT_CONNECTED;
+    AValue = FVideoInfo.Width;
+    return S_OK;
+}
+
+THResult TMyVideoRenderer::get_VideoHeight(long& AValue)
+{
+    if (!FConnected)
+        return VFW_E_NOT_CONNECTED;
+    AValue = FVideoInfo.Height;
+    return S_OK;
+}
+
+THResult TMyVideoRenderer::GetVideoSize(long& AWidth, long& AHeight)
+{
+    if (!FConnected)
+        return VFW_E_NOT_CONNECTED;
+    AWidth = FVideoInfo.Width;
+    AHeight = FVideoInfo.Height;
+    return S_OK;
+}

@@ -1,0 +1,168 @@
+#pragma once
+
+#include "BaseFrm.h"
+#include "CaptureTypes.h"
+#include "GPTypes.h"
+#include "QVXmlPersistent.h"
+
+#include <QDate>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QSlider;
+class QTimer;
+class QToolBar;
+class TMyVideoRenderer;
+class TVideoCapToolBarForm;
+
+// One entry of the format menu: a size, the lowest bit count among the formats of that size, and the
+// index of that format in the device's list.
+class TVideoFormatInfo : public TXmlPersistent {
+    Q_GADGET
+    QV_PERSISTENT(TVideoFormatInfo)
+    Q_PROPERTY(int Width MEMBER Width)
+    Q_PROPERTY(int Height MEMBER Height)
+    Q_PROPERTY(int BitCount MEMBER BitCount)
+    Q_PROPERTY(QString FourCC MEMBER FourCC)
+    Q_PROPERTY(int Index MEMBER Index)
+
+public:
+    int Width = 0;
+    int Height = 0;
+    int BitCount = 0;
+    QString FourCC;
+    int Index = 0;
+};
+
+class TVideoFormatInfoList : public TXmlObjectList {
+    Q_GADGET
+    QV_PERSISTENT(TVideoFormatInfoList)
+
+public:
+    TXmlBaseObject* CreateItem(const QString&) override { return new TVideoFormatInfo; }
+    TVideoFormatInfo* GetItem(int AIndex) const { return static_cast<TVideoFormatInfo*>(Items(AIndex)); }
+    // A new size takes all five values; a known size takes the index, FourCC and bit count of a format with
+    // fewer bits per pixel.
+    void AddFormat(int AIndex, int AWidth, int AHeight, int ABitCount, const QString& AFourCC);
+    // By FourCC (case-insensitive text), then width, height and bit count.
+    void SortFormats();
+};
+
+// The document camera: a borderless, maximized window showing one video-input device live, with the device
+// and format menus and the camera commands, and a side tool bar at each edge.
+class TVideoCapForm : public TBaseForm {
+    Q_OBJECT
+    Q_PROPERTY(QString ResBits MEMBER ResBits)
+    Q_PROPERTY(QString ResOpenDeviceFailureFmt MEMBER ResOpenDeviceFailureFmt)
+    Q_PROPERTY(QString ResSnapSaveToFileFmt MEMBER ResSnapSaveToFileFmt)
+    Q_PROPERTY(QString ResSnapSaveFailedFmt MEMBER ResSnapSaveFailedFmt)
+    Q_PROPERTY(QString ResStartMark MEMBER ResStartMark)
+    Q_PROPERTY(QString ResStopMark MEMBER ResStopMark)
+    Q_PROPERTY(QString ResVideoCapCaption MEMBER ResVideoCapCaption)
+
+public:
+    explicit TVideoCapForm(QObject* AOwner = nullptr);
+    ~TVideoCapForm() override;
+
+    // Where the window finds its devices; tests put their own.
+    static std::function<std::vector<std::unique_ptr<ICaptureDevice>>()> DeviceLister;
+    // Today's date for snapshot names; tests put their own.
+    static std::function<QDate()> Today;
+    // The first free "yyyy-mm-dd_n.png" in AFolder, created empty so that no one else takes it; empty when
+    // none can be created.
+    static QString NextSnapshotFileName(const QString& AFolder);
+
+    // The ring's tool and pen colour, through the renderer when there is one.
+    void SetTool(quint8 ATool);
+    void SetPenColor(TGPColor AColor);
+    quint8 GetTool() const;
+    TGPColor GetPenColor() const;
+    void SetToolBarAlpha(quint8 AValue);
+
+    void DeviceItemClick(QAction* AItem);
+    void FormatItemClick(QAction* AItem);
+    void BuildFormatMenu();
+    void StartCapture();
+    void UpdateCaption();
+    void UpdateActions();
+    void PlaceToolBars();
+    void tmStartTimer();
+
+    void acRotateLeftExecute();
+    void acRotateRightExecute();
+    void acFlipHorzExecute();
+    void acFlipVertExecute();
+    void acZoomInExecute();
+    void acZoomOutExecute();
+    void acSnapshotExecute();
+    void trbBrightnessChange();
+
+    TMyVideoRenderer* GetRenderer() const { return FRenderer.get(); }
+    ICaptureDevice* CurrentDevice() const;
+    bool GetRunning() const { return Running; }
+    TVideoCapToolBarForm* GetToolBar(int AIndex) const { return ToolBars[size_t(AIndex)]; }
+
+    QString DeviceName;
+    bool FirstShown = false;
+    bool BrightnessAvailable = false;
+    bool Running = false;
+
+    QWidget* pnlVideo = nullptr;
+    QToolBar* SpTBXToolbar1 = nullptr;
+    QMenu* mmVideoDevices = nullptr;
+    QMenu* mmVideoFormats = nullptr;
+    QLabel* lblDecBrightness = nullptr;
+    QSlider* trbBrightness = nullptr;
+    QLabel* lblIncBrightness = nullptr;
+    QAction* acRotateLeft = nullptr;
+    QAction* acRotateRight = nullptr;
+    QAction* acFlipHorz = nullptr;
+    QAction* acFlipVert = nullptr;
+    QAction* acZoomIn = nullptr;
+    QAction* acZoomOut = nullptr;
+    QAction* acSnapshot = nullptr;
+    QAction* acClose = nullptr;
+    QAction* acMinimize = nullptr;
+    QTimer* tmStart = nullptr;
+
+    QString ResBits;
+    QString ResOpenDeviceFailureFmt;
+    QString ResSnapSaveToFileFmt;
+    QString ResSnapSaveFailedFmt;
+    QString ResStartMark;
+    QString ResStopMark;
+    QString ResVideoCapCaption;
+
+protected:
+    void Create() override;
+    void Translate() override;
+    void showEvent(QShowEvent* AEvent) override;
+    void hideEvent(QHideEvent* AEvent) override;
+    void resizeEvent(QResizeEvent* AEvent) override;
+    void moveEvent(QMoveEvent* AEvent) override;
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
+private:
+    void CreateActions();
+    void SetupVideoWindow();
+    void SetupBrightness();
+    void StopCapture();
+    void DeviceLost(int AStream);
+    void SaveSettings();
+    void CheckTags(QMenu* AMenu, int ATag);
+
+    std::vector<std::unique_ptr<ICaptureDevice>> DevEnum;
+    std::vector<TCaptureFormat> MediaTypes;
+    std::unique_ptr<TMyVideoRenderer> FRenderer;
+    // The device that streams into the renderer.
+    ICaptureDevice* FStreaming = nullptr;
+    // Counts the streams started, so that a device's report of loss reaches only its own stream.
+    int FStreamNumber = 0;
+    std::array<TVideoCapToolBarForm*, 2> ToolBars{};
+};

@@ -1,0 +1,95 @@
+#include "VideoCapToolBarFrm.h"
+
+#include "IconsFrm.h"
+#include "QVWinfn.h"
+#include "VeloraControls.h"
+#include "VeloraInfos.h"
+#include "VideoCapFrm.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TVideoCapToolBarForm::TVideoCapToolBarForm(TVideoCapForm* AOwner) : TBaseNoActivateForm(AOwner), FOwner(AOwner)
+{
+    setObjectName(QStringLiteral("VideoCapToolBarForm"));
+    // A tool window of the camera window: above it, without a frame or a task-bar entry.
+    setParent(AOwner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    if (IconsForm() && !IconsForm()->tbBackground.isNull()) {
+        QPalette Background = palette();
+        Background.setBrush(QPalette::Window, IconsForm()->tbBackground);
+        setPalette(Background);
+        setAutoFillBackground(true);
+    }
+    // A column of buttons rather than a QToolBar, which would fold the last ones into an extension menu.
+    tbToolBar = new QWidget(this);
+    tbToolBar->setObjectName(QStringLiteral("tbToolBar"));
+    auto* Buttons = new QVBoxLayout(tbToolBar);
+    Buttons->setContentsMargins(2, 2, 2, 2);
+    Buttons->setSpacing(0);
+    auto* Layout = new QVBoxLayout(this);
+    Layout->setContentsMargins(0, 0, 0, 0);
+    Layout->addWidget(tbToolBar);
+
+    auto Button = [this, Buttons](QToolButton*& AButton, const char* AName) {
+        AButton = new QToolButton(tbToolBar);
+        AButton->setObjectName(QString::fromLatin1(AName));
+        AButton->setStyle(TMySpTBXItemStyle::Instance());
+        AButton->setAutoRaise(true);
+        AButton->setIconSize(QSize(24, 24));
+        AButton->setMinimumSize(40, 40);
+        AButton->setFocusPolicy(Qt::NoFocus);
+        Buttons->addWidget(AButton);
+    };
+    Button(btnDevices, "btnDevices");
+    Button(btnFormats, "btnFormats");
+    Button(btnRotateLeft, "btnRotateLeft");
+    Button(btnRotateRight, "btnRotateRight");
+    Button(btnFlipHorz, "btnFlipHorz");
+    Button(btnFlipVert, "btnFlipVert");
+    Button(btnZoomIn, "btnZoomIn");
+    Button(btnZoomOut, "btnZoomOut");
+    Button(btnClose, "btnClose");
+    btnDevices->setText(QStringLiteral(u"设备"));
+    btnDevices->setToolTip(btnDevices->text());
+    btnFormats->setText(QStringLiteral(u"格式"));
+    btnFormats->setToolTip(btnFormats->text());
+    if (IconsForm()) {
+        btnDevices->setIcon(IconsForm()->pilVideoCap.Icons(6));
+        btnFormats->setIcon(IconsForm()->pilVideoCap.Icons(9));
+    }
+    connect(btnDevices, &QToolButton::clicked, this, &TVideoCapToolBarForm::btnDevicesClick);
+    connect(btnFormats, &QToolButton::clicked, this, &TVideoCapToolBarForm::btnFormatsClick);
+}
+
+void TVideoCapToolBarForm::Create()
+{
+    TBaseNoActivateForm::Create();
+    setWindowOpacity(AppInfo().GetSettingsInfo()->GetGeneralSettings()->GetToolBarAlphaValue() / 255.0);
+    ppDevices = FOwner->mmVideoDevices;
+    ppFormats = FOwner->mmVideoFormats;
+    // Text, image, enabled and checked state follow the window's actions.
+    btnRotateLeft->setDefaultAction(FOwner->acRotateLeft);
+    btnRotateRight->setDefaultAction(FOwner->acRotateRight);
+    btnFlipHorz->setDefaultAction(FOwner->acFlipHorz);
+    btnFlipVert->setDefaultAction(FOwner->acFlipVert);
+    btnZoomIn->setDefaultAction(FOwner->acZoomIn);
+    btnZoomOut->setDefaultAction(FOwner->acZoomOut);
+    btnClose->setDefaultAction(FOwner->acClose);
+    resize(tbToolBar->sizeHint().width(), 364);
+    // The window manager lets a borderless window of the screen's size cover its tool windows: the bars
+    // stay above it by bypassing the window manager, as the ring does.
+    TQVWinfn::SetTopMost(quint32(winId()), true);
+}
+
+void TVideoCapToolBarForm::btnDevicesClick()
+{
+    ppDevices->popup(btnDevices->mapToGlobal(btnDevices->rect().bottomLeft()));
+}
+
+void TVideoCapToolBarForm::btnFormatsClick()
+{
+    ppFormats->popup(btnFormats->mapToGlobal(btnFormats->rect().bottomLeft()));
+}

@@ -1,0 +1,441 @@
+#include "MyVideoRenderer.h"
+#include "SyntheticDevice.h"
+#include "TestSupport.h"
+
+#include <QImage>
+#include <QMouseEvent>
+#include <QTransform>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+// Small pictures print as their pixels.
+void PrintTo(const QImage& AImage, std::ostream* AOut)
+{
+    *AOut << AImage.width() << "x" << AImage.height() << " format " << AImage.format() << ":";
+    for (int Y = 0; Y < std::min(AImage.height(), 8); ++Y) {
+        *AOut << "\n ";
+        for (int X = 0; X < std::min(AImage.width(), 8); ++X)
+            *AOut << " " << std::hex << AImage.pixel(X, Y) << std::dec;
+    }
+}
+
+namespace {
+
+const auto* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TPrivateEnvironment("offscreen"));
+
+// A 3 x 2 picture of six colours, so that every turn and mirror gives a different picture.
+QImage Asymmetric()
+{
+    QImage Picture(3, 2, QImage::Format_RGB32);
+    const QRgb Colours[6] = {qRgb(255, 0, 0), qRgb(0, 255, 0),   qRgb(0, 0, 255),
+                             qRgb(255, 255, 0), qRgb(0, 255, 255), qRgb(255, 0, 255)};
+    for (int I = 0; I < 6; ++I)
+        Picture.setPixel(I % 3, I / 3, Colours[I]);
+    return Picture;
+}
+
+TCaptureFrame FrameOf(const QImage& APicture)
+{
+    TCaptureFrame Frame;
+    Frame.PixelFormat = cpfRGB32;
+    Frame.Width = APicture.width();
+    Frame.Height = APicture.height();
+    Frame.Planes[0] = APicture.constBits();
+    Frame.Strides[0] = int(APicture.bytesPerLine());
+    Frame.Size = std::size_t(APicture.sizeInBytes());
+    return Frame;
+}
+
+// A renderer whose window has the given client size, connected and running, at zoom 1.
+struct TRendererFixture {
+    TMyVideoRenderer Renderer;
+
+    explicit TRendererFixture(QSize AClient)
+    {
+        Renderer.SetMediaType({0, AClient.width(), AClient.height(), 32, 1, 30});
+        Renderer.VideoWindow()->resize(AClient);
+        Renderer.VideoResize();
+        Renderer.SetZoomRate(1.0f);
+    }
+
+    QImage Shown() { return Renderer.VideoWindow()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+};
+
+QImage Converted(const QImage& AImage)
+{
+    return AImage.convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+TEST(MyVideoRendererTest, RotateFlipTypesFollowTheTable)
+{
+    struct TCase {
+        const char* name;
+        quint8 Angle;
+        bool FlipHorz, FlipVert;
+        TGPRotateFlipType Expected;
+    };
+    const TCase Cases[] = {
+        {"0", 0, false, false, RotateNoneFlipNone},         {"0 x", 0, true, false, RotateNoneFlipX},
+        {"0 y", 0, false, true, RotateNoneFlipY},           {"0 xy", 0, true, true, RotateNoneFlipXY},
+        {"1", 1, false, false, Rotate90FlipNone},           {"1 x", 1, true, false, Rotate90FlipX},
+        {"1 y", 1, false, true, Rotate90FlipY},             {"1 xy", 1, true, true, Rotate90FlipXY},
+        {"2", 2, false, false, Rotate180FlipNone},          {"2 x", 2, true, false, Rotate180FlipX},
+        {"2 y", 2, false, true, Rotate180FlipY},            {"2 xy", 2, true, true, Rotate180FlipXY},
+        {"3", 3, false, false, Rotate270FlipNone},          {"3 x", 3, true, false, Rotate270FlipX},
+        {"3 y", 3, false, true, Rotate270FlipY},            {"3 xy", 3, true, true, Rotate270FlipXY},
+        {"4 neither turns nor mirrors", 4, true, true, RotateNoneFlipNone},
+        {"255", 255, true, false, RotateNoneFlipNone},
+    };
+    for (const TCase& Case : Cases)
+        EXPECT_EQ(RotateFlipTypeOf(Case.Angle, Case.FlipHorz, Case.FlipVert), Case.Expected) << Case.name;
+    EXPECT_EQ(int(Rotate90FlipXY), 3);
+    EXPECT_EQ(int(Rotate180FlipXY), 0);
+}
+
+TEST(MyVideoRendererTest, EveryTurnAndMirrorShowsAndSnapsTheTurnedPicture)
+{
+    const QImage Picture = Asymmetric();
+    for (int Angle = 0; Angle < 4; ++Angle)
+        for (int Flips = 0; Flips < 4; ++Flips) {
+            const bool FlipHorz = Flips & 1, FlipVert = Flips & 2;
+            SCOPED_TRACE(testing::Message() << "angle " << Angle << " flip x " << FlipHorz << " flip y " << FlipVert);
+            // Turned clockwise, then mirrored left-right, then top-bottom.
+            const QImage Expected =
+                Picture.transformed(QTransform().rotate(90 * Angle)).mirrored(FlipHorz, FlipVert);
+            TRendererFixture Fixture(Expected.size());
+            Fixture.Renderer.SetRotateAngle(quint8(Angle));
+            Fixture.Renderer.SetFlipHorz(FlipHorz);
+            Fixture.Renderer.SetFlipVert(FlipVert);
+            Fixture.Renderer.DoRenderSample(FrameOf(Picture));
+            EXPECT_EQ(Fixture.Shown(), Expected);
+            TQVBitmap Snapshot;
+            ASSERT_TRUE(Fixture.Renderer.Snapshot(Snapshot));
+            QImage Snapped;
+            Snapshot.AssignTo(Snapped);
+            EXPECT_EQ(Converted(Snapped), Expected);
+        }
+}
+
+TEST(MyVideoRendererTest, ZoomAndPanCropTheFrame)
+{
+    struct TCase {
+        const char* name;
+        int Width, Height;
+        float Zoom;
+        int PanX, PanY;
+        TGPRect Source;
+        int NewPanX, NewPanY;
+    };
+    const TCase Cases[] = {
+        {"zoom 1 shows everything and resets the pan", 640, 480, 1.0f, 50, -30, {0, 0, 640, 480}, 0, 0},
+        {"zoom 2 keeps a pan inside the frame", 640, 480, 2.0f, 100, 0, {110, 120, 320, 240}, 100, 0},
+        {"zoom 2 clamps a pan past the left edge", 640, 480, 2.0f, 400, 0, {0, 120, 320, 240}, 320, 0},
+        {"zoom 2 clamps a pan past the bottom", 640, 480, 2.0f, 0, -1000, {160, 240, 320, 240}, 0, -240},
+        // 641 / 2 = 320.5 rounds to 320; a pan of 3 gives 1.5 -> 2 and one of 5 gives 2.5 -> 2.
+        {"halves round to even", 641, 481, 2.0f, 3, 5, {158, 118, 320, 240}, 4, 4},
+        {"zoom 3", 640, 480, 3.0f, 30, 0, {203, 160, 213, 160}, 30, 0},
+        {"zoom 0 keeps everything", 640, 480, 0.0f, 77, 9, {0, 0, 0, 0}, 77, 9},
+    };
+    for (const TCase& Case : Cases) {
+        const TZoomCrop Crop = CropByZoom(Case.Width, Case.Height, Case.Zoom, Case.PanX, Case.PanY);
+        EXPECT_EQ(Crop.Source, Case.Source) << Case.name;
+        EXPECT_EQ(Crop.PanX, Case.NewPanX) << Case.name;
+        EXPECT_EQ(Crop.PanY, Case.NewPanY) << Case.name;
+    }
+}
+
+TEST(MyVideoRendererTest, SmallFramesFillTheWindowCentredWithBlackMargins)
+{
+    QImage Picture(64, 48, QImage::Format_RGB32);
+    Picture.fill(qRgb(200, 100, 50));
+    TRendererFixture Fixture({192, 100});
+    Fixture.Renderer.DoRenderSample(FrameOf(Picture));
+    // 64 x 48 fitted into 192 x 100: 133 x 100 at X 29 (the proportions of 640 x 480 in 1920 x 1000).
+    const QImage Shown = Fixture.Shown();
+    EXPECT_EQ(Shown.pixel(28, 50), qRgb(0, 0, 0));
+    EXPECT_EQ(Shown.pixel(29, 50), qRgb(200, 100, 50));
+    EXPECT_EQ(Shown.pixel(161, 50), qRgb(200, 100, 50));
+    EXPECT_EQ(Shown.pixel(162, 50), qRgb(0, 0, 0));
+    EXPECT_EQ(Shown.pixel(29, 0), qRgb(200, 100, 50));
+    EXPECT_EQ(Shown.pixel(29, 99), qRgb(200, 100, 50));
+}
+
+TEST(MyVideoRendererTest, ZoomedSnapshotHasTheSourceRectangleAtCameraResolution)
+{
+    QImage Picture(8, 4, QImage::Format_RGB32);
+    for (int X = 0; X < 8; ++X)
+        for (int Y = 0; Y < 4; ++Y)
+            Picture.setPixel(X, Y, qRgb(X * 30, Y * 60, 7));
+    TRendererFixture Fixture({80, 40});
+    TQVBitmap Snapshot;
+    EXPECT_FALSE(Fixture.Renderer.Snapshot(Snapshot)) << "before the first frame";
+    Fixture.Renderer.SetZoomRate(2.0f);
+    Fixture.Renderer.SetPan({-100, 0});
+    Fixture.Renderer.DoRenderSample(FrameOf(Picture));
+    // Panned as far right as the frame goes: the right half, the middle rows.
+    EXPECT_EQ(Fixture.Renderer.GetSourceRect(), (TGPRect{4, 1, 4, 2}));
+    EXPECT_EQ(Fixture.Renderer.GetPan(), QPoint(-4, 0));
+    ASSERT_TRUE(Fixture.Renderer.Snapshot(Snapshot));
+    QImage Snapped;
+    Snapshot.AssignTo(Snapped);
+    EXPECT_EQ(Converted(Snapped), Picture.copy(4, 1, 4, 2));
+    // The live picture shows the same part, enlarged 20 times.
+    EXPECT_EQ(Fixture.Shown().pixel(5, 5), Picture.pixel(4, 1));
+    EXPECT_EQ(Fixture.Shown().pixel(75, 25), Picture.pixel(7, 2));
+}
+
+TEST(MyVideoRendererTest, PenToolsFreezeThePictureAndSnapTheWindow)
+{
+    QImage Red(4, 2, QImage::Format_RGB32), Blue(4, 2, QImage::Format_RGB32);
+    Red.fill(qRgb(255, 0, 0));
+    Blue.fill(qRgb(0, 0, 255));
+    TRendererFixture Fixture({8, 8});
+    Fixture.Renderer.DoRenderSample(FrameOf(Red));
+    Fixture.Renderer.SetTool(3);
+    Fixture.Renderer.DoRenderSample(FrameOf(Blue));
+    EXPECT_EQ(Fixture.Renderer.SkippedFrames(), 1u);
+    EXPECT_EQ(Fixture.Shown().pixel(4, 4), qRgb(255, 0, 0));
+    TQVBitmap Snapshot;
+    ASSERT_TRUE(Fixture.Renderer.Snapshot(Snapshot));
+    EXPECT_EQ(QSize(Snapshot.GetWidth(), Snapshot.GetHeight()), QSize(8, 8)) << "the window with its margins";
+
+    // Resized while marking: the frozen picture is stretched; the next live frame gets a new back buffer.
+    Fixture.Renderer.VideoWindow()->resize(16, 16);
+    Fixture.Renderer.VideoResize();
+    EXPECT_EQ(Fixture.Shown().pixel(12, 8), qRgb(255, 0, 0));
+    EXPECT_EQ(Fixture.Shown().pixel(12, 2), qRgb(0, 0, 0));
+    Fixture.Renderer.SetTool(0);
+    Fixture.Renderer.DoRenderSample(FrameOf(Blue));
+    // 4 x 2 in 16 x 16: 16 x 8 from row 4.
+    const QImage Shown = Fixture.Shown();
+    EXPECT_EQ(Shown.pixel(8, 4), qRgb(0, 0, 255));
+    EXPECT_EQ(Shown.pixel(8, 11), qRgb(0, 0, 255));
+    EXPECT_EQ(Shown.pixel(8, 3), qRgb(0, 0, 0));
+    EXPECT_EQ(Shown.pixel(8, 12), qRgb(0, 0, 0));
+}
+
+TEST(MyVideoRendererTest, IncompleteFramesAreSkipped)
+{
+    QImage Red(4, 2, QImage::Format_RGB32), Blue(4, 2, QImage::Format_RGB32);
+    Red.fill(qRgb(255, 0, 0));
+    Blue.fill(qRgb(0, 0, 255));
+    TRendererFixture Fixture({4, 2});
+    Fixture.Renderer.DoRenderSample(FrameOf(Red));
+    struct TCase {
+        const char* name;
+        std::size_t Size;
+        int Stride;
+        bool NoData;
+    };
+    const TCase Cases[] = {{"one byte short", 31, 16, false},
+                           {"empty", 0, 16, false},
+                           {"rows narrower than the picture", 32, 12, false},
+                           {"no buffer", 32, 16, true}};
+    for (const TCase& Case : Cases) {
+        TCaptureFrame Frame = FrameOf(Blue);
+        Frame.Size = Case.Size;
+        Frame.Strides[0] = Case.Stride;
+        if (Case.NoData)
+            Frame.Planes[0] = nullptr;
+        Fixture.Renderer.DoRenderSample(Frame);
+        EXPECT_EQ(Fixture.Shown().pixel(1, 1), qRgb(255, 0, 0)) << Case.name;
+    }
+    EXPECT_EQ(Fixture.Renderer.RenderedFrames(), 1u);
+}
+
+TEST(MyVideoRendererTest, FramesFromTheCaptureThreadReachTheWindow)
+{
+    QImage Green(4, 2, QImage::Format_RGB32);
+    Green.fill(qRgb(0, 255, 0));
+    TRendererFixture Fixture({40, 20});
+    Fixture.Renderer.Active();
+    ASSERT_TRUE(Fixture.Renderer.VideoWindow()->isVisible());
+    int Paints = 0;
+    struct TPaintCounter : QObject {
+        int* Count;
+        bool eventFilter(QObject*, QEvent* AEvent) override
+        {
+            *Count += AEvent->type() == QEvent::Paint;
+            return false;
+        }
+    } Counter;
+    Counter.Count = &Paints;
+    Fixture.Renderer.VideoWindow()->installEventFilter(&Counter);
+    std::thread Capture([&] {
+        for (int I = 0; I < 20; ++I)
+            Fixture.Renderer.DoRenderSample(FrameOf(Green));
+    });
+    Capture.join();
+    EXPECT_TRUE(WaitFor([&] { return Paints > 0; }));
+    EXPECT_EQ(Fixture.Shown().pixel(20, 10), qRgb(0, 255, 0));
+    EXPECT_EQ(Fixture.Renderer.RenderedFrames(), 20u);
+}
+
+TEST(MyVideoRendererTest, WindowControlsNeedAConnection)
+{
+    TMyVideoRenderer Renderer;
+    long Value = 0;
+    QWidget Panel;
+    EXPECT_EQ(Renderer.put_Owner(&Panel), VFW_E_NOT_CONNECTED);
+    EXPECT_EQ(Renderer.VideoWindow()->parentWidget(), nullptr);
+    EXPECT_EQ(Renderer.get_VideoWidth(Value), VFW_E_NOT_CONNECTED);
+    EXPECT_EQ(Renderer.GetMiscFlags(), 1);
+
+    ASSERT_EQ(Renderer.SetMediaType({0, 320, 240, 16, 400000, 10000000}), S_OK);
+    EXPECT_EQ(Renderer.VideoWindow()->size(), QSize(320, 240));
+    double Seconds = 0;
+    EXPECT_EQ(Renderer.get_AvgTimePerFrame(Seconds), S_OK);
+    EXPECT_DOUBLE_EQ(Seconds, 0.04);
+    EXPECT_EQ(Renderer.GetMinIdealImageSize(Value, Value), VFW_E_WRONG_STATE);
+    EXPECT_EQ(Renderer.put_Owner(&Panel), S_OK);
+    EXPECT_EQ(Renderer.VideoWindow()->parentWidget(), &Panel);
+    EXPECT_EQ(Renderer.SetWindowPosition(5, 6, 70, 80), S_OK);
+    long L = 0, T = 0, W = 0, H = 0;
+    EXPECT_EQ(Renderer.GetWindowPosition(L, T, W, H), S_OK);
+    EXPECT_EQ(std::tuple(L, T, W, H), std::tuple(5L, 6L, 70L, 80L));
+    Renderer.put_Owner(nullptr);
+}
+
+TEST(MyVideoRendererTest, YuyvFramesShowAndSnapAlike)
+{
+    // 4 x 2 YUYV: the top row white then black, the bottom row red; turned a quarter clockwise.
+    const std::uint8_t Yuyv[16] = {235, 128, 235, 128, 16, 128, 16, 128, 82, 90, 82, 240, 82, 90, 82, 240};
+    TCaptureFrame Frame;
+    Frame.PixelFormat = cpfYUYV;
+    Frame.Width = 4;
+    Frame.Height = 2;
+    Frame.Planes[0] = Yuyv;
+    Frame.Strides[0] = 8;
+    Frame.Size = sizeof(Yuyv);
+    TRendererFixture Fixture({2, 4});
+    Fixture.Renderer.SetRotateAngle(1);
+    Fixture.Renderer.DoRenderSample(Frame);
+    TQVBitmap Snapshot;
+    ASSERT_TRUE(Fixture.Renderer.Snapshot(Snapshot));
+    QImage Snapped;
+    Snapshot.AssignTo(Snapped);
+    const QImage Shown = Fixture.Shown();
+    ASSERT_EQ(Snapped.size(), QSize(2, 4));
+    // After the turn the left column is the red row, the right column the white and black one.
+    const struct {
+        int X, Y;
+        QRgb Colour;
+    } Samples[] = {{0, 0, qRgb(255, 0, 0)}, {0, 3, qRgb(255, 0, 0)}, {1, 0, qRgb(255, 255, 255)}, {1, 3, qRgb(0, 0, 0)}};
+    for (const auto& Sample : Samples)
+        for (const QImage* Picture : {&Shown, static_cast<const QImage*>(&Snapped)}) {
+            const QRgb Pixel = Picture->pixel(Sample.X, Sample.Y);
+            EXPECT_NEAR(qRed(Pixel), qRed(Sample.Colour), 3) << Sample.X << "," << Sample.Y;
+            EXPECT_NEAR(qGreen(Pixel), qGreen(Sample.Colour), 3) << Sample.X << "," << Sample.Y;
+            EXPECT_NEAR(qBlue(Pixel), qBlue(Sample.Colour), 3) << Sample.X << "," << Sample.Y;
+        }
+}
+
+// Meant for the ThreadSanitizer build as much as for this one: a synthetic camera at full rate while the main
+// thread does everything a user can do to the renderer.
+TEST(MyVideoRendererTest, FullRateCameraWhileTheMainThreadChangesEverything)
+{
+    TRendererFixture Fixture({320, 240});
+    Fixture.Renderer.Active();
+    TSyntheticDevice Device(160, 120, 0);
+    ASSERT_TRUE(Device.Start(Device.Formats().front(),
+                             [&](const TCaptureFrame& AFrame) { Fixture.Renderer.DoRenderSample(AFrame); }, {}));
+    std::uint64_t Snapshots = 0;
+    for (int Round = 0; Round < 60; ++Round) {
+        // Each round waits for new frames, so the capture thread really runs between the changes.
+        const std::uint64_t Seen = Fixture.Renderer.RenderedFrames() + Fixture.Renderer.SkippedFrames();
+        ASSERT_TRUE(WaitFor([&] { return Fixture.Renderer.RenderedFrames() + Fixture.Renderer.SkippedFrames() > Seen; }));
+        Fixture.Renderer.SetRotateAngle(quint8(Round % 5));
+        Fixture.Renderer.SetFlipHorz(Round % 2);
+        Fixture.Renderer.SetFlipVert(Round % 3 == 0);
+        Fixture.Renderer.SetZoomRate(1.0f + float(Round % 8));
+        Fixture.Renderer.SetPan({Round * 7 - 200, 100 - Round * 3});
+        Fixture.Renderer.SetTool(Round % 4 == 1 ? 3 : 0);
+        Fixture.Renderer.VideoWindow()->resize(200 + Round % 7 * 30, 150 + Round % 5 * 20);
+        Fixture.Renderer.VideoResize();
+        TQVBitmap Snapshot;
+        Snapshots += Fixture.Renderer.Snapshot(Snapshot);
+        Fixture.Renderer.VideoWindow()->grab();
+    }
+    Device.Stop();
+    EXPECT_GT(Snapshots, 0u);
+    EXPECT_GT(Fixture.Renderer.RenderedFrames(), 30u);
+}
+
+namespace {
+
+void Mouse(TMyVideoRenderer& ARenderer, QEvent::Type AType, QPoint APoint, Qt::MouseButton AButton)
+{
+    QMouseEvent Event(AType, QPointF(APoint), QPointF(APoint), AButton,
+                      AType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(AButton), Qt::NoModifier);
+    if (AType == QEvent::MouseButtonPress)
+        ARenderer.VideoMouseDown(&Event);
+    else if (AType == QEvent::MouseMove)
+        ARenderer.VideoMouseMove(&Event);
+    else
+        ARenderer.VideoMouseUp(&Event);
+}
+
+// A horizontal pen stroke across the middle of a 64 x 32 window.
+void Stroke(TMyVideoRenderer& ARenderer)
+{
+    Mouse(ARenderer, QEvent::MouseButtonPress, {8, 16}, Qt::LeftButton);
+    for (int X = 12; X <= 56; X += 4)
+        Mouse(ARenderer, QEvent::MouseMove, {X, 16}, Qt::LeftButton);
+    Mouse(ARenderer, QEvent::MouseButtonRelease, {56, 16}, Qt::LeftButton);
+}
+
+} // namespace
+
+TEST(MyVideoRendererTest, PenMarksGoOverTheFrozenPictureAndLeaveWithTheTool)
+{
+    QImage Blue(4, 2, QImage::Format_RGB32);
+    Blue.fill(qRgb(0, 0, 255));
+    TRendererFixture Fixture({64, 32});
+    Fixture.Renderer.DoRenderSample(FrameOf(Blue));
+    Fixture.Renderer.SetTool(1);
+    Fixture.Renderer.SetPenColor(0xFFFFFF00);
+    Fixture.Renderer.SetPenWidth(4);
+    Stroke(Fixture.Renderer);
+
+    EXPECT_EQ(Fixture.Shown().pixel(32, 16), qRgb(255, 255, 0)) << "the mark";
+    EXPECT_EQ(Fixture.Shown().pixel(32, 4), qRgb(0, 0, 255)) << "the frozen picture";
+    TQVBitmap Snapshot;
+    ASSERT_TRUE(Fixture.Renderer.Snapshot(Snapshot));
+    QImage Snapped;
+    Snapshot.AssignTo(Snapped);
+    EXPECT_EQ(Snapped.pixel(32, 16), qRgb(255, 255, 0));
+
+    // Back to tool 0 the marks are gone; the right button's release does the same.
+    struct TCase {
+        const char* name;
+        std::function<void()> Leave;
+    };
+    const TCase Cases[] = {
+        {"tool 0", [&] { Fixture.Renderer.SetTool(0); }},
+        {"right button",
+         [&] {
+             Mouse(Fixture.Renderer, QEvent::MouseButtonPress, {5, 5}, Qt::RightButton);
+             Mouse(Fixture.Renderer, QEvent::MouseButtonRelease, {5, 5}, Qt::RightButton);
+         }},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.name);
+        Fixture.Renderer.SetTool(1);
+        Stroke(Fixture.Renderer);
+        ASSERT_EQ(Fixture.Shown().pixel(32, 16), qRgb(255, 255, 0));
+        Case.Leave();
+        EXPECT_FALSE(Fixture.Renderer.IsMarking());
+        EXPECT_EQ(Fixture.Shown().pixel(32, 16), qRgb(0, 0, 255));
+        const std::uint64_t Rendered = Fixture.Renderer.RenderedFrames();
+        Fixture.Renderer.DoRenderSample(FrameOf(Blue));
+        EXPECT_EQ(Fixture.Renderer.RenderedFrames(), Rendered + 1) << "live again";
+        Fixture.Renderer.SetTool(1);
+        EXPECT_EQ(Fixture.Shown().pixel(32, 16), qRgb(0, 0, 255)) << "no mark comes back";
+        Fixture.Renderer.SetTool(0);
+    }
+}

@@ -1,0 +1,106 @@
+#include "IconsFrm.h"
+#include "MainFrm.h"
+#include "MyVideoRenderer.h"
+#include "SyntheticDevice.h"
+#include "VeloraInfos.h"
+#include "VideoCapFrm.h"
+#include "VideoCapToolBarFrm.h"
+#include "X11fn.h"
+#include "XTestSupport.h"
+
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const auto* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TPrivateEnvironment("xcb"));
+
+void XTestClickAt(QPoint ARoot)
+{
+    xcb_connection_t* C = TX11fn::Connection();
+    xcb_test_fake_input(C, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, TX11fn::RootWindow(), int16_t(ARoot.x()),
+                        int16_t(ARoot.y()), 0);
+    xcb_test_fake_input(C, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(C, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(C);
+}
+
+// Points across the middle row of the widget, as the screen shows them, that are not black.
+int LitPoints(QWidget* AWidget)
+{
+    int Lit = 0;
+    for (int I = 1; I <= 16; ++I) {
+        const QPoint At = RootPosition(AWidget, {AWidget->width() * I / 17, AWidget->height() / 2});
+        const QRgb Pixel = ServerPixel(TX11fn::RootWindow(), At);
+        Lit += qRed(Pixel) + qGreen(Pixel) + qBlue(Pixel) > 60;
+    }
+    return Lit;
+}
+
+} // namespace
+
+TEST(VideoCapFrmX11Test, CameraSectorShowsTheCameraTakesPenMarksAndItsSideBarsLeaveItTheFocus)
+{
+    TVideoCapForm::DeviceLister = [] {
+        std::vector<std::unique_ptr<ICaptureDevice>> List;
+        List.push_back(std::make_unique<TSyntheticDevice>(320, 240));
+        return List;
+    };
+    AppInfo().GetVideoCapInfo()->SetFlipHorz(false);
+    CreateIconsForm();
+    std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
+    ASSERT_TRUE(WaitShown(Ring.get()));
+
+    XTestClickAt(RootPosition(Ring.get(), Ring->Buttons[mbiVideoCap].IconCenter));
+    ASSERT_TRUE(WaitFor([&] { return Ring->VideoCapForm && Ring->VideoCapForm->GetRunning(); }));
+    TVideoCapForm* Camera = Ring->VideoCapForm;
+    ASSERT_TRUE(WaitFor([&] { return Camera->GetRenderer()->RenderedFrames() > 3; }));
+    ASSERT_TRUE(WaitShown(Camera));
+    ASSERT_TRUE(WaitFor([&] { return LitPoints(Camera->pnlVideo) >= 8; }));
+    EXPECT_TRUE(Camera->windowTitle().startsWith(QStringLiteral(u"实物展台 Synthetic camera 320x240 320 x 240")));
+
+    // A second click brings the same window back to the front.
+    Camera->hide();
+    XTestClickAt(RootPosition(Ring.get(), Ring->Buttons[mbiVideoCap].IconCenter));
+    ASSERT_TRUE(WaitFor([&] { return Camera->isVisible(); }));
+    EXPECT_EQ(Ring->VideoCapForm, Camera);
+
+    const quint32 CameraId = quint32(Camera->winId());
+    ASSERT_TRUE(WaitFor([&] { return TX11fn::ActiveWindow() == CameraId; }));
+    TVideoCapToolBarForm* Bar = Camera->GetToolBar(1);
+    ASSERT_TRUE(WaitFor([&] { return Bar->isVisible() && TX11fn::IsWindowVisible(quint32(Bar->winId())); }));
+    EXPECT_TRUE(WaitFor([&] { return StackedOver(quint32(Bar->winId()), CameraId); }));
+    XTestClick(Bar->btnFlipHorz);
+    ASSERT_TRUE(WaitFor([&] { return AppInfo().GetVideoCapInfo()->GetFlipHorz(); }));
+    EXPECT_TRUE(Camera->GetRenderer()->GetFlipHorz());
+    SyncWithServer();
+    EXPECT_EQ(TX11fn::ActiveWindow(), CameraId);
+
+    // Pen marks over the frozen picture, drawn with the mouse as the ring's pen sector would set them up.
+    Camera->SetTool(3);
+    Camera->SetPenColor(0xFFFF8000);
+    QWidget* Video = Camera->GetRenderer()->VideoWindow();
+    const QPoint From = RootPosition(Video, {Video->width() / 4, Video->height() / 2});
+    xcb_connection_t* C = TX11fn::Connection();
+    xcb_test_fake_input(C, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, TX11fn::RootWindow(), int16_t(From.x()),
+                        int16_t(From.y()), 0);
+    xcb_test_fake_input(C, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    for (int Step = 1; Step <= 20; ++Step)
+        xcb_test_fake_input(C, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, TX11fn::RootWindow(),
+                            int16_t(From.x() + Step * 10), int16_t(From.y()), 0);
+    xcb_test_fake_input(C, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(C);
+    const QPoint Middle = From + QPoint(100, 0);
+    EXPECT_TRUE(WaitFor([&] {
+        const QRgb Pixel = ServerPixel(TX11fn::RootWindow(), Middle);
+        return std::abs(qRed(Pixel) - 255) < 20 && std::abs(qGreen(Pixel) - 128) < 30 && qBlue(Pixel) < 30;
+    }));
+    Camera->SetTool(0);
+    EXPECT_TRUE(WaitFor([&] { return qGreen(ServerPixel(TX11fn::RootWindow(), Middle)) != 128; }));
+
+    Camera->acClose->trigger();
+    EXPECT_TRUE(WaitFor([&] { return !Ring->VideoCapForm; }));
+}
