@@ -8,6 +8,7 @@
 #include "QVOneApp.h"
 #include "QVWinfn.h"
 #include "RegistryStore.h"
+#include "SettingsFrm.h"
 #include "VeloraInfos.h"
 #include "X11fn.h"
 
@@ -151,10 +152,13 @@ void TMainForm::CreateMenu()
     ppMain->addSeparator();
     acExitApp = Add(QStringLiteral(u"退出(&X)"));
     // Their windows are not there yet: the items stay disabled until they are connected.
-    for (QAction* Pending : {acSubmitQuestion, acSettings, acAbout})
+    for (QAction* Pending : {acSubmitQuestion, acAbout})
         Pending->setEnabled(false);
     connect(acViewLog, &QAction::triggered, this, [] { LogForm()->ShowLog(); });
     connect(acQQ, &QAction::triggered, this, &TMainForm::acQQExecute);
+    connect(acSettings, &QAction::triggered, this, [this] {
+        TSettingsForm::Execute(this, [this](QObject*, const TSettingsInfo* ASettings) { SettingsApplied(ASettings); });
+    });
     connect(acExitApp, &QAction::triggered, this, &TMainForm::acExitAppExecute);
 }
 
@@ -397,6 +401,7 @@ void TMainForm::SettingsApplied(const TSettingsInfo* ASettings)
 {
     Alpha = ASettings->GetGeneralSettings()->GetToolBarAlphaValue();
     PaintButtons();
+    emit ToolBarAlphaApplied(Alpha);
 }
 
 void TMainForm::CheckWelcome()

@@ -115,6 +115,9 @@ signals:
     void ParamsReceived(const QStringList& AParams);
     // The hint text changed (shown at the cursor at once).
     void HintChanged(const QString& AHint);
+    // The opacity of the tool bars changed, also while the settings dialog previews it: every translucent
+    // tool bar connects here and takes it on at once.
+    void ToolBarAlphaApplied(quint8 AAlpha);
 
 protected:
     void Create() override;
