@@ -9,6 +9,7 @@
 #include "QVWinfn.h"
 #include "RegistryStore.h"
 #include "SettingsFrm.h"
+#include "SideBarFrm.h"
 #include "VeloraInfos.h"
 #include "X11fn.h"
 
@@ -156,6 +157,7 @@ void TMainForm::CreateMenu()
         Pending->setEnabled(false);
     connect(acViewLog, &QAction::triggered, this, [] { LogForm()->ShowLog(); });
     connect(acQQ, &QAction::triggered, this, &TMainForm::acQQExecute);
+    connect(acSideBar, &QAction::triggered, this, &TMainForm::acSideBarExecute);
     connect(acSettings, &QAction::triggered, this, [this] {
         TSettingsForm::Execute(this, [this](QObject*, const TSettingsInfo* ASettings) { SettingsApplied(ASettings); });
     });
@@ -440,6 +442,15 @@ void TMainForm::acQQExecute()
     if (At >= 0)
         Link.replace(At, 2, Account);
     TQVWinfn::ShellOpen(Link);
+}
+
+void TMainForm::acSideBarExecute()
+{
+    // Freed without closing: the slide show keeps the size the bar gave it.
+    if (FSideBar)
+        delete FSideBar.data();
+    else
+        FSideBar = QVCreate<TSideBarForm>(this);
 }
 
 void TMainForm::acExitAppExecute()

@@ -5,6 +5,7 @@
 
 #include <QPainterPath>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -132,6 +133,7 @@ private:
     void PlaceInWorkArea();
     void WMSecondInstance();
     void acQQExecute();
+    void acSideBarExecute();
     void acExitAppExecute();
     void LoadFFmpegWhenPainted();
     void FFEncoderProgress(const TProgressInfo& AInfo);
@@ -141,5 +143,6 @@ private:
 
     std::array<std::function<void()>, 10> FActions;
     std::function<bool()> FWelcomeDialog;
+    QPointer<QWidget> FSideBar;
     quint32 FWindowId = 0;
 };

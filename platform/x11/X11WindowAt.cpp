@@ -7,8 +7,6 @@
 
 #include <xcb/xcb.h>
 
-#include <cstring>
-
 namespace {
 
 // Frames hold their client a few levels down at most.
@@ -64,12 +62,7 @@ TX11WindowAt TX11WindowAt::Find(QPoint APoint)
         return {};
     TX11WindowAt Result;
     Result.TopLevel = At->child;
-    static const char WmStateName[] = "WM_STATE";
-    TReply<xcb_intern_atom_reply_t> WmState(xcb_intern_atom_reply(
-        C, xcb_intern_atom(C, 0, uint16_t(std::strlen(WmStateName)), WmStateName), nullptr));
-    if (!WmState)
-        return Result;
-    Result.Client = FindClient(C, WmState->atom, Result.TopLevel, 0);
+    Result.Client = FindClient(C, TX11fn::Atom("WM_STATE"), Result.TopLevel, 0);
     if (Result.Client != XCB_NONE && Result.Client != Result.TopLevel)
         Result.OnFrame = !RootGeometry(C, Result.Client).contains(APoint);
     return Result;
