@@ -247,3 +247,17 @@ TEST_F(MouseHookFrmX11Test, PressesThatAreNoLongPressMakeNothing)
 }
 
 } // namespace
+
+// Every started copy of the program has a helper of its own: one that comes and goes takes nothing from
+// the others.
+TEST_F(MouseHookFrmX11Test, AnotherHelperComingAndGoingLeavesThisOneWorking)
+{
+    SetMode(TMouseSettings::smmeDoublClick, 600);
+    delete new TMouseHookForm;
+    Physical.clear();
+    ASSERT_TRUE(PressAt(Centre, 1));
+    EXPECT_TRUE(WaitFor([&] { return Physical.size() >= 6; }));
+    TX11XTest::Release(1);
+    EXPECT_TRUE(WaitFor([&] { return Physical.size() >= 7; }));
+    EXPECT_EQ(Physical.mid(1, 5), QList<TX11ButtonEvent>({{1, false}, {1, true}, {1, false}, {1, true}, {1, false}}));
+}

@@ -1,8 +1,11 @@
+#include "MainFrm.h"
+#include "QVVclUtils.h"
 #include "SideBarFrm.h"
 #include "X11AppBar.h"
 
 #include "XTestSupport.h"
 
+#include <QAction>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -106,4 +109,20 @@ TEST(SideBarFrmX11Test, TheSlideShowFitsBesideTheBarAndGetsItsMonitorBackOnClose
     EXPECT_TRUE(WaitFor([&] { return TX11fn::HasWmState(Window, "_NET_WM_STATE_FULLSCREEN"); }));
     EXPECT_TRUE(WaitFor([&] { return OuterGeometry(Window) == Monitor(); }));
     EXPECT_FALSE(Bar->Timer1->isActive());
+}
+
+TEST(SideBarFrmX11Test, TheRingsHiddenItemOpensTheBarAndFreesIt)
+{
+    ASSERT_TRUE(WaitForWindowManager());
+    const QRect Before = TX11AppBar::WorkArea();
+    const std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
+    EXPECT_FALSE(Ring->acSideBar->isVisible());
+    Ring->acSideBar->trigger();
+    const QPointer<TSideBarForm> Bar = TQVVclfn::FindForm<TSideBarForm>();
+    ASSERT_TRUE(Bar);
+    EXPECT_TRUE(Bar->isVisible());
+    EXPECT_TRUE(WaitFor([&] { return TX11AppBar::WorkArea().width() == Before.width() - 200; }));
+    Ring->acSideBar->trigger();
+    EXPECT_TRUE(Bar.isNull());
+    EXPECT_TRUE(WaitFor([&] { return TX11AppBar::WorkArea() == Before; }));
 }
