@@ -159,7 +159,9 @@ void TMainForm::CreateMenu()
     connect(acQQ, &QAction::triggered, this, &TMainForm::acQQExecute);
     connect(acSideBar, &QAction::triggered, this, &TMainForm::acSideBarExecute);
     connect(acSettings, &QAction::triggered, this, [this] {
-        TSettingsForm::Execute(this, [this](QObject*, const TSettingsInfo* ASettings) { SettingsApplied(ASettings); });
+        TSettingsForm::Execute(this, [this](QObject*, const TSettingsInfo* ASettings) {
+            SettingsApplied(ASettings);
+        });
     });
     connect(acExitApp, &QAction::triggered, this, &TMainForm::acExitAppExecute);
 }

@@ -139,8 +139,9 @@ void TSettingsForm::Create()
     WorkSettings = std::make_unique<TSettingsInfo>();
     pcSettings->setCurrentIndex(0);
     // Centred on the edit, the halves of an odd difference rounding towards zero.
-    btnRecordSavePath->move(btnRecordSavePath->x(), edtRecordSavePath->y() +
-                                                        (edtRecordSavePath->height() - btnRecordSavePath->height()) / 2);
+    btnRecordSavePath->move(btnRecordSavePath->x(),
+                            edtRecordSavePath->y() +
+                                (edtRecordSavePath->height() - btnRecordSavePath->height()) / 2);
 }
 
 void TSettingsForm::Translate()

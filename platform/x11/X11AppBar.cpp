@@ -12,7 +12,8 @@ const xcb_screen_t* Screen(xcb_connection_t* AConnection)
     return xcb_setup_roots_iterator(xcb_get_setup(AConnection)).data;
 }
 
-QList<quint32> Cardinals(xcb_connection_t* AConnection, quint32 AWindow, const char* AProperty, quint32 ALongs)
+QList<quint32> Cardinals(xcb_connection_t* AConnection, quint32 AWindow, const char* AProperty,
+                         quint32 ALongs)
 {
     TReply<xcb_get_property_reply_t> Reply(xcb_get_property_reply(
         AConnection,
@@ -27,8 +28,8 @@ QList<quint32> Cardinals(xcb_connection_t* AConnection, quint32 AWindow, const c
 void SetCardinals(xcb_connection_t* AConnection, quint32 AWindow, const char* AProperty,
                   const QList<quint32>& AValues)
 {
-    xcb_change_property(AConnection, XCB_PROP_MODE_REPLACE, AWindow, TX11fn::Atom(AProperty), XCB_ATOM_CARDINAL,
-                        32, quint32(AValues.size()), AValues.constData());
+    xcb_change_property(AConnection, XCB_PROP_MODE_REPLACE, AWindow, TX11fn::Atom(AProperty),
+                        XCB_ATOM_CARDINAL, 32, quint32(AValues.size()), AValues.constData());
 }
 
 } // namespace
@@ -125,6 +126,6 @@ bool TX11AppBar::SetFullScreen(quint32 AWindow, bool AFullScreen)
     if (!TX11fn::IsWindow(AWindow))
         return false;
     // Add (1) or remove (0) one state, asked as a pager.
-    return TX11fn::SendToWindowManager(AWindow, "_NET_WM_STATE",
-                                       {AFullScreen ? 1u : 0u, TX11fn::Atom("_NET_WM_STATE_FULLSCREEN"), 0, 2, 0});
+    return TX11fn::SendToWindowManager(
+        AWindow, "_NET_WM_STATE", {AFullScreen ? 1u : 0u, TX11fn::Atom("_NET_WM_STATE_FULLSCREEN"), 0, 2, 0});
 }

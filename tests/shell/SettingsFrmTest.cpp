@@ -1,10 +1,10 @@
-#include "MainFrm.h"
-#include "QVVclUtils.h"
 #include "SettingsFrm.h"
-#include "VeloraInfos.h"
 
 #include "FileTestSupport.h"
+#include "MainFrm.h"
+#include "QVVclUtils.h"
 #include "TestSupport.h"
+#include "VeloraInfos.h"
 #include "foundation/ModalTestSupport.h"
 
 #include <QComboBox>
@@ -60,7 +60,10 @@ protected:
     }
 
     // Closed and freed, as every way of closing frees it.
-    bool WaitFreed() { return WaitFor([this] { return FDialog.isNull(); }); }
+    bool WaitFreed()
+    {
+        return WaitFor([this] { return FDialog.isNull(); });
+    }
 
     QObject FRing;
     QPointer<TSettingsForm> FDialog;
@@ -93,10 +96,8 @@ TEST_F(SettingsFrmTest, SliderPositionsOpacitiesAndPercentages)
     };
     // The slider's left end is opaque; the default 30 opens it at its right end.
     const TCase Cases[] = {
-        {"opaque", 255, 30, 100},
-        {"default", 30, 255, 0},
-        {"middle", 143, 142, 50},
-        {"just under the middle", 142, 143, 50},
+        {"opaque", 255, 30, 100},      {"default", 30, 255, 0},
+        {"middle", 143, 142, 50},      {"just under the middle", 142, 143, 50},
         {"rounds down", 141, 144, 49},
     };
     TSettingsForm* Dialog = Open();
@@ -121,7 +122,8 @@ TEST_F(SettingsFrmTest, TheRingAndItsToolBarsFollowTheSliderAndGetTheStoredOpaci
     TMainForm* Ring = QVCreate<TMainForm>(nullptr);
     std::unique_ptr<TMainForm> Owner(Ring);
     QList<int> Bars;
-    QObject::connect(Ring, &TMainForm::ToolBarAlphaApplied, Ring, [&Bars](quint8 AAlpha) { Bars.append(AAlpha); });
+    QObject::connect(Ring, &TMainForm::ToolBarAlphaApplied, Ring,
+                     [&Bars](quint8 AAlpha) { Bars.append(AAlpha); });
     Ring->acSettings->trigger();
     FDialog = TQVVclfn::FindForm<TSettingsForm>();
     ASSERT_TRUE(FDialog);
@@ -224,8 +226,8 @@ TEST_F(SettingsFrmTest, ASecondOpenBringsTheFirstDialogBackWithItsCallback)
     First->hide();
     First->trbGeneralAlpha->setValue(255);
     QList<int> Other;
-    TSettingsForm* Second = TSettingsForm::Execute(
-        nullptr, [&Other](QObject*, const TSettingsInfo* ASettings) {
+    TSettingsForm* Second =
+        TSettingsForm::Execute(nullptr, [&Other](QObject*, const TSettingsInfo* ASettings) {
             Other.append(ASettings->GetGeneralSettings()->GetToolBarAlphaValue());
         });
     EXPECT_EQ(Second, First);

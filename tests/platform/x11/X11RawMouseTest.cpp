@@ -1,10 +1,9 @@
 #include "X11RawMouse.h"
-#include "X11XTest.h"
 
+#include "X11XTest.h"
 #include "XTestSupport.h"
 
 #include <gtest/gtest.h>
-
 #include <xcb/xcb.h>
 
 // Readable failures: the event, not its bytes.

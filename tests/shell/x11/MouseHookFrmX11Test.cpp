@@ -1,14 +1,12 @@
 #include "MouseHookFrm.h"
 #include "X11RawMouse.h"
 #include "X11XTest.h"
-
 #include "XTestSupport.h"
 
 #include <QMouseEvent>
 #include <QTimer>
 
 #include <gtest/gtest.h>
-
 #include <xcb/xcb.h>
 
 #include <cstring>
@@ -136,11 +134,11 @@ protected:
         return WaitFor([&] { return Hook.Pressed && Hook.PressPoint == APoint; });
     }
 
-    // The user's release, and every physical event up to it.
-    bool ReleaseAndWait(int AButton)
+    // The user's release, once the watch has seen AEvents physical events in all.
+    bool ReleaseAndWait(int AButton, qsizetype AEvents)
     {
         TX11XTest::Release(AButton);
-        return WaitFor([&] { return !Physical.isEmpty() && Physical.last() == TX11ButtonEvent{AButton, false}; });
+        return WaitFor([&] { return Physical.size() >= AEvents; });
     }
 
     QObject FContext;
@@ -164,15 +162,28 @@ TEST_F(MouseHookFrmX11Test, AHeldLeftButtonBecomesTheClicksOfTheMode)
         QStringList Received;        // by the window, in logical buttons
     };
     const TCase Cases[] = {
-        {"double click", TMouseSettings::smmeDoublClick, false, 1,
+        {"double click",
+         TMouseSettings::smmeDoublClick,
+         false,
+         1,
          {{1, false}, {1, true}, {1, false}, {1, true}, {1, false}},
          {"press 1", "release 1", "press 1", "release 1", "press 1", "release 1"}},
-        {"triple click", TMouseSettings::smmeThreeClick, false, 1,
+        {"triple click",
+         TMouseSettings::smmeThreeClick,
+         false,
+         1,
          {{1, false}, {1, true}, {1, false}, {1, true}, {1, false}, {1, true}, {1, false}},
          {"press 1", "release 1", "press 1", "release 1", "press 1", "release 1", "press 1", "release 1"}},
-        {"right click", TMouseSettings::smmeRightClick, false, 1, {{3, false}, {3, true}, {3, false}},
+        {"right click",
+         TMouseSettings::smmeRightClick,
+         false,
+         1,
+         {{3, false}, {3, true}, {3, false}},
          {"press 1", "press 3", "release 3", "release 1"}},
-        {"double click, buttons swapped", TMouseSettings::smmeDoublClick, true, 3,
+        {"double click, buttons swapped",
+         TMouseSettings::smmeDoublClick,
+         true,
+         3,
          {{3, false}, {3, true}, {3, false}, {3, true}, {3, false}},
          {"press 1", "release 1", "press 1", "release 1", "press 1", "release 1"}},
     };
@@ -187,8 +198,8 @@ TEST_F(MouseHookFrmX11Test, AHeldLeftButtonBecomesTheClicksOfTheMode)
         // Held until the helper has made its clicks, then released.
         EXPECT_TRUE(WaitFor([&] { return Physical.size() >= 1 + Case.Made.size(); }));
         TX11XTest::Release(Case.Held);
-        const QList<TX11ButtonEvent> Expected =
-            QList<TX11ButtonEvent>({{Case.Held, true}}) + Case.Made + QList<TX11ButtonEvent>({{Case.Held, false}});
+        const QList<TX11ButtonEvent> Expected = QList<TX11ButtonEvent>({{Case.Held, true}}) + Case.Made +
+                                                QList<TX11ButtonEvent>({{Case.Held, false}});
         EXPECT_TRUE(WaitFor([&] { return Physical.size() >= Expected.size(); }));
         EXPECT_EQ(Physical, Expected);
         EXPECT_TRUE(WaitFor([&] { return FRecorder.Events.size() >= Case.Received.size(); }));
@@ -218,8 +229,8 @@ TEST_F(MouseHookFrmX11Test, PressesThatAreNoLongPressMakeNothing)
         {"mode 系统默认", TMouseSettings::smmeSystemDefault, 60000, 1, plClient, 0, false, false},
         {"right button held", TMouseSettings::smmeDoublClick, 60000, 3, plClient, 0, false, false},
         {"on the window frame", TMouseSettings::smmeDoublClick, 60000, 1, plTitle, 0, true, false},
-        {"on the window frame in right-click mode", TMouseSettings::smmeRightClick, 60000, 1, plTitle, 0, true,
-         false},
+        {"on the window frame in right-click mode", TMouseSettings::smmeRightClick, 60000, 1, plTitle, 0,
+         true, false},
         {"delay 0", TMouseSettings::smmeDoublClick, 0, 1, plClient, 0, false, false},
         {"negative delay", TMouseSettings::smmeDoublClick, -1, 1, plClient, 0, false, false},
     };
@@ -239,8 +250,12 @@ TEST_F(MouseHookFrmX11Test, PressesThatAreNoLongPressMakeNothing)
         }
         if (Case.TimerRuns)
             Hook.tmMonTimer();
-        ASSERT_TRUE(ReleaseAndWait(Case.Button));
-        EXPECT_EQ(Physical.size() > 2, Case.Makes);
+        // The user's press and release, with a double click between them when one is made.
+        const qsizetype Events = Case.Makes ? 7 : 2;
+        ASSERT_TRUE(ReleaseAndWait(Case.Button, Events));
+        SyncWithServer();
+        EXPECT_EQ(Physical.size(), Events);
+        EXPECT_EQ(Physical.last(), (TX11ButtonEvent{Case.Button, false}));
         EXPECT_EQ(Physical.first(), (TX11ButtonEvent{Case.Button, true}));
         EXPECT_FALSE(Hook.Pressed);
     }
@@ -259,5 +274,6 @@ TEST_F(MouseHookFrmX11Test, AnotherHelperComingAndGoingLeavesThisOneWorking)
     EXPECT_TRUE(WaitFor([&] { return Physical.size() >= 6; }));
     TX11XTest::Release(1);
     EXPECT_TRUE(WaitFor([&] { return Physical.size() >= 7; }));
-    EXPECT_EQ(Physical.mid(1, 5), QList<TX11ButtonEvent>({{1, false}, {1, true}, {1, false}, {1, true}, {1, false}}));
+    EXPECT_EQ(Physical.mid(1, 5),
+              QList<TX11ButtonEvent>({{1, false}, {1, true}, {1, false}, {1, true}, {1, false}}));
 }

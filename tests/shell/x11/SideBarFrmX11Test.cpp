@@ -2,7 +2,6 @@
 #include "QVVclUtils.h"
 #include "SideBarFrm.h"
 #include "X11AppBar.h"
-
 #include "XTestSupport.h"
 
 #include <QAction>
@@ -11,7 +10,6 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
-
 #include <xcb/xcb.h>
 
 #include <memory>
@@ -77,8 +75,10 @@ TEST(SideBarFrmX11Test, TheBarTakesItsStripOfTheWorkAreaAndGivesItBack)
         EXPECT_TRUE(WaitFor([&] { return TX11AppBar::WorkArea().width() == Before.width() - 200; }));
         EXPECT_EQ(TX11AppBar::WorkArea(), Before.adjusted(0, 0, -200, 0));
         EXPECT_EQ(Bar->MonitorWorkArea(), Before.adjusted(0, 0, -200, 0));
-        EXPECT_TRUE(WaitFor([&] { return OuterGeometry(quint32(Bar->winId())).x() == Monitor().right() + 1 - 200; }));
-        EXPECT_EQ(OuterGeometry(quint32(Bar->winId())), QRect(Monitor().right() + 1 - 200, 0, 200, Monitor().height()));
+        EXPECT_TRUE(
+            WaitFor([&] { return OuterGeometry(quint32(Bar->winId())).x() == Monitor().right() + 1 - 200; }));
+        EXPECT_EQ(OuterGeometry(quint32(Bar->winId())),
+                  QRect(Monitor().right() + 1 - 200, 0, 200, Monitor().height()));
         // With no slide show the bar only docks.
         Bar->Timer1Timer();
         Case.Go(Bar);
