@@ -1,5 +1,6 @@
 #include "MainFrm.h"
 
+#include "AboutFrm.h"
 #include "FFEncoderProxy.h"
 #include "LogFrm.h"
 #include "QVApplication.h"
@@ -10,7 +11,10 @@
 #include "RegistryStore.h"
 #include "SettingsFrm.h"
 #include "SideBarFrm.h"
+#include "SubmitQuestionFrm.h"
+#include "SubmitUserInfoFrm.h"
 #include "VeloraInfos.h"
+#include "VeloraService.h"
 #include "X11fn.h"
 
 #include <QAction>
@@ -44,7 +48,7 @@ const char* const ImageFiles[10] = {"PPT.png",    "Board.png",       "Eraser.png
 constexpr int SnapDistance = 10;
 
 // The support chat: a pattern with one "%s" for the account, both settings of ours in the registry store.
-const QString SupportKey = QStringLiteral("Software\\velora\\Support");
+const QString SupportKey = QLatin1String(VeloraSupportKey);
 const QString DefaultChatLink = QStringLiteral("https://wpa.qq.com/msgrd?v=3&uin=%s&site=qq&menu=yes");
 const QString DefaultChatAccount = QStringLiteral("800000000");
 
@@ -73,6 +77,7 @@ TMainForm::TMainForm(QObject* AOwner) : TBaseNoActivateForm(AOwner)
     tmCheckUI->setSingleShot(true);
     connect(tmCheckUI, &QTimer::timeout, this, &TMainForm::tmCheckUITimer);
     CreateMenu();
+    FWelcomeDialog = [this] { return TSubmitUserInfoForm::Execute(this); };
 }
 
 TMainForm::~TMainForm()
@@ -152,9 +157,8 @@ void TMainForm::CreateMenu()
     acAbout = Add(QStringLiteral(u"关于我们..."));
     ppMain->addSeparator();
     acExitApp = Add(QStringLiteral(u"退出(&X)"));
-    // Their windows are not there yet: the items stay disabled until they are connected.
-    for (QAction* Pending : {acSubmitQuestion, acAbout})
-        Pending->setEnabled(false);
+    connect(acSubmitQuestion, &QAction::triggered, this, [this] { TSubmitQuestionForm::Execute(this); });
+    connect(acAbout, &QAction::triggered, this, [this] { TAboutForm::Execute(this); });
     connect(acViewLog, &QAction::triggered, this, [] { LogForm()->ShowLog(); });
     connect(acQQ, &QAction::triggered, this, &TMainForm::acQQExecute);
     connect(acSideBar, &QAction::triggered, this, &TMainForm::acSideBarExecute);
