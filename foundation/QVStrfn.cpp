@@ -9,12 +9,3 @@ int TQVStrfn::IndexOfStr(const QString& AText, const QStringList& AItems, bool A
     }
     return -1;
 }
-
-QString TQVStrfn::Trim(QStringView AText)
-{
-    while (!AText.isEmpty() && AText.front() <= u' ')
-        AText = AText.mid(1);
-    while (!AText.isEmpty() && AText.back() <= u' ')
-        AText.chop(1);
-    return AText.toString();
-}

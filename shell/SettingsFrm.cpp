@@ -1,6 +1,5 @@
 #include "SettingsFrm.h"
 
-#include "QVStrfn.h"
 #include "QVVclUtils.h"
 #include "VeloraInfos.h"
 #include "Velorafn.h"
@@ -214,7 +213,7 @@ void TSettingsForm::trbGeneralAlphaChange()
 
 void TSettingsForm::edtRecordSavePathChange()
 {
-    WorkSettings->GetRecordSettings()->SetSavePath(TQVStrfn::Trim(edtRecordSavePath->text()));
+    WorkSettings->GetRecordSettings()->SetSavePath(TVelorafn::Trim(edtRecordSavePath->text()));
 }
 
 void TSettingsForm::cbxMouseHookModeChange()
@@ -227,14 +226,14 @@ void TSettingsForm::cbxMouseHookDelayChange()
 {
     // A text that is not a whole number leaves the last valid delay; no range applies.
     bool Ok = false;
-    const int Delay = TQVStrfn::Trim(cbxMouseHookDelay->currentText()).toInt(&Ok);
+    const int Delay = TVelorafn::Trim(cbxMouseHookDelay->currentText()).toInt(&Ok);
     if (Ok)
         WorkSettings->GetMouseSettings()->SetDelay(Delay);
 }
 
 void TSettingsForm::btnRecordSavePathClick()
 {
-    QString Path = TQVStrfn::Trim(edtRecordSavePath->text());
+    QString Path = TVelorafn::Trim(edtRecordSavePath->text());
     if (TQVVclfn::SelectDirectory(this, lblRecordSavePath->text(), Path))
         edtRecordSavePath->setText(Path);
 }

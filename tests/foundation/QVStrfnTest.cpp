@@ -23,21 +23,3 @@ TEST(QVStrfnTest, IndexOfStr)
         EXPECT_EQ(TQVStrfn::IndexOfStr(Case.Text, Case.Items, Case.CaseSensitive), Case.Expected)
             << Case.Text.toStdString() << " in " << Case.Items.join(u',').toStdString();
 }
-
-TEST(QVStrfnTest, TrimTakesSpacesAndControlCharactersOffBothEnds)
-{
-    struct TCase {
-        const char* name;
-        QString Text;
-        QString Expected;
-    };
-    const TCase Cases[] = {
-        {"blanks", QStringLiteral("  700 "), QStringLiteral("700")},
-        {"controls", QStringLiteral("\t\r\n\x01/tmp/a b\x1f"), QStringLiteral("/tmp/a b")},
-        {"inner blanks stay", QStringLiteral("a  b"), QStringLiteral("a  b")},
-        {"no-break space is text", QStringLiteral(u"\u00A0x\u00A0"), QStringLiteral(u"\u00A0x\u00A0")},
-        {"all blank", QStringLiteral(" \t "), QString()},
-    };
-    for (const TCase& Case : Cases)
-        EXPECT_EQ(TQVStrfn::Trim(Case.Text), Case.Expected) << Case.name;
-}
