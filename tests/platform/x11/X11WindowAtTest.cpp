@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/types.h>
+
 TEST(X11WindowAtTest, TellsTheClientFromTheWindowManagersFrame)
 {
     TestApplication("xcb");
@@ -43,4 +46,27 @@ TEST(X11WindowAtTest, TellsTheClientFromTheWindowManagersFrame)
         EXPECT_EQ(At.Client, Case.Client);
         EXPECT_EQ(At.OnFrame, Case.OnFrame);
     }
+}
+
+// Only the server is asked: a program that no longer answers cannot hold the question up.
+TEST(X11WindowAtTest, AnswersForTheWindowOfAStoppedProgram)
+{
+    TestApplication("xcb");
+    TWindowProbe Probe;
+    const quint32 Window = Probe.ReadWindow();
+    ASSERT_NE(Window, 0u);
+    ASSERT_TRUE(WaitFor([&] { return TX11fn::IsWindowVisible(Window); }));
+    ASSERT_TRUE(WaitForWindowManager());
+    xcb_connection_t* C = TX11fn::Connection();
+    auto* Origin = xcb_translate_coordinates_reply(
+        C, xcb_translate_coordinates(C, Window, TX11fn::RootWindow(), 10, 10), nullptr);
+    ASSERT_NE(Origin, nullptr);
+    const QPoint Inside(Origin->dst_x, Origin->dst_y);
+    std::free(Origin);
+
+    ASSERT_EQ(::kill(pid_t(Probe.Pid()), SIGSTOP), 0);
+    const TX11WindowAt At = TX11WindowAt::Find(Inside);
+    ::kill(pid_t(Probe.Pid()), SIGCONT);
+    EXPECT_EQ(At.Client, Window);
+    EXPECT_FALSE(At.OnFrame);
 }
