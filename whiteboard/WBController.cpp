@@ -13,12 +13,6 @@
 
 namespace {
 
-// A settings colour (ARGB) as the platform's RGB colour.
-TColor ARGBToColorRef(TGPColor AColor)
-{
-    return TColor((AColor >> 16 & 0xFF) | (AColor & 0xFF00) | (AColor & 0xFF) << 16);
-}
-
 bool IsTwoPointTool(TWBTool ATool)
 {
     return (ATool >= wtBeeline && ATool <= wtEllipse && ATool != wtPolyline) || ATool == wtGraphic;
@@ -249,7 +243,8 @@ void TWBController::TintWebPicture(TGraphicMeta* AMeta, const QString& AFileName
 {
     AMeta->SetIsWebPicture(TVelorafn::IsWebPicture(AFileName));
     if (AMeta->GetIsWebPicture())
-        TintBitmap(AMeta->GetGraphic(), ARGBToColorRef(AppInfo().GetWBCanvasInfo()->GetWebPictureColor()));
+        TintBitmap(AMeta->GetGraphic(),
+                   TColor(ARGBToColorRef(AppInfo().GetWBCanvasInfo()->GetWebPictureColor())));
 }
 
 void TWBController::ToolMouseDown(TGPPointF AP, int AX, int AY)
