@@ -1,5 +1,6 @@
 #include "SideBarFrm.h"
 
+#include "PPT.h"
 #include "QVWinfn.h"
 #include "X11fn.h"
 
@@ -37,6 +38,15 @@ TSideBarForm::TSideBarForm(QObject* AOwner) : TBaseForm(AOwner)
                            static_cast<QWidget*>(Button1)})
         Child->hide();
     connect(Button1, &QPushButton::clicked, this, &QWidget::close);
+
+    // The first window that the presentation rules take for a running show.
+    FindSlideShow = [] {
+        for (const quint32 Window : TX11fn::ClientList()) {
+            if (TPPTInfo::IsSlideShowWindow(Window))
+                return Window;
+        }
+        return quint32(0);
+    };
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(300);

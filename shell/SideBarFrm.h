@@ -19,7 +19,7 @@ class TSideBarForm : public TBaseForm {
 public:
     explicit TSideBarForm(QObject* AOwner = nullptr);
 
-    // The slide show's top-level window, 0 without one.
+    // The slide show's top-level window, 0 without one; by default the presentation rules find it.
     std::function<quint32()> FindSlideShow;
     TAppBarEdge Edge = abeRight;
 

@@ -126,3 +126,21 @@ TEST(SideBarFrmX11Test, TheRingsHiddenItemOpensTheBarAndFreesIt)
     EXPECT_TRUE(Bar.isNull());
     EXPECT_TRUE(WaitFor([&] { return TX11AppBar::WorkArea() == Before; }));
 }
+
+// By default the bar looks for the show with the presentation rules: a full-screen window of some other
+// program is left alone.
+TEST(SideBarFrmX11Test, OnlyAWindowThatThePresentationRulesTakeForAShowIsFitted)
+{
+    ASSERT_TRUE(WaitForWindowManager());
+    TWindowProbe Other({QStringLiteral("--fullscreen")});
+    const quint32 Window = Other.ReadWindow();
+    ASSERT_NE(Window, 0u);
+    ASSERT_TRUE(WaitFor([&] { return OuterGeometry(Window) == Monitor(); }));
+    const std::unique_ptr<TSideBarForm> Bar(QVCreate<TSideBarForm>(nullptr));
+    EXPECT_EQ(Bar->FindSlideShow(), 0u);
+    ASSERT_TRUE(WaitFor([&] { return TX11AppBar::WorkArea().width() == Monitor().width() - 200; }));
+    Bar->Timer1Timer();
+    EXPECT_TRUE(WaitForWindowManager());
+    EXPECT_EQ(OuterGeometry(Window), Monitor());
+    EXPECT_TRUE(TX11fn::HasWmState(Window, "_NET_WM_STATE_FULLSCREEN"));
+}
