@@ -10,6 +10,8 @@
 #include "QVOneApp.h"
 #include "QVWinfn.h"
 #include "RegistryStore.h"
+#include "SettingsFrm.h"
+#include "SideBarFrm.h"
 #include "SubmitQuestionFrm.h"
 #include "SubmitUserInfoFrm.h"
 #include "VeloraInfos.h"
@@ -160,13 +162,16 @@ void TMainForm::CreateMenu()
     acAbout = Add(QStringLiteral(u"关于我们..."));
     ppMain->addSeparator();
     acExitApp = Add(QStringLiteral(u"退出(&X)"));
-    // Their windows are not there yet: the items stay disabled until they are connected.
-    for (QAction* Pending : {acSettings})
-        Pending->setEnabled(false);
     connect(acSubmitQuestion, &QAction::triggered, this, [this] { TSubmitQuestionForm::Execute(this); });
     connect(acAbout, &QAction::triggered, this, [this] { TAboutForm::Execute(this); });
     connect(acViewLog, &QAction::triggered, this, [] { LogForm()->ShowLog(); });
     connect(acQQ, &QAction::triggered, this, &TMainForm::acQQExecute);
+    connect(acSideBar, &QAction::triggered, this, &TMainForm::acSideBarExecute);
+    connect(acSettings, &QAction::triggered, this, [this] {
+        TSettingsForm::Execute(this, [this](QObject*, const TSettingsInfo* ASettings) {
+            SettingsApplied(ASettings);
+        });
+    });
     connect(acExitApp, &QAction::triggered, this, &TMainForm::acExitAppExecute);
 }
 
@@ -431,6 +436,7 @@ void TMainForm::SettingsApplied(const TSettingsInfo* ASettings)
     PaintButtons();
     if (BoardForm)
         BoardForm->SetToolBarAlpha(Alpha);
+    emit ToolBarAlphaApplied(Alpha);
 }
 
 void TMainForm::CheckWelcome()
@@ -465,6 +471,15 @@ void TMainForm::acQQExecute()
             Account = Store.ReadString(QStringLiteral("ChatAccount"));
     }
     TQVWinfn::ShellOpen(TVelorafn::FormatText(Link, Account));
+}
+
+void TMainForm::acSideBarExecute()
+{
+    // Freed without closing: the slide show keeps the size the bar gave it.
+    if (FSideBar)
+        delete FSideBar.data();
+    else
+        FSideBar = QVCreate<TSideBarForm>(this);
 }
 
 void TMainForm::acExitAppExecute()

@@ -135,6 +135,9 @@ signals:
     void ParamsReceived(const QStringList& AParams);
     // The hint text changed (shown at the cursor at once).
     void HintChanged(const QString& AHint);
+    // The opacity of the tool bars changed, also while the settings dialog previews it: every translucent
+    // tool bar connects here and takes it on at once.
+    void ToolBarAlphaApplied(quint8 AAlpha);
 
 protected:
     void Create() override;
@@ -149,6 +152,7 @@ private:
     void PlaceInWorkArea();
     void WMSecondInstance();
     void acQQExecute();
+    void acSideBarExecute();
     void acExitAppExecute();
     void LoadFFmpegWhenPainted();
     void FFEncoderProgress(const TProgressInfo& AInfo);
@@ -175,5 +179,6 @@ private:
     std::function<bool()> FWelcomeDialog;
     std::function<void(const QString&)> FSetupRunner;
     qint32 FDownloadCountMax = 0;
+    QPointer<QWidget> FSideBar;
     quint32 FWindowId = 0;
 };

@@ -3,6 +3,7 @@
 #include "IconsFrm.h"
 #include "LogFrm.h"
 #include "MainFrm.h"
+#include "MouseHookFrm.h"
 #include "QVApplication.h"
 #include "QVOneApp.h"
 #include "QVVclUtils.h"
@@ -91,6 +92,8 @@ int VeloraMain(int argc, char* argv[])
     CreateIconsForm();
     // The settings load once, at start; every later change is saved when it is made.
     AppInfo();
+    // The long-press helper of this process, watching the desktop's buttons while the program runs.
+    TMouseHookForm MouseHook;
     int Result = 0;
     {
         // Every way out ends here: the main form's destructor finishes a running recording, and the

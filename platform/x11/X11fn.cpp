@@ -314,6 +314,22 @@ bool TX11fn::HasWmState(quint32 AWindow, const char* AStateName)
     return States.contains(InternAtom(C, AStateName));
 }
 
+quint32 TX11fn::Atom(const char* AName)
+{
+    xcb_connection_t* C = Connection();
+    return C ? InternAtom(C, AName) : 0;
+}
+
+bool TX11fn::SendToWindowManager(quint32 AWindow, const char* AType, const quint32 (&AData)[5])
+{
+    xcb_connection_t* C = Connection();
+    if (!C || AWindow == 0)
+        return false;
+    SendToRoot(C, AWindow, InternAtom(C, AType), AData);
+    xcb_flush(C);
+    return true;
+}
+
 bool TX11fn::PostMessage(quint32 AWindow, quint32 AMessage, quint32 AWParam, quint32 ALParam)
 {
     xcb_connection_t* C = Connection();

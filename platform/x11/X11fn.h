@@ -49,6 +49,10 @@ public:
     static bool ActivateWindow(quint32 AWindow);
     // Whether _NET_WM_STATE holds the named state, e.g. "_NET_WM_STATE_SKIP_TASKBAR".
     static bool HasWmState(quint32 AWindow, const char* AStateName);
+    // The atom of the name, made when the server does not know it yet; 0 without X11.
+    static quint32 Atom(const char* AName);
+    // A request about AWindow to the window manager: a ClientMessage of the type to the root window.
+    static bool SendToWindowManager(quint32 AWindow, const char* AType, const quint32 (&AData)[5]);
     // Posts a message to a window of ours in this or another process (a ClientMessage).
     static bool PostMessage(quint32 AWindow, quint32 AMessage, quint32 AWParam = 0, quint32 ALParam = 0);
     // Whether the left button is the primary one, from the X pointer mapping; false without X11.

@@ -1,0 +1,279 @@
+#include "MouseHookFrm.h"
+#include "X11RawMouse.h"
+#include "X11XTest.h"
+#include "XTestSupport.h"
+
+#include <QMouseEvent>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstring>
+
+// Readable failures: the event, not its bytes.
+void PrintTo(const TX11ButtonEvent& AEvent, std::ostream* AStream)
+{
+    *AStream << (AEvent.Press ? "press " : "release ") << AEvent.Button;
+}
+
+namespace {
+
+const auto* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TPrivateEnvironment("xcb"));
+
+// A framed window that notes the mouse buttons it receives, in logical numbers (1 left, 2 middle, 3 right).
+class TRecorderWindow : public QWidget {
+public:
+    TRecorderWindow()
+    {
+        setWindowTitle(QStringLiteral("recorder"));
+        setGeometry(300, 300, 240, 160);
+    }
+    QStringList Events;
+
+protected:
+    bool event(QEvent* AEvent) override
+    {
+        const char* Kind = nullptr;
+        switch (AEvent->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: // a second press soon after the first
+            Kind = "press";
+            break;
+        case QEvent::MouseButtonRelease:
+            Kind = "release";
+            break;
+        default:
+            return QWidget::event(AEvent);
+        }
+        const Qt::MouseButton Button = static_cast<QMouseEvent*>(AEvent)->button();
+        const int Number = Button == Qt::LeftButton ? 1 : Button == Qt::MiddleButton ? 2 : 3;
+        Events.append(QStringLiteral("%1 %2").arg(QLatin1String(Kind)).arg(Number));
+        return true;
+    }
+};
+
+QList<uint8_t> PointerMapping()
+{
+    xcb_connection_t* C = TX11fn::Connection();
+    auto* Reply = xcb_get_pointer_mapping_reply(C, xcb_get_pointer_mapping(C), nullptr);
+    QList<uint8_t> Map;
+    if (Reply) {
+        const uint8_t* Data = xcb_get_pointer_mapping_map(Reply);
+        Map = QList<uint8_t>(Data, Data + xcb_get_pointer_mapping_map_length(Reply));
+    }
+    std::free(Reply);
+    return Map;
+}
+
+void SetPointerMapping(const QList<uint8_t>& AMap)
+{
+    xcb_connection_t* C = TX11fn::Connection();
+    std::free(xcb_set_pointer_mapping_reply(
+        C, xcb_set_pointer_mapping(C, uint8_t(AMap.size()), AMap.constData()), nullptr));
+}
+
+// Left and right swapped for as long as it lives.
+class TSwappedButtons {
+public:
+    TSwappedButtons() : FSaved(PointerMapping())
+    {
+        QList<uint8_t> Swapped = FSaved;
+        std::swap(Swapped[0], Swapped[2]);
+        SetPointerMapping(Swapped);
+    }
+    ~TSwappedButtons() { SetPointerMapping(FSaved); }
+
+private:
+    QList<uint8_t> FSaved;
+};
+
+// The height of the window manager's title above a window, from _NET_FRAME_EXTENTS.
+int TitleHeight(QWidget* AWindow)
+{
+    xcb_connection_t* C = TX11fn::Connection();
+    const char Name[] = "_NET_FRAME_EXTENTS";
+    auto* Atom = xcb_intern_atom_reply(C, xcb_intern_atom(C, 0, uint16_t(std::strlen(Name)), Name), nullptr);
+    int Top = 0;
+    if (Atom) {
+        auto* Reply = xcb_get_property_reply(
+            C, xcb_get_property(C, 0, xcb_window_t(AWindow->winId()), Atom->atom, XCB_ATOM_CARDINAL, 0, 4),
+            nullptr);
+        if (Reply && xcb_get_property_value_length(Reply) >= 16)
+            Top = int(static_cast<const quint32*>(xcb_get_property_value(Reply))[2]);
+        std::free(Reply);
+    }
+    std::free(Atom);
+    return Top;
+}
+
+class MouseHookFrmX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FObserver.Watching());
+        QObject::connect(&FObserver, &TX11RawMouse::ButtonChanged, &FContext,
+                         [this](const TX11ButtonEvent& AEvent) { Physical.append(AEvent); });
+        ASSERT_TRUE(WaitShown(&FRecorder));
+        ASSERT_TRUE(WaitForWindowManager());
+        Centre = RootPosition(&FRecorder, FRecorder.rect().center());
+    }
+
+    void SetMode(TMouseSettings::TSwitchMouseModeEnum AMode, int ADelay)
+    {
+        AppInfo().GetSettingsInfo()->GetMouseSettings()->SetMode(AMode);
+        AppInfo().GetSettingsInfo()->GetMouseSettings()->SetDelay(ADelay);
+    }
+
+    // The user's press at a point, once the helper has noted it.
+    bool PressAt(QPoint APoint, int AButton)
+    {
+        TX11XTest::MoveTo(APoint);
+        SyncWithServer();
+        TX11XTest::Press(AButton);
+        return WaitFor([&] { return Hook.Pressed && Hook.PressPoint == APoint; });
+    }
+
+    // The user's release, once the watch has seen AEvents physical events in all.
+    bool ReleaseAndWait(int AButton, qsizetype AEvents)
+    {
+        TX11XTest::Release(AButton);
+        return WaitFor([&] { return Physical.size() >= AEvents; });
+    }
+
+    QObject FContext;
+    TX11RawMouse FObserver;
+    TRecorderWindow FRecorder;
+    TMouseHookForm Hook;
+    QPoint Centre;
+    QList<TX11ButtonEvent> Physical;
+};
+
+// Held still past the delay, the left button turns into the clicks of the mode at the place it was pressed.
+TEST_F(MouseHookFrmX11Test, AHeldLeftButtonBecomesTheClicksOfTheMode)
+{
+    struct TCase {
+        const char* name;
+        TMouseSettings::TSwitchMouseModeEnum Mode;
+        bool Swapped;
+        // The physical button the user holds: the primary one.
+        int Held;
+        QList<TX11ButtonEvent> Made; // between the user's press and release
+        QStringList Received;        // by the window, in logical buttons
+    };
+    const TCase Cases[] = {
+        {"double click",
+         TMouseSettings::smmeDoublClick,
+         false,
+         1,
+         {{1, false}, {1, true}, {1, false}, {1, true}, {1, false}},
+         {"press 1", "release 1", "press 1", "release 1", "press 1", "release 1"}},
+        {"triple click",
+         TMouseSettings::smmeThreeClick,
+         false,
+         1,
+         {{1, false}, {1, true}, {1, false}, {1, true}, {1, false}, {1, true}, {1, false}},
+         {"press 1", "release 1", "press 1", "release 1", "press 1", "release 1", "press 1", "release 1"}},
+        {"right click",
+         TMouseSettings::smmeRightClick,
+         false,
+         1,
+         {{3, false}, {3, true}, {3, false}},
+         {"press 1", "press 3", "release 3", "release 1"}},
+        {"double click, buttons swapped",
+         TMouseSettings::smmeDoublClick,
+         true,
+         3,
+         {{3, false}, {3, true}, {3, false}, {3, true}, {3, false}},
+         {"press 1", "release 1", "press 1", "release 1", "press 1", "release 1"}},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.name);
+        std::unique_ptr<TSwappedButtons> Swap(Case.Swapped ? new TSwappedButtons : nullptr);
+        SetMode(Case.Mode, 600);
+        Physical.clear();
+        FRecorder.Events.clear();
+        ASSERT_TRUE(PressAt(Centre, Case.Held));
+        EXPECT_EQ(Hook.tmMon->interval(), 600);
+        // Held until the helper has made its clicks, then released.
+        EXPECT_TRUE(WaitFor([&] { return Physical.size() >= 1 + Case.Made.size(); }));
+        TX11XTest::Release(Case.Held);
+        const QList<TX11ButtonEvent> Expected = QList<TX11ButtonEvent>({{Case.Held, true}}) + Case.Made +
+                                                QList<TX11ButtonEvent>({{Case.Held, false}});
+        EXPECT_TRUE(WaitFor([&] { return Physical.size() >= Expected.size(); }));
+        EXPECT_EQ(Physical, Expected);
+        EXPECT_TRUE(WaitFor([&] { return FRecorder.Events.size() >= Case.Received.size(); }));
+        SyncWithServer();
+        EXPECT_EQ(FRecorder.Events, Case.Received);
+    }
+}
+
+// Presses that are no long press: nothing is made.
+TEST_F(MouseHookFrmX11Test, PressesThatAreNoLongPressMakeNothing)
+{
+    enum TPlace { plClient, plTitle };
+    struct TCase {
+        const char* name;
+        TMouseSettings::TSwitchMouseModeEnum Mode;
+        int Delay;
+        int Button;
+        TPlace Place;
+        int Move;
+        bool TimerRuns;
+        bool Makes;
+    };
+    // A long delay: the test fires the timer itself, once the pointer is where the case wants it.
+    const TCase Cases[] = {
+        {"moved 10 pixels", TMouseSettings::smmeDoublClick, 60000, 1, plClient, 10, true, false},
+        {"moved 9 pixels still counts", TMouseSettings::smmeDoublClick, 60000, 1, plClient, 9, true, true},
+        {"mode 系统默认", TMouseSettings::smmeSystemDefault, 60000, 1, plClient, 0, false, false},
+        {"right button held", TMouseSettings::smmeDoublClick, 60000, 3, plClient, 0, false, false},
+        {"on the window frame", TMouseSettings::smmeDoublClick, 60000, 1, plTitle, 0, true, false},
+        {"on the window frame in right-click mode", TMouseSettings::smmeRightClick, 60000, 1, plTitle, 0,
+         true, false},
+        {"delay 0", TMouseSettings::smmeDoublClick, 0, 1, plClient, 0, false, false},
+        {"negative delay", TMouseSettings::smmeDoublClick, -1, 1, plClient, 0, false, false},
+    };
+    const int Title = TitleHeight(&FRecorder);
+    ASSERT_GT(Title, 4);
+    const QPoint OnTitle = RootPosition(&FRecorder, QPoint(FRecorder.width() / 2, 0)) - QPoint(0, Title / 2);
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.name);
+        SetMode(Case.Mode, Case.Delay);
+        Physical.clear();
+        const QPoint At = Case.Place == plTitle ? OnTitle : Centre;
+        ASSERT_TRUE(PressAt(At, Case.Button));
+        EXPECT_EQ(Hook.tmMon->isActive(), Case.TimerRuns);
+        if (Case.Move) {
+            TX11XTest::MoveTo(At + QPoint(Case.Move, 0));
+            SyncWithServer();
+        }
+        if (Case.TimerRuns)
+            Hook.tmMonTimer();
+        // The user's press and release, with a double click between them when one is made.
+        const qsizetype Events = Case.Makes ? 7 : 2;
+        ASSERT_TRUE(ReleaseAndWait(Case.Button, Events));
+        SyncWithServer();
+        EXPECT_EQ(Physical.size(), Events);
+        EXPECT_EQ(Physical.last(), (TX11ButtonEvent{Case.Button, false}));
+        EXPECT_EQ(Physical.first(), (TX11ButtonEvent{Case.Button, true}));
+        EXPECT_FALSE(Hook.Pressed);
+    }
+}
+
+} // namespace
+
+// Every started copy of the program has a helper of its own: one that comes and goes takes nothing from
+// the others.
+TEST_F(MouseHookFrmX11Test, AnotherHelperComingAndGoingLeavesThisOneWorking)
+{
+    SetMode(TMouseSettings::smmeDoublClick, 600);
+    delete new TMouseHookForm;
+    Physical.clear();
+    ASSERT_TRUE(PressAt(Centre, 1));
+    EXPECT_TRUE(WaitFor([&] { return Physical.size() >= 6; }));
+    TX11XTest::Release(1);
+    EXPECT_TRUE(WaitFor([&] { return Physical.size() >= 7; }));
+    EXPECT_EQ(Physical.mid(1, 5),
+              QList<TX11ButtonEvent>({{1, false}, {1, true}, {1, false}, {1, true}, {1, false}}));
+}
