@@ -70,6 +70,15 @@ TMainForm::TMainForm(QObject* AOwner) : TBaseNoActivateForm(AOwner)
     tmCheckUI->setInterval(300);
     tmCheckUI->setSingleShot(true);
     connect(tmCheckUI, &QTimer::timeout, this, &TMainForm::tmCheckUITimer);
+    tmCheckWnd = new QTimer(this);
+    tmCheckWnd->setInterval(300);
+    connect(tmCheckWnd, &QTimer::timeout, this, &TMainForm::CheckForegroundWindow);
+    tmCheckAndPlayPPT = new QTimer(this);
+    tmCheckAndPlayPPT->setInterval(2000);
+    connect(tmCheckAndPlayPPT, &QTimer::timeout, this, &TMainForm::tmCheckAndPlayPPTTimer);
+    WindowStack = TWindowStack([this](quint32 AWindow) { return FParts.Desktop->IsWindow(AWindow); });
+    OpenPPTDialog.DefaultExt = QStringLiteral("*.ppt");
+    OpenPPTDialog.Filter = QStringLiteral(u"演示文稿和放映(*.ppt;*.pptx;*.pps)|*.ppt;*.pptx;*.pps");
     CreateMenu();
 }
 
@@ -108,7 +117,15 @@ void TMainForm::Create()
     TBaseNoActivateForm::Create();
     OuterRegion.setFillRule(Qt::OddEvenFill);
     LoadButtonImages();
-    SetButtonAction(mbiRecord, [this] { ToggleRecording(); });
+    const std::pair<int, void (TMainForm::*)()> Sectors[] = {
+        {mbiPPT, &TMainForm::OpenPPT},         {mbiBoard, &TMainForm::ShowBoard},
+        {mbiEraser, &TMainForm::SelectEraser}, {mbiPen1, &TMainForm::SelectPen1},
+        {mbiPen2, &TMainForm::SelectPen2},     {mbiMouse, &TMainForm::SelectMouse},
+        {mbiRecord, &TMainForm::ToggleRecording}, {mbiVideoCap, &TMainForm::ShowVideoCap},
+        {mbiDesktop, &TMainForm::ShowDesktop},
+    };
+    for (const auto& [Index, Action] : Sectors)
+        SetButtonAction(Index, [this, Action = Action] { (this->*Action)(); });
     HotIndex = mbiMouse;
     BuildRing();
     Alpha = AppInfo().GetSettingsInfo()->GetGeneralSettings()->GetToolBarAlphaValue();
@@ -123,6 +140,7 @@ void TMainForm::Create()
     TQVWinfn::SetTopMost(FWindowId, true);
     PlaceInWorkArea();
     PaintButtons();
+    tmCheckWnd->start();
     CheckWelcome();
     LoadFFmpegWhenPainted();
 }

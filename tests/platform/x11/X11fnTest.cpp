@@ -221,18 +221,21 @@ TEST_F(X11fnTest, PointerMappingOfTheTestServerHasLeftAsPrimary)
 
 TEST_F(X11fnTest, MinimisedWindowIsIconicButNotMappedAndAHiddenOneIsNeither)
 {
-    TShownWindow Window("minimised window");
-    ASSERT_TRUE(Window.WaitActive());
-    EXPECT_FALSE(TX11fn::IsIconic(Window.Id));
+    // Not activated by us: a late activation would bring the minimised window back.
+    QWidget Window;
+    Window.resize(200, 100);
+    ASSERT_TRUE(WaitShown(&Window));
+    const quint32 Id = quint32(Window.winId());
+    EXPECT_FALSE(TX11fn::IsIconic(Id));
 
-    Window.Widget.showMinimized();
-    ASSERT_TRUE(WaitFor([&] { return TX11fn::IsIconic(Window.Id); }));
-    EXPECT_TRUE(TX11fn::IsWindow(Window.Id));
-    EXPECT_FALSE(TX11fn::IsWindowVisible(Window.Id));
+    Window.showMinimized();
+    ASSERT_TRUE(WaitFor([&] { return TX11fn::IsIconic(Id); }));
+    EXPECT_TRUE(TX11fn::IsWindow(Id));
+    EXPECT_FALSE(TX11fn::IsWindowVisible(Id));
 
-    Window.Widget.hide();
-    EXPECT_TRUE(WaitFor([&] { return !TX11fn::IsIconic(Window.Id); }));
-    EXPECT_TRUE(TX11fn::IsWindow(Window.Id));
+    Window.hide();
+    EXPECT_TRUE(WaitFor([&] { return !TX11fn::IsIconic(Id); }));
+    EXPECT_TRUE(TX11fn::IsWindow(Id));
 }
 
 TEST_F(X11fnTest, TransientOwnerIsWrittenOnlyWhenItChanges)
@@ -273,13 +276,31 @@ TEST_F(X11fnTest, TransientOwnerIsWrittenOnlyWhenItChanges)
 
 TEST_F(X11fnTest, ShowingDesktopHidesTheWindowsAndComesBack)
 {
-    TShownWindow Window("window over the desktop");
-    ASSERT_TRUE(Window.WaitActive());
+    // Not activated by us: a late activation would end the showing of the desktop.
+    QWidget Window;
+    Window.resize(200, 100);
+    ASSERT_TRUE(WaitShown(&Window));
+    const quint32 Id = quint32(Window.winId());
     ASSERT_FALSE(TX11fn::ShowingDesktop());
 
     ASSERT_TRUE(TX11fn::SetShowingDesktop(true));
-    EXPECT_TRUE(WaitFor([&] { return TX11fn::ShowingDesktop() && !TX11fn::IsWindowVisible(Window.Id); }));
+    EXPECT_TRUE(WaitFor([&] { return TX11fn::ShowingDesktop() && !TX11fn::IsWindowVisible(Id); }));
 
     ASSERT_TRUE(TX11fn::SetShowingDesktop(false));
-    EXPECT_TRUE(WaitFor([&] { return !TX11fn::ShowingDesktop() && TX11fn::IsWindowVisible(Window.Id); }));
+    EXPECT_TRUE(WaitFor([&] { return !TX11fn::ShowingDesktop() && TX11fn::IsWindowVisible(Id); }));
+}
+
+TEST_F(X11fnTest, ActivateWindowBringsAnotherProcessWindowToFront)
+{
+    TWindowProbe Lower;
+    const quint32 LowerId = Lower.ReadWindow();
+    ASSERT_NE(LowerId, 0u);
+    ASSERT_TRUE(WaitFor([&] { return TX11fn::ActiveWindow() == LowerId; }));
+    TWindowProbe Upper;
+    const quint32 UpperId = Upper.ReadWindow();
+    ASSERT_NE(UpperId, 0u);
+    ASSERT_TRUE(WaitFor([&] { return TX11fn::ActiveWindow() == UpperId && StackedAbove(UpperId, LowerId); }));
+
+    ASSERT_TRUE(TX11fn::ActivateWindow(LowerId));
+    EXPECT_TRUE(WaitFor([&] { return TX11fn::ActiveWindow() == LowerId && StackedAbove(LowerId, UpperId); }));
 }
