@@ -1,5 +1,6 @@
 #include "MainFrm.h"
 
+#include "AboutFrm.h"
 #include "FFEncoderProxy.h"
 #include "LogFrm.h"
 #include "QVApplication.h"
@@ -8,7 +9,10 @@
 #include "QVOneApp.h"
 #include "QVWinfn.h"
 #include "RegistryStore.h"
+#include "SubmitQuestionFrm.h"
+#include "SubmitUserInfoFrm.h"
 #include "VeloraInfos.h"
+#include "VeloraService.h"
 #include "X11fn.h"
 
 #include <QAction>
@@ -42,7 +46,7 @@ const char* const ImageFiles[10] = {"PPT.png",    "Board.png",       "Eraser.png
 constexpr int SnapDistance = 10;
 
 // The support chat: a pattern with one "%s" for the account, both settings of ours in the registry store.
-const QString SupportKey = QStringLiteral("Software\\velora\\Support");
+const QString SupportKey = QLatin1String(VeloraSupportKey);
 const QString DefaultChatLink = QStringLiteral("https://wpa.qq.com/msgrd?v=3&uin=%s&site=qq&menu=yes");
 const QString DefaultChatAccount = QStringLiteral("800000000");
 
@@ -80,6 +84,7 @@ TMainForm::TMainForm(QObject* AOwner) : TBaseNoActivateForm(AOwner)
     OpenPPTDialog.DefaultExt = QStringLiteral("*.ppt");
     OpenPPTDialog.Filter = QStringLiteral(u"演示文稿和放映(*.ppt;*.pptx;*.pps)|*.ppt;*.pptx;*.pps");
     CreateMenu();
+    FWelcomeDialog = [this] { return TSubmitUserInfoForm::Execute(this); };
 }
 
 TMainForm::~TMainForm()
@@ -169,8 +174,10 @@ void TMainForm::CreateMenu()
     ppMain->addSeparator();
     acExitApp = Add(QStringLiteral(u"退出(&X)"));
     // Their windows are not there yet: the items stay disabled until they are connected.
-    for (QAction* Pending : {acSubmitQuestion, acSettings, acAbout})
+    for (QAction* Pending : {acSettings})
         Pending->setEnabled(false);
+    connect(acSubmitQuestion, &QAction::triggered, this, [this] { TSubmitQuestionForm::Execute(this); });
+    connect(acAbout, &QAction::triggered, this, [this] { TAboutForm::Execute(this); });
     connect(acViewLog, &QAction::triggered, this, [] { LogForm()->ShowLog(); });
     connect(acQQ, &QAction::triggered, this, &TMainForm::acQQExecute);
     connect(acExitApp, &QAction::triggered, this, &TMainForm::acExitAppExecute);

@@ -16,8 +16,10 @@
 #include <memory>
 
 class QAction;
+class QIODevice;
 class QMenu;
 class QTimer;
+class TCallHttpThread;
 class TFFEncoderProxy;
 class TSettingsInfo;
 struct TProgressInfo;
@@ -96,6 +98,12 @@ public:
     void SetButtonAction(int AIndex, std::function<void()> AAction);
     // The welcome dialog: true when the user confirmed it. Without one the check does nothing.
     void SetWelcomeDialog(std::function<bool()> ADialog) { FWelcomeDialog = std::move(ADialog); }
+    // The web service's checks at start and the setup they offer (MainFrmUpdate.cpp).
+    void CheckQuestion();
+    void CheckUpdate();
+    void HandleServerReply(bool AAskQuestion, QIODevice* AResponse);
+    // Starts a setup that passed its signature check; tests put their own in.
+    void SetSetupRunner(std::function<void(const QString&)> ARunner) { FSetupRunner = std::move(ARunner); }
     // The recording state shown by the Record sector.
     void SetRecording(bool AValue);
     void SetCheckedButtons(quint16 AValue);
@@ -178,9 +186,26 @@ private:
     void SelectTool(int ATool, quint32 APenColor);
     void HideToolWindows();
     quint32 FindSlideShow();
+    void QuestionCheckComplete(TCallHttpThread* ASender, QIODevice* AResponse);
+    void QuestionCheckError(TCallHttpThread* ASender, const QString& AErrorText);
+    void UpdateCheckComplete(TCallHttpThread* ASender, QIODevice* AResponse);
+    void UpdateCheckError(TCallHttpThread* ASender, const QString& AErrorText);
+    void SendCheck(const QString& APath, void (TMainForm::*AOnComplete)(TCallHttpThread*, QIODevice*),
+                   void (TMainForm::*AOnError)(TCallHttpThread*, const QString&));
+    void DownloadSetup(const QString& ANewVersion, const QString& ADownloadUrl);
+    void DownloadComplete(const QString& ANewVersion, const QString& ADownloadUrl, QIODevice* AResponse);
+    void SignatureComplete(const QString& ANewVersion, const QByteArray& ASetup, QIODevice* AResponse);
+    void DownloadError(TCallHttpThread* ASender, const QString& AErrorText);
+    void DownloadWorkBegin(TCallHttpThread* ASender, qint32 ACountMax);
+    void DownloadWork(TCallHttpThread* ASender, qint32 ACount);
+    void DownloadWorkEnd(TCallHttpThread* ASender);
+    // Runs the setup on disk when its signature holds and names AVersion.
+    void RunSetup(const QString& AVersion);
 
     std::array<std::function<void()>, 10> FActions;
     std::function<bool()> FWelcomeDialog;
     TRingParts FParts;
+    std::function<void(const QString&)> FSetupRunner;
+    qint32 FDownloadCountMax = 0;
     quint32 FWindowId = 0;
 };

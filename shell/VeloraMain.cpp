@@ -98,6 +98,8 @@ int VeloraMain(int argc, char* argv[])
         std::unique_ptr<TMainForm> MainForm(QVCreate<TMainForm>(nullptr));
         TQVVclfn::SetMainForm(MainForm.get());
         if (!TQVApplication::Terminated()) {
+            // The last step of the ring's start: the web service's checks.
+            MainForm->CheckQuestion();
             MainForm->show();
             Result = App.exec();
         }

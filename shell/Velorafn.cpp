@@ -67,3 +67,20 @@ QByteArray TVelorafn::UrlEncodeUtf8(QStringView AText)
     }
     return Result;
 }
+
+QString TVelorafn::FormatText(const QString& AFormat, const QString& AText)
+{
+    QString Result = AFormat;
+    const qsizetype At = Result.indexOf(QLatin1String("%s"));
+    return At < 0 ? Result : Result.replace(At, 2, AText);
+}
+
+QString TVelorafn::Trim(const QString& AText)
+{
+    qsizetype First = 0, Last = AText.size();
+    while (First < Last && AText[First].unicode() <= u' ')
+        ++First;
+    while (Last > First && AText[Last - 1].unicode() <= u' ')
+        --Last;
+    return AText.mid(First, Last - First);
+}

@@ -1,0 +1,154 @@
+#include "HttpTransfer.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+struct TState {
+    THttpTransfer* Owner;
+    CURL* Handle;
+    QByteArray* Response;
+    qint64 MaxSize;
+    const std::atomic<bool>* Aborted;
+    QByteArray StatusLine;
+    bool Begun = false;
+    bool Refused = false; // a status of 300 or above
+    bool TooLarge = false;
+};
+
+void InitOnce()
+{
+    static std::once_flag Once;
+    std::call_once(Once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t HeaderProc(char* AData, size_t ASize, size_t ACount, void* AUser)
+{
+    auto* State = static_cast<TState*>(AUser);
+    const size_t Length = ASize * ACount;
+    const QByteArray Line = QByteArray(AData, qsizetype(Length)).trimmed();
+    if (Line.startsWith("HTTP/")) {
+        State->StatusLine = Line;
+        return Length;
+    }
+    if (!Line.isEmpty())
+        return Length;
+    // The end of a header block; an interim reply (1xx) is followed by another one.
+    long Status = 0;
+    curl_easy_getinfo(State->Handle, CURLINFO_RESPONSE_CODE, &Status);
+    if (Status < 200)
+        return Length;
+    if (Status >= 300) {
+        State->Refused = true;
+        return 0;
+    }
+    curl_off_t Announced = -1;
+    curl_easy_getinfo(State->Handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &Announced);
+    if (Announced > State->MaxSize) {
+        State->TooLarge = true;
+        return 0;
+    }
+    State->Begun = true;
+    if (State->Owner->OnWorkBegin)
+        State->Owner->OnWorkBegin(Announced > 0 ? qint64(Announced) : 0);
+    return Length;
+}
+
+size_t WriteProc(char* AData, size_t ASize, size_t ACount, void* AUser)
+{
+    auto* State = static_cast<TState*>(AUser);
+    const size_t Length = ASize * ACount;
+    if (State->Response->size() + qint64(Length) > State->MaxSize) {
+        State->TooLarge = true;
+        return 0;
+    }
+    State->Response->append(AData, qsizetype(Length));
+    if (State->Owner->OnWork && Length > 0)
+        State->Owner->OnWork(State->Response->size());
+    return Length;
+}
+
+int ProgressProc(void* AUser, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return *static_cast<TState*>(AUser)->Aborted ? 1 : 0;
+}
+
+} // namespace
+
+bool THttpTransfer::Get(const QByteArray& AUrl, QByteArray& AResponse, QString& AError)
+{
+    return Perform(AUrl, nullptr, QByteArray(), AResponse, AError);
+}
+
+bool THttpTransfer::Post(const QByteArray& AUrl, const QByteArray& ABody, const QByteArray& AContentType,
+                         QByteArray& AResponse, QString& AError)
+{
+    return Perform(AUrl, &ABody, AContentType, AResponse, AError);
+}
+
+bool THttpTransfer::Perform(const QByteArray& AUrl, const QByteArray* ABody, const QByteArray& AContentType,
+                            QByteArray& AResponse, QString& AError)
+{
+    InitOnce();
+    AResponse.clear();
+    const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> Handle(curl_easy_init(), curl_easy_cleanup);
+    if (!Handle) {
+        AError = QStringLiteral("The HTTP client cannot be created");
+        return false;
+    }
+    CURL* const H = Handle.get();
+    TState State{this, H, &AResponse, FLimits.MaxSize, &FAborted, {}};
+    char ErrorText[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(H, CURLOPT_URL, AUrl.constData());
+    curl_easy_setopt(H, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(H, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(H, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(H, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(H, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(H, CURLOPT_CONNECTTIMEOUT, long(FLimits.ConnectTimeout));
+    curl_easy_setopt(H, CURLOPT_LOW_SPEED_LIMIT, long(FLimits.LowSpeedLimit));
+    curl_easy_setopt(H, CURLOPT_LOW_SPEED_TIME, long(FLimits.LowSpeedTime));
+    curl_easy_setopt(H, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(FLimits.MaxSize));
+    curl_easy_setopt(H, CURLOPT_USERAGENT, "Velora");
+    curl_easy_setopt(H, CURLOPT_ERRORBUFFER, ErrorText);
+    curl_easy_setopt(H, CURLOPT_HEADERFUNCTION, HeaderProc);
+    curl_easy_setopt(H, CURLOPT_HEADERDATA, &State);
+    curl_easy_setopt(H, CURLOPT_WRITEFUNCTION, WriteProc);
+    curl_easy_setopt(H, CURLOPT_WRITEDATA, &State);
+    curl_easy_setopt(H, CURLOPT_XFERINFOFUNCTION, ProgressProc);
+    curl_easy_setopt(H, CURLOPT_XFERINFODATA, &State);
+    curl_easy_setopt(H, CURLOPT_NOPROGRESS, 0L);
+
+    curl_slist* HeaderList = nullptr;
+    if (ABody) {
+        curl_easy_setopt(H, CURLOPT_POST, 1L);
+        curl_easy_setopt(H, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(ABody->size()));
+        curl_easy_setopt(H, CURLOPT_POSTFIELDS, ABody->constData());
+        // No waiting for a "100 Continue" that simple servers never send.
+        HeaderList = curl_slist_append(HeaderList, "Expect:");
+        if (!AContentType.isEmpty())
+            HeaderList = curl_slist_append(HeaderList, ("Content-Type: " + AContentType).constData());
+        curl_easy_setopt(H, CURLOPT_HTTPHEADER, HeaderList);
+    }
+    const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> HeaderOwner(HeaderList,
+                                                                                  curl_slist_free_all);
+
+    const CURLcode Code = curl_easy_perform(H);
+    if (State.Begun && OnWorkEnd)
+        OnWorkEnd();
+    if (Code == CURLE_OK)
+        return true;
+    AResponse.clear();
+    if (State.Refused)
+        AError = QString::fromLatin1(State.StatusLine);
+    else if (State.TooLarge || Code == CURLE_FILESIZE_EXCEEDED)
+        AError = QStringLiteral("The reply is larger than %1 bytes").arg(FLimits.MaxSize);
+    else if (Code == CURLE_ABORTED_BY_CALLBACK)
+        AError = QStringLiteral("The request was cancelled");
+    else
+        AError = QString::fromUtf8(ErrorText[0] ? ErrorText : curl_easy_strerror(Code));
+    return false;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "CallHttpThread.h"
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+#include <utility>
+
+// The registry key of the program's links to its maker: the support chat and the web service.
+inline constexpr const char* VeloraSupportKey = "Software\\velora\\Support";
+
+// The maker's web service: where it lives, how its requests are made, and the trust in the setups it
+// offers. Every setting has a built-in default.
+class TVeloraService {
+public:
+    TVeloraService() = delete;
+
+    static const QString CheckQuestionPath;
+    static const QString CheckUpdatePath;
+    static const QString GetInfoPath;
+    static const QString SubmitQuestionPath;
+    static const QString SubmitInfoPath;
+
+    // Scheme and host, the value "ServiceUrl" of the support key.
+    static QString BaseUrl();
+    // The base address, APath, then the query: AValues in order, then "version" and "machinecode", every
+    // value UTF-8 and percent-encoded.
+    static QString RequestUrl(const QString& APath, const QList<std::pair<QString, QString>>& AValues = {});
+    // A GET request of the service with its small-reply bounds; the events run only while AReceiver lives.
+    static void Send(QObject* AReceiver, const QString& AUrl, TCompleteEvent AOnComplete, TErrorEvent AOnError);
+    // The version of the running program and the install identifier, as every request sends them.
+    static QString ProgramVersion();
+    static QString MachineCode();
+
+    // The maker's home page ("HomePage") and copyright line ("Copyright").
+    static QString HomePage();
+    static QString Copyright();
+
+    // Where a downloaded setup is kept; its signature lies beside it with SignatureExt appended.
+    static QString SetupPath();
+    static const QString SignatureExt;
+    // The base64 line of the minisign key that setups must be signed with ("SetupPublicKey").
+    static QString PublicKey();
+    // True when ASignature verifies ASetup under PublicKey(); AVersion is then the version that the
+    // signature's trusted comment names ("version=1.2.3.4"), empty when it names none.
+    static bool VerifySetup(QByteArrayView ASetup, QByteArrayView ASignature, QString& AVersion, QString& AError);
+    // The same for the setup on disk at SetupPath() and its signature beside it.
+    static bool VerifySetupFile(QString& AVersion, QString& AError);
+
+    // Bounds of the service's small replies, and of a setup.
+    static THttpLimits ReplyLimits();
+    static THttpLimits SetupLimits();
+    static constexpr qint64 MaxSetupSize = qint64(512) << 20;
+};

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <functional>
+
+struct THttpTestRequest {
+    QByteArray Method;
+    QByteArray Target; // path and query, the bytes as sent
+    QMap<QByteArray, QByteArray> Headers; // names in lower case
+    QByteArray Body;
+};
+
+struct THttpTestReply {
+    int Status = 200;
+    QByteArray Body;
+    QList<std::pair<QByteArray, QByteArray>> Headers;
+    // Sends the headers and the body but announces more, then holds the connection open.
+    bool Stall = false;
+    // Sends no length: the end of the connection ends the body.
+    bool Unannounced = false;
+};
+
+// A small HTTP/1.1 server on the loopback interface, served by the test's event loop: every request
+// gets the handler's reply and is kept in Requests.
+class THttpTestServer : public QObject {
+public:
+    using THandler = std::function<THttpTestReply(const THttpTestRequest&)>;
+
+    explicit THttpTestServer(THandler AHandler) : FHandler(std::move(AHandler))
+    {
+        FServer.listen(QHostAddress::LocalHost);
+        connect(&FServer, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* Socket = FServer.nextPendingConnection()) {
+                Socket->setParent(this);
+                connect(Socket, &QTcpSocket::readyRead, this, [this, Socket] { Serve(Socket); });
+            }
+        });
+    }
+
+    quint16 Port() const { return FServer.serverPort(); }
+    QString Url() const { return QStringLiteral("http://127.0.0.1:%1").arg(Port()); }
+
+    QList<THttpTestRequest> Requests;
+
+private:
+    static QByteArray Reason(int AStatus)
+    {
+        switch (AStatus) {
+        case 200: return "OK";
+        case 302: return "Found";
+        case 404: return "Not Found";
+        default: return "Status";
+        }
+    }
+
+    void Serve(QTcpSocket* ASocket)
+    {
+        QByteArray& Buffer = FBuffers[ASocket];
+        Buffer += ASocket->readAll();
+        const qsizetype HeadEnd = Buffer.indexOf("\r\n\r\n");
+        if (HeadEnd < 0)
+            return;
+        THttpTestRequest Request;
+        const QList<QByteArray> Lines = Buffer.left(HeadEnd).split('\n');
+        const QList<QByteArray> First = Lines.value(0).trimmed().split(' ');
+        Request.Method = First.value(0);
+        Request.Target = First.value(1);
+        for (qsizetype I = 1; I < Lines.size(); ++I) {
+            const qsizetype Colon = Lines[I].indexOf(':');
+            if (Colon > 0)
+                Request.Headers.insert(Lines[I].left(Colon).trimmed().toLower(), Lines[I].mid(Colon + 1).trimmed());
+        }
+        const qsizetype Length = Request.Headers.value("content-length", "0").toLongLong();
+        if (Buffer.size() < HeadEnd + 4 + Length)
+            return;
+        Request.Body = Buffer.mid(HeadEnd + 4, Length);
+        FBuffers.remove(ASocket);
+        Requests.append(Request);
+
+        const THttpTestReply Reply = FHandler(Request);
+        QByteArray Head = "HTTP/1.1 " + QByteArray::number(Reply.Status) + ' ' + Reason(Reply.Status) + "\r\n";
+        for (const auto& [Name, Value] : Reply.Headers)
+            Head += Name + ": " + Value + "\r\n";
+        if (!Reply.Unannounced)
+            Head += "Content-Length: " + QByteArray::number(Reply.Body.size() + (Reply.Stall ? 1000 : 0)) + "\r\n";
+        Head += "Connection: close\r\n\r\n";
+        ASocket->write(Head + Reply.Body);
+        ASocket->flush();
+        if (!Reply.Stall)
+            ASocket->disconnectFromHost();
+    }
+
+    THandler FHandler;
+    QTcpServer FServer;
+    QMap<QTcpSocket*, QByteArray> FBuffers;
+};

@@ -1,0 +1,130 @@
+#include "WBCanvas.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+TWBCanvas::TWBCanvas(QWidget* AParent) : QWidget(AParent), FController(std::make_unique<TWBController>(this))
+{
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+    // The buffer covers every pixel; touch reaches us as the mouse events Qt makes of it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+TWBCanvas::~TWBCanvas()
+{
+    FController->SetHost(nullptr);
+}
+
+void TWBCanvas::InsertPictures(const QStringList& AFiles, const QPoint& APoint, TColor ATintColor)
+{
+    FController->InsertPictures(AFiles, APoint, ATintColor, width(), height());
+}
+
+const QImage& TWBCanvas::BackBuffer()
+{
+    if (FBufferDirty)
+        PaintBuffer();
+    return FBuffer;
+}
+
+void TWBCanvas::PaintBuffer()
+{
+    if (FBuffer.size() != size())
+        FBuffer = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    FBufferDirty = false;
+    if (FBuffer.isNull())
+        return;
+    QPainter Painter(&FBuffer);
+    Painter.setFont(font());
+    FController->Paint(Painter, FBuffer.rect(), true, true);
+}
+
+// Tab and the arrows belong to the board, not to focus navigation.
+bool TWBCanvas::focusNextPrevChild(bool ANext)
+{
+    return false;
+}
+
+void TWBCanvas::keyPressEvent(QKeyEvent* AEvent)
+{
+    FController->KeyDown(AEvent->key(), AEvent->modifiers());
+}
+
+void TWBCanvas::mousePressEvent(QMouseEvent* AEvent)
+{
+    setFocus(Qt::MouseFocusReason);
+    const QPoint P = AEvent->position().toPoint();
+    FController->MouseDown(AEvent->button(), AEvent->modifiers(), P.x(), P.y());
+}
+
+void TWBCanvas::mouseMoveEvent(QMouseEvent* AEvent)
+{
+    const QPoint P = AEvent->position().toPoint();
+    FController->MouseMove(AEvent->modifiers(), P.x(), P.y());
+}
+
+void TWBCanvas::mouseReleaseEvent(QMouseEvent* AEvent)
+{
+    const QPoint P = AEvent->position().toPoint();
+    FController->MouseUp(AEvent->button(), AEvent->modifiers(), P.x(), P.y());
+}
+
+void TWBCanvas::leaveEvent(QEvent* AEvent)
+{
+    FController->HideEraserCircle();
+    QWidget::leaveEvent(AEvent);
+}
+
+void TWBCanvas::paintEvent(QPaintEvent* AEvent)
+{
+    if (FBufferDirty || FBuffer.size() != size())
+        PaintBuffer();
+    QPainter Painter(this);
+    Painter.drawImage(AEvent->rect(), FBuffer, AEvent->rect());
+    FController->PaintOverlay(Painter);
+}
+
+void TWBCanvas::resizeEvent(QResizeEvent* AEvent)
+{
+    FBufferDirty = true;
+    QWidget::resizeEvent(AEvent);
+}
+
+QImage* TWBCanvas::PaintTarget()
+{
+    if (FBufferDirty || FBuffer.size() != size())
+        PaintBuffer();
+    return FBuffer.isNull() ? nullptr : &FBuffer;
+}
+
+void TWBCanvas::SetBoardCursor(TCursor ACursor)
+{
+    if (ACursor == FCursor)
+        return;
+    FCursor = ACursor;
+    setCursor(BoardCursor(ACursor));
+}
+
+void TWBCanvas::Invalidate()
+{
+    FBufferDirty = true;
+    update();
+}
+
+void TWBCanvas::Repaint()
+{
+    PaintBuffer();
+    update();
+}
+
+void TWBCanvas::Flush(const QRect& ARect)
+{
+    update(ARect);
+}
+
+QPoint TWBCanvas::ScreenOffset()
+{
+    return mapToGlobal(QPoint(0, 0));
+}

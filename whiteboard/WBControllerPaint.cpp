@@ -1,0 +1,391 @@
+#include "WBController.h"
+#include "WBControllerLayers.h"
+
+#include "GPGraphics.h"
+#include "IconsFrm.h"
+#include "QVBitmap.h"
+#include "QVGDIPStock.h"
+#include "Velorafn.h"
+
+#include <QFont>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+QColor RGBOf(TGPColor AColor)
+{
+    return QColor(int(AColor >> 16 & 0xFF), int(AColor >> 8 & 0xFF), int(AColor & 0xFF));
+}
+
+// A graphics on the painter, smoothed, with the page at its offset.
+void PreparePage(TGPGraphics& AGraphics, const TWBPage* APage)
+{
+    AGraphics.SetSmoothingMode(SmoothingModeAntiAlias);
+    AGraphics.TranslateTransform(APage->GetOffsetX(), APage->GetOffsetY());
+}
+
+// The client pixels that a stroke of that pen between those page points may touch.
+QRect StrokeRect(const TWBPage* APage, const TGPRectF& ABounds, float APenWidth)
+{
+    const double Margin = double(APenWidth) / 2 + 2;
+    const QRectF Page(ABounds.X, ABounds.Y, ABounds.Width, ABounds.Height);
+    return Page.adjusted(-Margin, -Margin, Margin, Margin)
+        .translated(APage->GetOffsetX(), APage->GetOffsetY())
+        .toAlignedRect();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Layers
+
+void TWBController::TPageLayers::Clear()
+{
+    FPage = QImage();
+    FPageKey = {};
+    EndDrag();
+}
+
+void TWBController::TPageLayers::EndDrag()
+{
+    FBelow = QImage();
+    FAbove = QImage();
+    FMovingKey = {};
+    FMoving = nullptr;
+}
+
+TWBController::TPageLayers::TKey TWBController::TPageLayers::KeyOf(const QRect& ARect, const TWBPage* APage)
+{
+    return {APage, QPointF(APage->GetOffsetX(), APage->GetOffsetY()), ARect, APage->GetMetas()->Count(),
+            APage->ReUndoMgr()->Current()};
+}
+
+QImage TWBController::TPageLayers::DrawLayer(const QRect& ARect, const TWBPage* APage,
+                                             const std::vector<TWBMeta*>& AItems)
+{
+    QImage Layer(ARect.size(), QImage::Format_ARGB32_Premultiplied);
+    if (Layer.isNull())
+        return Layer;
+    Layer.fill(Qt::transparent);
+    // A page of references draws them as the page would, erasers cutting what lies before them.
+    TWBPage Scratch;
+    Scratch.GetMetas()->SetOwnsObjects(false);
+    for (TWBMeta* Meta : AItems)
+        Scratch.GetMetas()->Add(Meta);
+    QPainter Painter(&Layer);
+    TGPGraphics Graphics(&Painter);
+    Graphics.SetSmoothingMode(SmoothingModeAntiAlias);
+    Graphics.TranslateTransform(APage->GetOffsetX() - float(ARect.x()), APage->GetOffsetY() - float(ARect.y()));
+    Scratch.DrawMetas(Graphics);
+    return Layer;
+}
+
+void TWBController::TPageLayers::DrawPage(QPainter& APainter, const QRect& ARect, TWBPage* APage)
+{
+    const TKey Key = KeyOf(ARect, APage);
+    if (FPage.isNull() || !(Key == FPageKey)) {
+        const TMetaList* Metas = APage->GetMetas();
+        std::vector<TWBMeta*> Items;
+        Items.reserve(size_t(Metas->Count()));
+        for (int I = 0; I < Metas->Count(); ++I)
+            Items.push_back(Metas->GetItem(I));
+        FPage = DrawLayer(ARect, APage, Items);
+        FPageKey = Key;
+    }
+    APainter.drawImage(ARect.topLeft(), FPage);
+}
+
+void TWBController::TPageLayers::DrawPageMoving(QPainter& APainter, const QRect& ARect, TWBPage* APage,
+                                                TWBMeta* AMoving)
+{
+    const TKey Key = KeyOf(ARect, APage);
+    if (FMoving != AMoving || !(Key == FMovingKey) || FBelow.isNull()) {
+        const TMetaList* Metas = APage->GetMetas();
+        const int Index = Metas->IndexOf(AMoving);
+        // Erasers after the moving object still cut the strokes under it.
+        std::vector<TWBMeta*> Below;
+        std::vector<TWBMeta*> Above;
+        for (int I = 0; I < Metas->Count(); ++I) {
+            TWBMeta* Meta = Metas->GetItem(I);
+            if (I < Index || (I > Index && dynamic_cast<TEraserMeta*>(Meta)))
+                Below.push_back(Meta);
+            if (I > Index)
+                Above.push_back(Meta);
+        }
+        FBelow = DrawLayer(ARect, APage, Below);
+        FAbove = DrawLayer(ARect, APage, Above);
+        FMoving = AMoving;
+        FMovingKey = Key;
+    }
+    APainter.drawImage(ARect.topLeft(), FBelow);
+    {
+        TGPGraphics Graphics(&APainter);
+        PreparePage(Graphics, APage);
+        DrawMeta(Graphics, AMoving);
+    }
+    APainter.drawImage(ARect.topLeft(), FAbove);
+}
+
+void TWBController::TPageLayers::DrawMeta(TGPGraphics& AGraphics, TWBMeta* AMeta)
+{
+    TWBPage Empty;
+    Empty.DrawMetas(AGraphics, AMeta);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Paint
+
+void TWBController::Paint(QPainter& APainter, const QRect& ARect, bool AFillBackground, bool AShowPageNumber)
+{
+    PurgeSelection();
+    if (AFillBackground)
+        APainter.fillRect(ARect, RGBOf(BgColor));
+    // Before the page, so that objects cover it.
+    if (AShowPageNumber)
+        DrawPageNumber(APainter, ARect);
+    TWBPage* Page = CurrentPage();
+    TWBMeta* Moving = DragMode >= wdmMove && DragMode <= wdmRotate ? FirstSelected() : nullptr;
+    if (DrawingMeta && Tool == wtEraser) {
+        // The stroke so far cuts the objects, so the page is drawn whole.
+        TGPGraphics Graphics(&APainter);
+        PreparePage(Graphics, Page);
+        Page->DrawMetas(Graphics, DrawingMeta.get());
+    } else if (Moving) {
+        FLayers->DrawPageMoving(APainter, ARect, Page, Moving);
+    } else {
+        FLayers->DrawPage(APainter, ARect, Page);
+        if (DrawingMeta) {
+            TGPGraphics Graphics(&APainter);
+            PreparePage(Graphics, Page);
+            TPageLayers::DrawMeta(Graphics, DrawingMeta.get());
+        }
+    }
+    TGPGraphics Graphics(&APainter);
+    PreparePage(Graphics, Page);
+    DrawSelection(Graphics);
+}
+
+void TWBController::DrawPageNumber(QPainter& APainter, const QRect& ARect)
+{
+    const QString Text = QString::asprintf("%d / %d", PageIndex + 1, WBFile->GetPages()->Count());
+    APainter.save();
+    QFont Font = APainter.font();
+    Font.setPointSize(20);
+    APainter.setFont(Font);
+    APainter.setPen(RGBOf(~BgColor));
+    APainter.setBrush(Qt::NoBrush);
+    APainter.drawText(ARect.adjusted(8, 8, -8, -8), Qt::AlignRight | Qt::AlignBottom | Qt::TextSingleLine, Text);
+    APainter.restore();
+}
+
+void TWBController::DrawSelection(TGPGraphics& AGraphics)
+{
+    const TRefMetaList* Selection = CurrentPage()->Selection();
+    if (Selection->Count() != 1)
+        return;
+    TWBMeta* Meta = Selection->GetItem(0);
+    const TGPRectF B = Meta->GetPoints()->Bounds();
+    if (std::fabs(B.Width) <= 0.0001f || std::fabs(B.Height) <= 0.0001f)
+        return;
+    const QTransform Saved = AGraphics.GetTransform();
+    const TGPPointF Center = Meta->GetCenter();
+    AGraphics.TranslateTransform(Center.X, Center.Y);
+    AGraphics.RotateTransform(Meta->GetAngle());
+    AGraphics.TranslateTransform(-Center.X, -Center.Y);
+    TStockObjects& Stock = StockObjects();
+    AGraphics.DrawRectangle(*Stock.BlackPen(), B);
+    AGraphics.DrawRectangle(*Stock.WhitePen(), {B.X - 1, B.Y - 1, B.Width + 2, B.Height + 2});
+    const TGPPointF From{B.X + B.Width, B.Y + B.Height / 2};
+    AGraphics.DrawLine(*Stock.BlackPen(), From, {From.X + 64, From.Y});
+    AGraphics.DrawLine(*Stock.WhitePen(), {From.X, From.Y + 1}, {From.X + 64, From.Y + 1});
+    const std::array<TGPRectF, 10> Handles = GetHandleRects(B);
+    for (int I = 0; I < 9; ++I) {
+        AGraphics.FillEllipse(*Stock.BlackBrush(), Handles[size_t(I)]);
+        AGraphics.DrawEllipse(*Stock.WhitePen(), Handles[size_t(I)]);
+    }
+    const TGPRectF& C = Handles[9];
+    const TGPPointF Triangle[] = {{C.X, C.Y}, {C.X + C.Width, C.Y}, {C.X + C.Width / 2, C.Y + C.Height}};
+    AGraphics.FillPolygon(*Stock.BlackBrush(), Triangle, 3);
+    AGraphics.DrawPolygon(*Stock.WhitePen(), Triangle, 3);
+    AGraphics.SetTransform(Saved);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Live drawing
+
+void TWBController::DrawLiveSegment()
+{
+    QImage* Target = FHost ? FHost->PaintTarget() : nullptr;
+    const TQVPointFList* Points = DrawingMeta->GetPoints();
+    const int Count = Points->Count();
+    if (!Target || Count < 2)
+        return;
+    const TGPPen& Pen = *static_cast<TBasePenMeta*>(DrawingMeta.get())->GetPen()->GPPen();
+    const TWBPage* Page = CurrentPage();
+    const TGPPointF From = Points->Points(Count - 2)->GPPoint();
+    const TGPPointF To = Points->Last()->GPPoint();
+    {
+        QPainter Painter(Target);
+        TGPGraphics Graphics(&Painter);
+        // The highlighter is translucent: where the new piece overlaps the stroke so far, it must not darken
+        // it, so that the stroke looks as it will once committed.
+        if (Tool == wtAlphaPen) {
+            Graphics.TranslateTransform(Page->GetOffsetX(), Page->GetOffsetY());
+            if (Count >= 3) {
+                TGPPath Path(FillModeWinding);
+                const TGPPointFArray Drawn = Points->ToGPPoints();
+                Path.AddLines(Drawn.data(), Count - 1);
+                Path.Widen(Pen);
+                Graphics.ExcludeClip(TGPRegion(Path));
+            }
+        } else {
+            PreparePage(Graphics, Page);
+        }
+        Graphics.DrawLine(Pen, From, To);
+    }
+    const TGPRectF Bounds{std::min(From.X, To.X), std::min(From.Y, To.Y), std::fabs(To.X - From.X),
+                          std::fabs(To.Y - From.Y)};
+    FHost->Flush(StrokeRect(Page, Bounds, Pen.GetWidth()));
+}
+
+void TWBController::DrawLiveBrush()
+{
+    QImage* Target = FHost ? FHost->PaintTarget() : nullptr;
+    if (!Target)
+        return;
+    const TWBPage* Page = CurrentPage();
+    {
+        QPainter Painter(Target);
+        TGPGraphics Graphics(&Painter);
+        PreparePage(Graphics, Page);
+        DrawingMeta->Draw(Graphics);
+    }
+    FHost->Flush(StrokeRect(Page, DrawingMeta->GetRegion().GetBounds(), 2));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Eraser circle
+
+QRect TWBController::EraserRect() const
+{
+    const int D = 2 * EraserRadius;
+    const int R = D / 2;
+    return QRect(EraserPos.x() - R, EraserPos.y() - R, D, D);
+}
+
+void TWBController::DrawEraserCircle()
+{
+    EraserVisible = true;
+    if (FHost)
+        FHost->Flush(EraserRect().adjusted(-2, -2, 2, 2));
+}
+
+void TWBController::HideEraserCircle()
+{
+    if (!EraserVisible)
+        return;
+    EraserVisible = false;
+    if (FHost)
+        FHost->Flush(EraserRect().adjusted(-2, -2, 2, 2));
+}
+
+void TWBController::PaintOverlay(QPainter& APainter) const
+{
+    if (Tool != wtEraser || !EraserVisible)
+        return;
+    // Inverted, so that it shows on every background; it is never part of the buffer.
+    APainter.save();
+    APainter.setCompositionMode(QPainter::RasterOp_NotDestination);
+    APainter.setPen(QPen(Qt::black, 1));
+    APainter.setBrush(Qt::NoBrush);
+    const QRect R = EraserRect();
+    APainter.drawEllipse(QRectF(R).adjusted(0.5, 0.5, -0.5, -0.5));
+    APainter.restore();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures
+
+void TWBController::SetPicFile(const QString& AValue)
+{
+    if (PicFile == AValue)
+        return;
+    // A file that cannot be read must not leave the previous picture under the new name.
+    if (!PicBitmap->LoadFromFile(AValue))
+        PicBitmap->Clear();
+    PicFile = AValue;
+    if (auto* Graphic = dynamic_cast<TGraphicMeta*>(DrawingMeta.get())) {
+        Graphic->GetGraphic()->Assign(PicBitmap.get());
+        TintWebPicture(Graphic, PicFile);
+    }
+}
+
+void TWBController::InsertPictures(const QStringList& AFiles, const QPoint& APoint, TColor ATintColor,
+                                   int AWidth, int AHeight)
+{
+    PurgeSelection();
+    TWBPage* Page = CurrentPage();
+    auto Owned = std::make_unique<TAddMetaReUndo>(Page, Page->Selection());
+    TAddMetaReUndo* Record = Owned.get();
+    Page->ReUndoMgr()->Add(std::move(Owned));
+    const float CX = float(GPRound(double(APoint.x()) - Page->GetOffsetX()));
+    const float CY = float(GPRound(double(APoint.y()) - Page->GetOffsetY()));
+    const int W7 = GPRound(AWidth * 0.7);
+    const int H7 = GPRound(AHeight * 0.7);
+    for (const QString& File : AFiles) {
+        auto* Meta = new TGraphicMeta;
+        TQVBitmap* Graphic = Meta->GetGraphic();
+        Graphic->LoadFromFile(File);
+        Meta->SetIsWebPicture(TVelorafn::IsWebPicture(File));
+        if (Graphic->IsEmpty())
+            DrawFileIcon(Graphic, File);
+        else if (Meta->GetIsWebPicture())
+            TintBitmap(Graphic, ATintColor);
+        float W = float(Graphic->GetWidth());
+        float H = float(Graphic->GetHeight());
+        if (!(W7 > Graphic->GetWidth() && H7 > Graphic->GetHeight())) {
+            const TQVSizeF Fit = ScaleSizeF({W, H}, {float(W7), float(H7)});
+            W = float(GPRound(Fit.Width));
+            H = float(GPRound(Fit.Height));
+        }
+        Meta->GetPoints()->AddPoint(CX - W / 2, CY - H / 2);
+        Meta->GetPoints()->AddPoint(CX + W / 2, CY + H / 2);
+        Page->GetMetas()->Add(Meta);
+        Record->AddMeta(Meta);
+    }
+    SetTool(wtSelect);
+    DoPageContentChange(Page);
+    DoInvalidate();
+}
+
+void TWBController::DrawFileIcon(TQVBitmap* ABitmap, const QString& AFileName)
+{
+    const TSystemImageList Fallback;
+    const TSystemImageList& Icons = IconsForm() ? IconsForm()->sil32 : Fallback;
+    if (!ABitmap->New(Icons.Width(), Icons.Height(), 32))
+        return;
+    std::unique_ptr<QPainter> Painter = ABitmap->GetGPGraphics();
+    if (Painter)
+        Icons.IconOf(AFileName).paint(Painter.get(), QRect(0, 0, Icons.Width(), Icons.Height()));
+}
+
+void TWBController::TintBitmap(TQVBitmap* ABitmap, TColor AColor)
+{
+    if (ABitmap->IsEmpty())
+        return;
+    if (ABitmap->GetBPP() != 32 && !ABitmap->ConvertTo32Bits())
+        return;
+    const quint8 Red = quint8(AColor & 0xFF);
+    const quint8 Green = quint8(AColor >> 8 & 0xFF);
+    const quint8 Blue = quint8(AColor >> 16 & 0xFF);
+    for (int Y = 0; Y < ABitmap->GetHeight(); ++Y) {
+        quint8* Pixel = ABitmap->ScanLine(Y);
+        for (int X = 0; X < ABitmap->GetWidth(); ++X, Pixel += 4) {
+            Pixel[0] = Blue;
+            Pixel[1] = Green;
+            Pixel[2] = Red;
+        }
+    }
+}
