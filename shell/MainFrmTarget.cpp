@@ -251,7 +251,7 @@ void TMainForm::OpenPPT()
     HideToolWindows();
     if (!PPT.IsPowerPointRunning()) {
         if (OpenPPTDialog.Execute(this)) {
-            FParts.Desktop->ShellOpen(OpenPPTDialog.FileName);
+            PPT.OpenPresentation(OpenPPTDialog.FileName);
             tmCheckAndPlayPPTTag = 0;
             tmCheckAndPlayPPT->start();
         } else {

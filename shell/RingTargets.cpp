@@ -1,6 +1,5 @@
 #include "RingTargets.h"
 
-#include "QVWinfn.h"
 #include "X11XTest.h"
 #include "X11fn.h"
 
@@ -44,9 +43,4 @@ void TX11RingDesktop::PressF5()
 {
     TX11XTest::KeyDown(KeySymF5);
     TX11XTest::KeyUp(KeySymF5);
-}
-
-void TX11RingDesktop::ShellOpen(const QString& AFileName)
-{
-    TQVWinfn::ShellOpen(AFileName);
 }

@@ -55,6 +55,8 @@ public:
     virtual bool CanCreatePowerPoint() = 0;
     virtual bool IsPowerPointRunning() = 0;
     virtual void ShowPowerPoint() = 0;
+    // Opens the document in the program, started so that it can be driven from here.
+    virtual void OpenPresentation(const QString& AFileName) = 0;
 };
 
 // The desktop around the ring.
@@ -72,8 +74,6 @@ public:
     virtual void ToggleDesktop() = 0;
     // F5 to the window in front: it starts the slide show of a presentation.
     virtual void PressF5() = 0;
-    // Opens the document with the program that the desktop associates with it.
-    virtual void ShellOpen(const QString& AFileName) = 0;
 };
 
 // The X11 desktop: active window, map and WM state, the showing-desktop mode, XTest keys.
@@ -86,7 +86,6 @@ public:
     void BringWindowToTop(quint32 AWindow) override;
     void ToggleDesktop() override;
     void PressF5() override;
-    void ShellOpen(const QString& AFileName) override;
 };
 
 // A machine without a presentation program: nothing is recognised and nothing can be opened.
@@ -97,6 +96,7 @@ public:
     bool CanCreatePowerPoint() override { return false; }
     bool IsPowerPointRunning() override { return false; }
     void ShowPowerPoint() override {}
+    void OpenPresentation(const QString&) override {}
 };
 
 // The windows and services the ring's sectors act on; the parts left empty do nothing.

@@ -36,7 +36,6 @@ public:
     void BringWindowToTop(quint32 AWindow) override { Calls << QStringLiteral("top %1").arg(AWindow); }
     void ToggleDesktop() override { Calls << QStringLiteral("toggle desktop"); }
     void PressF5() override { Calls << QStringLiteral("F5"); }
-    void ShellOpen(const QString& AFileName) override { Calls << QStringLiteral("open ") + AFileName; }
 
     quint32 Foreground = 0;
     QSet<quint32> Closed;
@@ -330,6 +329,7 @@ TEST_F(MainFrmTargetTest, PresentationSectorWithoutTheProgramOnlyTellsSo)
     EXPECT_EQ(Fake.Board->Hidden, 0);
     EXPECT_EQ(Fake.PPT->Shown, 0);
     EXPECT_TRUE(Desktop->Calls.isEmpty());
+    EXPECT_TRUE(Fake.PPT->Opened.isEmpty());
 }
 
 TEST_F(MainFrmTargetTest, PresentationSectorWithTheProgramRunningShowsItsSlideShow)
@@ -369,7 +369,7 @@ TEST_F(MainFrmTargetTest, PresentationSectorAsksForAFileAndOpensIt)
     Ring->OpenPPT();
     EXPECT_EQ(Fake.PPT->Shown, 1);
     EXPECT_FALSE(Ring->tmCheckAndPlayPPT->isActive());
-    EXPECT_TRUE(Desktop->Calls.isEmpty());
+    EXPECT_TRUE(Fake.PPT->Opened.isEmpty());
 
     Ring->tmCheckAndPlayPPTTag = 5;
     WhenModal<QFileDialog>([&](QFileDialog* ADialog) {
@@ -377,7 +377,7 @@ TEST_F(MainFrmTargetTest, PresentationSectorAsksForAFileAndOpensIt)
         static_cast<QDialog*>(ADialog)->accept();
     });
     Ring->OpenPPT();
-    EXPECT_EQ(Desktop->Calls, QStringList{QStringLiteral("open ") + File});
+    EXPECT_EQ(Fake.PPT->Opened, QStringList{File});
     EXPECT_TRUE(Ring->tmCheckAndPlayPPT->isActive());
     EXPECT_EQ(Ring->tmCheckAndPlayPPT->interval(), 2000);
     EXPECT_EQ(Ring->tmCheckAndPlayPPTTag, 0);

@@ -94,12 +94,14 @@ public:
     bool CanCreatePowerPoint() override { return Installed; }
     bool IsPowerPointRunning() override { return Running; }
     void ShowPowerPoint() override { ++Shown; }
+    void OpenPresentation(const QString& AFileName) override { Opened << AFileName; }
 
     QSet<quint32> SlideShows;
     QSet<quint32> Documents;
     bool Installed = true;
     bool Running = false;
     int Shown = 0;
+    QStringList Opened;
 };
 
 // Makes the windows of the ring's sectors with the fakes and keeps the last ones made.

@@ -51,7 +51,7 @@ protected:
     }
 };
 
-// The rules of the presentation program, for the stand-in window.
+// The presentation program with its rules for the stand-in window, which opening a document shows.
 class TStandInPresentation : public IRingPresentation {
 public:
     bool IsSlideShowWindow(quint32 AWindow) const override { return Is(AWindow) && Window->SlideShow; }
@@ -59,35 +59,21 @@ public:
     bool CanCreatePowerPoint() override { return true; }
     bool IsPowerPointRunning() override { return Window && Window->isVisible(); }
     void ShowPowerPoint() override {}
-
-    QPointer<TPresentationWindow> Window;
-
-private:
-    bool Is(quint32 AWindow) const { return Window && quint32(Window->winId()) == AWindow; }
-};
-
-// The real desktop, except that a document opens in the stand-in presentation window.
-class TStandInDesktop : public TX11RingDesktop {
-public:
-    explicit TStandInDesktop(std::shared_ptr<TStandInPresentation> APresentation)
-        : FPresentation(std::move(APresentation))
-    {
-    }
-    void ShellOpen(const QString& AFileName) override
+    void OpenPresentation(const QString& AFileName) override
     {
         Opened << AFileName;
-        auto* Window = new TPresentationWindow;
+        Window = new TPresentationWindow;
         Window->setAttribute(Qt::WA_DeleteOnClose);
         Window->setWindowTitle(AFileName);
         Window->resize(480, 360);
         Window->show();
-        FPresentation->Window = Window;
     }
 
+    QPointer<TPresentationWindow> Window;
     QStringList Opened;
 
 private:
-    std::shared_ptr<TStandInPresentation> FPresentation;
+    bool Is(quint32 AWindow) const { return Window && quint32(Window->winId()) == AWindow; }
 };
 
 class MainFrmTargetX11Test : public ::testing::Test {
@@ -259,8 +245,7 @@ TEST_F(MainFrmTargetX11Test, SlideShowBarsAreOwnedByTheSlideShowWhileItIsTheTarg
 TEST_F(MainFrmTargetX11Test, PresentationOpenedFromTheRingStartsItsSlideShowOnceInFront)
 {
     auto Presentation = std::make_shared<TStandInPresentation>();
-    auto Desktop = std::make_shared<TStandInDesktop>(Presentation);
-    TRingParts Parts = Fake.Parts(Desktop);
+    TRingParts Parts = Fake.Parts();
     Parts.PPTInfo = Presentation;
     Ring->SetRingParts(Parts);
     QTemporaryDir Dir;
@@ -272,8 +257,8 @@ TEST_F(MainFrmTargetX11Test, PresentationOpenedFromTheRingStartsItsSlideShowOnce
         static_cast<QDialog*>(ADialog)->accept();
     });
     ClickSector(mbiPPT);
-    ASSERT_TRUE(WaitFor([&] { return !Desktop->Opened.isEmpty(); }));
-    EXPECT_EQ(Desktop->Opened, QStringList{File});
+    ASSERT_TRUE(WaitFor([&] { return !Presentation->Opened.isEmpty(); }));
+    EXPECT_EQ(Presentation->Opened, QStringList{File});
     ASSERT_TRUE(Presentation->Window);
 
     // The check every two seconds finds the presentation in front and presses F5 into it.
