@@ -2,9 +2,9 @@
 #include "VeloraAppObj.h"
 
 #include "BoxTestSupport.h"
-#include "shell/RingTestSupport.h"
 #include "TestSupport.h"
 #include "foundation/ModalTestSupport.h"
+#include "shell/RingTestSupport.h"
 
 #include <QFileDialog>
 #include <QTemporaryDir>
@@ -184,8 +184,8 @@ TEST_F(MainFrmTargetTest, SlideShowWithoutItsLeftBarTakesNoToolFromAnySector)
 {
     Ring->SetRingParts({}); // no bars can be made
     VeloraApp().TargetKind = tkSlideShow;
-    for (auto Sector : {&TMainForm::SelectPen1, &TMainForm::SelectPen2, &TMainForm::SelectEraser,
-                        &TMainForm::SelectMouse})
+    for (auto Sector :
+         {&TMainForm::SelectPen1, &TMainForm::SelectPen2, &TMainForm::SelectEraser, &TMainForm::SelectMouse})
         (Ring.get()->*Sector)();
     EXPECT_EQ(Ring->CheckedButtons, Bits({mbiPPT}));
 }
@@ -211,7 +211,8 @@ TEST_F(MainFrmTargetTest, TargetFollowsForeignWindowsAndNeverTheRingsOwn)
         {"a foreign window", [&] { return Foreign; }, tkNone, Foreign},
         {"the board", [&] { return Board; }, tkBoard, Board},
         {"the ring", [&] { return RingId(); }, tkBoard, Board},
-        {"a tool bar of the board", [&] { return quint32(Fake.Board->ToolBars[1]->winId()); }, tkBoard, Board},
+        {"a tool bar of the board", [&] { return quint32(Fake.Board->ToolBars[1]->winId()); }, tkBoard,
+         Board},
         {"the camera", [&] { return Camera; }, tkVideoCap, Camera},
         {"a tool bar of the camera", [&] { return quint32(Fake.Camera->ToolBars[0]->winId()); }, tkVideoCap,
          Camera},

@@ -14,7 +14,10 @@ public:
     QList<QString> Keys;
 
 protected:
-    void keyPressEvent(QKeyEvent* AEvent) override { Keys.append(QStringLiteral("down %1").arg(AEvent->key())); }
+    void keyPressEvent(QKeyEvent* AEvent) override
+    {
+        Keys.append(QStringLiteral("down %1").arg(AEvent->key()));
+    }
     void keyReleaseEvent(QKeyEvent* AEvent) override
     {
         if (!AEvent->isAutoRepeat())
@@ -32,7 +35,8 @@ TEST(X11XTestTest, KeyBySymbolReachesTheFocusedWindow)
     Window.resize(200, 100);
     Window.show();
     Window.activateWindow();
-    ASSERT_TRUE(WaitFor([&] { return TX11fn::ActiveWindow() == quint32(Window.winId()) && Window.isActiveWindow(); }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return TX11fn::ActiveWindow() == quint32(Window.winId()) && Window.isActiveWindow(); }));
 
     const quint32 F5 = 0xffc2;
     ASSERT_TRUE(TX11XTest::KeyDown(F5));

@@ -207,12 +207,14 @@ TEST_F(MainFrmTargetX11Test, DesktopSectorShowsTheDesktopAndBringsTheWindowsBack
     ASSERT_FALSE(TX11fn::ShowingDesktop());
 
     ClickSector(mbiDesktop);
-    EXPECT_TRUE(WaitFor([&] { return TX11fn::ShowingDesktop() && !TX11fn::IsWindowVisible(quint32(Other.winId())); }));
+    EXPECT_TRUE(WaitFor(
+        [&] { return TX11fn::ShowingDesktop() && !TX11fn::IsWindowVisible(quint32(Other.winId())); }));
     EXPECT_EQ(VeloraApp().TargetKind, tkNone);
     EXPECT_TRUE(WaitFor([&] { return Ring->CheckedButtons == Bits({mbiDesktop, mbiMouse}); }));
 
     ClickSector(mbiDesktop);
-    EXPECT_TRUE(WaitFor([&] { return !TX11fn::ShowingDesktop() && TX11fn::IsWindowVisible(quint32(Other.winId())); }));
+    EXPECT_TRUE(WaitFor(
+        [&] { return !TX11fn::ShowingDesktop() && TX11fn::IsWindowVisible(quint32(Other.winId())); }));
 }
 
 TEST_F(MainFrmTargetX11Test, SlideShowBarsAreOwnedByTheSlideShowWhileItIsTheTarget)
