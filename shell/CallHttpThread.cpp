@@ -23,8 +23,9 @@ qint32 Clamp32(qint64 AValue)
 
 TCallHttpThread::TCallHttpThread(QObject* AReceiver, const QString& AURL, const QString& AMethod,
                                  const QByteArray* ABody, const QString& AContentType,
-                                 TCompleteEvent AOnComplete, TErrorEvent AOnError, TWorkBeginEvent AOnWorkBegin,
-                                 TWorkEvent AOnWork, TWorkEndEvent AOnWorkEnd, const THttpLimits& ALimits)
+                                 TCompleteEvent AOnComplete, TErrorEvent AOnError,
+                                 TWorkBeginEvent AOnWorkBegin, TWorkEvent AOnWork, TWorkEndEvent AOnWorkEnd,
+                                 const THttpLimits& ALimits)
     : Method(AMethod), OnWorkBegin(std::move(AOnWorkBegin)), OnWork(std::move(AOnWork)),
       OnWorkEnd(std::move(AOnWorkEnd)), OnComplete(std::move(AOnComplete)), OnError(std::move(AOnError)),
       URL(AURL), ContentType(AContentType), FReceiver(AReceiver), FTransfer(ALimits)
@@ -34,7 +35,8 @@ TCallHttpThread::TCallHttpThread(QObject* AReceiver, const QString& AURL, const 
         RequestBody = QByteArray(ABody->constData(), ABody->size());
     // Nobody is left to hear the reply: the transfer stops instead of running to its end.
     if (AReceiver)
-        connect(AReceiver, &QObject::destroyed, this, [this] { FTransfer.Abort(); }, Qt::DirectConnection);
+        connect(
+            AReceiver, &QObject::destroyed, this, [this] { FTransfer.Abort(); }, Qt::DirectConnection);
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
         FTransfer.Abort();
         wait();

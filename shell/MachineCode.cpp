@@ -31,7 +31,10 @@ public:
             throw std::runtime_error("no firmware table");
     }
 
-    QString Piece(const char* AName) const { return ReadPiece(QDir(FSource.DmiFolder).filePath(QLatin1String(AName))); }
+    QString Piece(const char* AName) const
+    {
+        return ReadPiece(QDir(FSource.DmiFolder).filePath(QLatin1String(AName)));
+    }
 
     QString SystemUUID() const
     {
@@ -100,7 +103,8 @@ QString GetMachineCode(QStringView AGuid, int ASuffix, const TFirmwareSource& AS
 {
     const QString Suffix = SuffixText(ASuffix);
     QString Identity;
-    if (!GetSMBIOSIdentity(AGuid, Suffix, Identity, ASource) && !GetBIOSIdentity(AGuid, Suffix, Identity, ASource))
+    if (!GetSMBIOSIdentity(AGuid, Suffix, Identity, ASource) &&
+        !GetBIOSIdentity(AGuid, Suffix, Identity, ASource))
         Identity = AGuid.toString() + Suffix;
     const QString Code = StrToMD5Hex(WideToUtf8(Identity)) + Suffix;
     return Code + QString::number(MachineCodeCheckDigit(WideToUtf8(Code)));

@@ -13,6 +13,7 @@
 #include "SubmitUserInfoFrm.h"
 #include "VeloraInfos.h"
 #include "VeloraService.h"
+#include "Velorafn.h"
 #include "X11fn.h"
 
 #include <QAction>
@@ -455,11 +456,7 @@ void TMainForm::acQQExecute()
         if (Store.ValueExists(QStringLiteral("ChatAccount")))
             Account = Store.ReadString(QStringLiteral("ChatAccount"));
     }
-    // The account goes in as it is, never read as a format.
-    const qsizetype At = Link.indexOf(QStringLiteral("%s"));
-    if (At >= 0)
-        Link.replace(At, 2, Account);
-    TQVWinfn::ShellOpen(Link);
+    TQVWinfn::ShellOpen(TVelorafn::FormatText(Link, Account));
 }
 
 void TMainForm::acExitAppExecute()

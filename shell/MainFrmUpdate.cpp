@@ -1,10 +1,9 @@
 // The ring's side of the web service: the question and update checks at start, the setup they offer,
 // its download and its start.
 
-#include "MainFrm.h"
-
 #include "AtomicFile.h"
 #include "CallHttpThread.h"
+#include "MainFrm.h"
 #include "Minisign.h"
 #include "QVExceptions.h"
 #include "QVVclUtils.h"
@@ -38,7 +37,8 @@ void RemoveSetup()
 
 void TMainForm::CheckQuestion()
 {
-    SendCheck(TVeloraService::CheckQuestionPath, &TMainForm::QuestionCheckComplete, &TMainForm::QuestionCheckError);
+    SendCheck(TVeloraService::CheckQuestionPath, &TMainForm::QuestionCheckComplete,
+              &TMainForm::QuestionCheckError);
 }
 
 void TMainForm::CheckUpdate()
@@ -51,8 +51,12 @@ void TMainForm::SendCheck(const QString& APath, void (TMainForm::*AOnComplete)(T
 {
     TVeloraService::Send(
         this, TVeloraService::RequestUrl(APath),
-        [this, AOnComplete](TCallHttpThread* ASender, QIODevice* AResponse) { (this->*AOnComplete)(ASender, AResponse); },
-        [this, AOnError](TCallHttpThread* ASender, const QString& AText) { (this->*AOnError)(ASender, AText); });
+        [this, AOnComplete](TCallHttpThread* ASender, QIODevice* AResponse) {
+            (this->*AOnComplete)(ASender, AResponse);
+        },
+        [this, AOnError](TCallHttpThread* ASender, const QString& AText) {
+            (this->*AOnError)(ASender, AText);
+        });
 }
 
 void TMainForm::QuestionCheckComplete(TCallHttpThread*, QIODevice* AResponse)
@@ -124,7 +128,8 @@ void TMainForm::DownloadSetup(const QString& ANewVersion, const QString& ADownlo
 }
 
 // The setup's signature lies beside it on the server; both are kept only once it holds.
-void TMainForm::DownloadComplete(const QString& ANewVersion, const QString& ADownloadUrl, QIODevice* AResponse)
+void TMainForm::DownloadComplete(const QString& ANewVersion, const QString& ADownloadUrl,
+                                 QIODevice* AResponse)
 {
     const QByteArray Setup = AResponse->readAll();
     THttpLimits Limits = TVeloraService::ReplyLimits();
@@ -187,7 +192,8 @@ void TMainForm::RunSetup(const QString& AVersion)
     // What runs is what is on disk now, so that is what is checked.
     QString Version, Error;
     if (!TVeloraService::VerifySetupFile(Version, Error) || Version != AVersion) {
-        qDebug().noquote() << "setup not started:" << (Error.isEmpty() ? QStringLiteral("another version") : Error);
+        qDebug().noquote() << "setup not started:"
+                           << (Error.isEmpty() ? QStringLiteral("another version") : Error);
         return;
     }
     if (FSetupRunner)

@@ -62,7 +62,8 @@ void TSubmitQuestionForm::btnOkClick()
                                                    {{QStringLiteral("question"), Question}});
     btnOk->setEnabled(false);
     TVeloraService::Send(
-        this, Url, [this](TCallHttpThread* ASender, QIODevice* AResponse) { SubmitComplete(ASender, AResponse); },
+        this, Url,
+        [this](TCallHttpThread* ASender, QIODevice* AResponse) { SubmitComplete(ASender, AResponse); },
         [this](TCallHttpThread* ASender, const QString& AText) { SubmitError(ASender, AText); });
 }
 

@@ -69,11 +69,13 @@ void TSubmitUserInfoForm::btnOkClick()
             return;
         }
     }
-    const QString Url = TVeloraService::RequestUrl(
-        TVeloraService::SubmitInfoPath, {{QStringLiteral("provice"), Province}, {QStringLiteral("school"), School}});
+    const QString Url =
+        TVeloraService::RequestUrl(TVeloraService::SubmitInfoPath, {{QStringLiteral("provice"), Province},
+                                                                    {QStringLiteral("school"), School}});
     btnOk->setEnabled(false);
     TVeloraService::Send(
-        this, Url, [this](TCallHttpThread* ASender, QIODevice* AResponse) { SubmitComplete(ASender, AResponse); },
+        this, Url,
+        [this](TCallHttpThread* ASender, QIODevice* AResponse) { SubmitComplete(ASender, AResponse); },
         [this](TCallHttpThread* ASender, const QString& AText) { SubmitError(ASender, AText); });
 }
 

@@ -19,7 +19,7 @@ const QString TVeloraService::SignatureExt = QStringLiteral(".minisig");
 
 namespace {
 
-// The release key; a build for another signer sets its own key in the registry store.
+// The key built in; the registry store value "SetupPublicKey" replaces it.
 const QString DefaultPublicKey = QStringLiteral("RWTCEcJl0q6CthtqDTMLrVoPg6cbMNx6LNxmkO2Dd/wD1EC5ubaJsJU1");
 
 QString Setting(const char* AName, const QString& ADefault)

@@ -29,7 +29,8 @@ public:
     // value UTF-8 and percent-encoded.
     static QString RequestUrl(const QString& APath, const QList<std::pair<QString, QString>>& AValues = {});
     // A GET request of the service with its small-reply bounds; the events run only while AReceiver lives.
-    static void Send(QObject* AReceiver, const QString& AUrl, TCompleteEvent AOnComplete, TErrorEvent AOnError);
+    static void Send(QObject* AReceiver, const QString& AUrl, TCompleteEvent AOnComplete,
+                     TErrorEvent AOnError);
     // The version of the running program and the install identifier, as every request sends them.
     static QString ProgramVersion();
     static QString MachineCode();
@@ -45,12 +46,13 @@ public:
     static QString PublicKey();
     // True when ASignature verifies ASetup under PublicKey(); AVersion is then the version that the
     // signature's trusted comment names ("version=1.2.3.4"), empty when it names none.
-    static bool VerifySetup(QByteArrayView ASetup, QByteArrayView ASignature, QString& AVersion, QString& AError);
+    static bool VerifySetup(QByteArrayView ASetup, QByteArrayView ASignature, QString& AVersion,
+                            QString& AError);
     // The same for the setup on disk at SetupPath() and its signature beside it.
     static bool VerifySetupFile(QString& AVersion, QString& AError);
 
     // Bounds of the service's small replies, and of a setup.
     static THttpLimits ReplyLimits();
     static THttpLimits SetupLimits();
-    static constexpr qint64 MaxSetupSize = qint64(512) << 20;
+    static constexpr qint64 MaxSetupSize = qint64(256) << 20;
 };

@@ -12,7 +12,7 @@
 
 struct THttpTestRequest {
     QByteArray Method;
-    QByteArray Target; // path and query, the bytes as sent
+    QByteArray Target;                    // path and query, the bytes as sent
     QMap<QByteArray, QByteArray> Headers; // names in lower case
     QByteArray Body;
 };
@@ -53,10 +53,14 @@ private:
     static QByteArray Reason(int AStatus)
     {
         switch (AStatus) {
-        case 200: return "OK";
-        case 302: return "Found";
-        case 404: return "Not Found";
-        default: return "Status";
+        case 200:
+            return "OK";
+        case 302:
+            return "Found";
+        case 404:
+            return "Not Found";
+        default:
+            return "Status";
         }
     }
 
@@ -75,7 +79,8 @@ private:
         for (qsizetype I = 1; I < Lines.size(); ++I) {
             const qsizetype Colon = Lines[I].indexOf(':');
             if (Colon > 0)
-                Request.Headers.insert(Lines[I].left(Colon).trimmed().toLower(), Lines[I].mid(Colon + 1).trimmed());
+                Request.Headers.insert(Lines[I].left(Colon).trimmed().toLower(),
+                                       Lines[I].mid(Colon + 1).trimmed());
         }
         const qsizetype Length = Request.Headers.value("content-length", "0").toLongLong();
         if (Buffer.size() < HeadEnd + 4 + Length)
@@ -85,11 +90,13 @@ private:
         Requests.append(Request);
 
         const THttpTestReply Reply = FHandler(Request);
-        QByteArray Head = "HTTP/1.1 " + QByteArray::number(Reply.Status) + ' ' + Reason(Reply.Status) + "\r\n";
+        QByteArray Head =
+            "HTTP/1.1 " + QByteArray::number(Reply.Status) + ' ' + Reason(Reply.Status) + "\r\n";
         for (const auto& [Name, Value] : Reply.Headers)
             Head += Name + ": " + Value + "\r\n";
         if (!Reply.Unannounced)
-            Head += "Content-Length: " + QByteArray::number(Reply.Body.size() + (Reply.Stall ? 1000 : 0)) + "\r\n";
+            Head += "Content-Length: " + QByteArray::number(Reply.Body.size() + (Reply.Stall ? 1000 : 0)) +
+                    "\r\n";
         Head += "Connection: close\r\n\r\n";
         ASocket->write(Head + Reply.Body);
         ASocket->flush();

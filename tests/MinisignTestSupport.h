@@ -36,9 +36,11 @@ public:
         unsigned char Global[crypto_sign_BYTES];
         crypto_sign_detached(Global, nullptr, Bytes(Signed), size_t(Signed.size()), FSecret);
         return "untrusted comment: signature from a test key\n" +
-               (QByteArray(APrehashed ? "ED" : "Ed") + Bytes(FKeyId, sizeof FKeyId) + Bytes(Signature, sizeof Signature))
+               (QByteArray(APrehashed ? "ED" : "Ed") + Bytes(FKeyId, sizeof FKeyId) +
+                Bytes(Signature, sizeof Signature))
                    .toBase64() +
-               "\ntrusted comment: " + ATrustedComment + "\n" + Bytes(Global, sizeof Global).toBase64() + "\n";
+               "\ntrusted comment: " + ATrustedComment + "\n" + Bytes(Global, sizeof Global).toBase64() +
+               "\n";
     }
 
 private:

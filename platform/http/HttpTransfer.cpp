@@ -76,6 +76,31 @@ int ProgressProc(void* AUser, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return *static_cast<TState*>(AUser)->Aborted ? 1 : 0;
 }
 
+// Safe defaults: the web's schemes only, no redirects, peers verified, and bounds on time and size.
+void SetOptions(CURL* H, const THttpLimits& ALimits, TState& AState, char* AErrorText)
+{
+    curl_easy_setopt(H, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(H, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(H, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(H, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(H, CURLOPT_NOSIGNAL, 1L);
+    // Through a proxy, the tunnel's own reply is not the server's.
+    curl_easy_setopt(H, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(H, CURLOPT_CONNECTTIMEOUT, long(ALimits.ConnectTimeout));
+    curl_easy_setopt(H, CURLOPT_LOW_SPEED_LIMIT, long(ALimits.LowSpeedLimit));
+    curl_easy_setopt(H, CURLOPT_LOW_SPEED_TIME, long(ALimits.LowSpeedTime));
+    curl_easy_setopt(H, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(ALimits.MaxSize));
+    curl_easy_setopt(H, CURLOPT_USERAGENT, "Velora");
+    curl_easy_setopt(H, CURLOPT_ERRORBUFFER, AErrorText);
+    curl_easy_setopt(H, CURLOPT_HEADERFUNCTION, HeaderProc);
+    curl_easy_setopt(H, CURLOPT_HEADERDATA, &AState);
+    curl_easy_setopt(H, CURLOPT_WRITEFUNCTION, WriteProc);
+    curl_easy_setopt(H, CURLOPT_WRITEDATA, &AState);
+    curl_easy_setopt(H, CURLOPT_XFERINFOFUNCTION, ProgressProc);
+    curl_easy_setopt(H, CURLOPT_XFERINFODATA, &AState);
+    curl_easy_setopt(H, CURLOPT_NOPROGRESS, 0L);
+}
+
 } // namespace
 
 bool THttpTransfer::Get(const QByteArray& AUrl, QByteArray& AResponse, QString& AError)
@@ -103,27 +128,14 @@ bool THttpTransfer::Perform(const QByteArray& AUrl, const QByteArray* ABody, con
     TState State{this, H, &AResponse, FLimits.MaxSize, &FAborted, {}};
     char ErrorText[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(H, CURLOPT_URL, AUrl.constData());
-    curl_easy_setopt(H, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(H, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(H, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(H, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(H, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(H, CURLOPT_CONNECTTIMEOUT, long(FLimits.ConnectTimeout));
-    curl_easy_setopt(H, CURLOPT_LOW_SPEED_LIMIT, long(FLimits.LowSpeedLimit));
-    curl_easy_setopt(H, CURLOPT_LOW_SPEED_TIME, long(FLimits.LowSpeedTime));
-    curl_easy_setopt(H, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(FLimits.MaxSize));
-    curl_easy_setopt(H, CURLOPT_USERAGENT, "Velora");
-    curl_easy_setopt(H, CURLOPT_ERRORBUFFER, ErrorText);
-    curl_easy_setopt(H, CURLOPT_HEADERFUNCTION, HeaderProc);
-    curl_easy_setopt(H, CURLOPT_HEADERDATA, &State);
-    curl_easy_setopt(H, CURLOPT_WRITEFUNCTION, WriteProc);
-    curl_easy_setopt(H, CURLOPT_WRITEDATA, &State);
-    curl_easy_setopt(H, CURLOPT_XFERINFOFUNCTION, ProgressProc);
-    curl_easy_setopt(H, CURLOPT_XFERINFODATA, &State);
-    curl_easy_setopt(H, CURLOPT_NOPROGRESS, 0L);
+    SetOptions(H, FLimits, State, ErrorText);
 
     curl_slist* HeaderList = nullptr;
     if (ABody) {
+        if (AContentType.contains('\r') || AContentType.contains('\n')) {
+            AError = QStringLiteral("The content type is not a header value");
+            return false;
+        }
         curl_easy_setopt(H, CURLOPT_POST, 1L);
         curl_easy_setopt(H, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(ABody->size()));
         curl_easy_setopt(H, CURLOPT_POSTFIELDS, ABody->constData());

@@ -8,8 +8,8 @@
 
 // Bounds of one transfer: a server that does not answer, stalls or sends without end ends it with an error.
 struct THttpLimits {
-    int ConnectTimeout = 20;  // seconds until the connection stands
-    int LowSpeedTime = 30;    // seconds below LowSpeedLimit bytes per second end the transfer
+    int ConnectTimeout = 20; // seconds until the connection stands
+    int LowSpeedTime = 30;   // seconds below LowSpeedLimit bytes per second end the transfer
     int LowSpeedLimit = 1;
     qint64 MaxSize = 1 << 20; // bytes of the reply body
 };

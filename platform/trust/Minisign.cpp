@@ -17,7 +17,7 @@ bool Fail(QString& AError, const char* AText)
 bool DecodeBase64(QByteArrayView AText, qsizetype ASize, QByteArray& ABytes)
 {
     const auto Decoded = QByteArray::fromBase64Encoding(AText.trimmed().toByteArray(),
-                                                       QByteArray::AbortOnBase64DecodingErrors);
+                                                        QByteArray::AbortOnBase64DecodingErrors);
     if (!Decoded || Decoded.decoded.size() != ASize)
         return false;
     ABytes = Decoded.decoded;
@@ -70,14 +70,17 @@ bool TMinisign::Verify(QByteArrayView AData, QByteArrayView ASignature, QByteArr
         return Fail(AError, "The file was signed with another key");
 
     const auto* PublicKey = reinterpret_cast<const unsigned char*>(Key.constData()) + 2 + KeyIdSize;
-    const auto* SignatureBytes = reinterpret_cast<const unsigned char*>(Signature.constData()) + 2 + KeyIdSize;
+    const auto* SignatureBytes =
+        reinterpret_cast<const unsigned char*>(Signature.constData()) + 2 + KeyIdSize;
     QByteArray Message = AData.toByteArray();
     if (Prehashed) {
         Message.resize(crypto_generichash_BYTES_MAX);
         crypto_generichash(reinterpret_cast<unsigned char*>(Message.data()), size_t(Message.size()),
-                           reinterpret_cast<const unsigned char*>(AData.data()), size_t(AData.size()), nullptr, 0);
+                           reinterpret_cast<const unsigned char*>(AData.data()), size_t(AData.size()),
+                           nullptr, 0);
     }
-    if (crypto_sign_verify_detached(SignatureBytes, reinterpret_cast<const unsigned char*>(Message.constData()),
+    if (crypto_sign_verify_detached(SignatureBytes,
+                                    reinterpret_cast<const unsigned char*>(Message.constData()),
                                     size_t(Message.size()), PublicKey) != 0)
         return Fail(AError, "The signature does not match the file");
 

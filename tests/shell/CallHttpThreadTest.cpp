@@ -30,8 +30,8 @@ struct TOutcome {
 
 // Starts a request and waits until the thread object has freed itself.
 TOutcome RunRequest(QObject* AReceiver, const QString& AURL, const QString& AMethod = QStringLiteral("GET"),
-             const QByteArray* ABody = nullptr, const QString& AContentType = QString(),
-             const THttpLimits& ALimits = THttpLimits())
+                    const QByteArray* ABody = nullptr, const QString& AContentType = QString(),
+                    const THttpLimits& ALimits = THttpLimits())
 {
     auto Outcome = std::make_shared<TOutcome>();
     auto Note = [Outcome](const QString& AEvent) {
@@ -67,8 +67,8 @@ struct TReplyCase {
     const char* Name;
     THttpTestReply Reply;
     THttpLimits Limits;
-    QStringList Events;  // exactly, when not empty
-    QString ErrorStart;  // the error event's text starts with it, when not empty
+    QStringList Events; // exactly, when not empty
+    QString ErrorStart; // the error event's text starts with it, when not empty
 };
 
 THttpLimits Limits(qint64 AMaxSize, int ALowSpeedTime = 30)
@@ -87,9 +87,20 @@ TEST_F(CallHttpThreadTest, RepliesEndInCompletionOrError)
         {"200 with a body", {200, "hello", {}}, {}, {"begin:5=5", "work:5=5", "end", "complete:hello"}, {}},
         {"200 empty", {200, {}, {}}, {}, {"begin:0=0", "end", "complete:"}, {}},
         {"404", {404, "missing", {}}, {}, {"error:HTTP/1.1 404 Not Found"}, {}},
-        {"a redirect is not followed", {302, {}, {{"Location", "/elsewhere"}}}, {}, {"error:HTTP/1.1 302 Found"}, {}},
-        {"a reply over the cap", {200, QByteArray(5000, 'x'), {}}, Limits(1000), {}, "The reply is larger than 1000"},
-        {"an unannounced reply over the cap", {200, QByteArray(300000, 'x'), {}, false, true}, Limits(200000), {},
+        {"a redirect is not followed",
+         {302, {}, {{"Location", "/elsewhere"}}},
+         {},
+         {"error:HTTP/1.1 302 Found"},
+         {}},
+        {"a reply over the cap",
+         {200, QByteArray(5000, 'x'), {}},
+         Limits(1000),
+         {},
+         "The reply is larger than 1000"},
+        {"an unannounced reply over the cap",
+         {200, QByteArray(300000, 'x'), {}, false, true},
+         Limits(200000),
+         {},
          "The reply is larger than 200000"},
         {"a stalled server", {200, "part", {}, true}, Limits(1 << 20, 1), {}, "Operation too slow"},
     };
@@ -97,8 +108,8 @@ TEST_F(CallHttpThreadTest, RepliesEndInCompletionOrError)
         SCOPED_TRACE(Case.Name);
         THttpTestServer Server([&](const THttpTestRequest&) { return Case.Reply; });
         QObject Receiver;
-        const TOutcome Outcome = RunRequest(&Receiver, Server.Url() + QStringLiteral("/file"), QStringLiteral("GET"), nullptr,
-                                     QString(), Case.Limits);
+        const TOutcome Outcome = RunRequest(&Receiver, Server.Url() + QStringLiteral("/file"),
+                                            QStringLiteral("GET"), nullptr, QString(), Case.Limits);
         EXPECT_TRUE(Outcome.Freed);
         EXPECT_TRUE(Outcome.OnMainThread);
         EXPECT_EQ(Server.Requests.size(), 1);
@@ -144,9 +155,15 @@ TEST_F(CallHttpThreadTest, MethodsAndBodies)
         QString ContentType;
         QByteArray SentMethod, SentBody, SentContentType;
     } Cases[] = {
-        {"post in lower case posts", QStringLiteral("post"), QByteArray("a=1&b=%E4"), QStringLiteral("text/plain"),
-         "POST", "a=1&b=%E4", "text/plain"},
-        {"POST without a body sends an empty one", QStringLiteral("POST"), std::nullopt, QString(), "POST", "", {}},
+        {"post in lower case posts", QStringLiteral("post"), QByteArray("a=1&b=%E4"),
+         QStringLiteral("text/plain"), "POST", "a=1&b=%E4", "text/plain"},
+        {"POST without a body sends an empty one",
+         QStringLiteral("POST"),
+         std::nullopt,
+         QString(),
+         "POST",
+         "",
+         {}},
         {"an empty method gets", QString(), QByteArray("ignored"), QString(), "GET", "", {}},
         {"PUT gets", QStringLiteral("PUT"), QByteArray("ignored"), QString(), "GET", "", {}},
     };
@@ -168,7 +185,8 @@ TEST_F(CallHttpThreadTest, MethodsAndBodies)
             EXPECT_EQ(Server.Requests[0].Headers.value("content-type"), Case.SentContentType);
         }
         if (Case.SentMethod == "POST") {
-            EXPECT_EQ(Server.Requests[0].Headers.value("content-length"), QByteArray::number(Case.SentBody.size()));
+            EXPECT_EQ(Server.Requests[0].Headers.value("content-length"),
+                      QByteArray::number(Case.SentBody.size()));
         }
     }
 }
@@ -179,7 +197,8 @@ TEST_F(CallHttpThreadTest, AddressIsSentAsItsUtf8Bytes)
     QObject Receiver;
     RunRequest(&Receiver, Server.Url() + QStringLiteral(u"/问题?q=é"));
     ASSERT_EQ(Server.Requests.size(), 1);
-    EXPECT_EQ(QByteArray::fromPercentEncoding(Server.Requests[0].Target), QStringLiteral(u"/问题?q=é").toUtf8());
+    EXPECT_EQ(QByteArray::fromPercentEncoding(Server.Requests[0].Target),
+              QStringLiteral(u"/问题?q=é").toUtf8());
 }
 
 TEST_F(CallHttpThreadTest, ThrowingCompletionIsFollowedByTheError)
@@ -195,7 +214,8 @@ TEST_F(CallHttpThreadTest, ThrowingCompletionIsFollowedByTheError)
         },
         [&](TCallHttpThread*, const QString& AText) { Events.append(QStringLiteral("error:") + AText); });
     ASSERT_TRUE(WaitFor([&] { return Thread.isNull(); }));
-    EXPECT_EQ(Events, QStringList({QStringLiteral("complete"), QStringLiteral("error:the reply does not parse")}));
+    EXPECT_EQ(Events,
+              QStringList({QStringLiteral("complete"), QStringLiteral("error:the reply does not parse")}));
 }
 
 TEST_F(CallHttpThreadTest, ReceiverDestroyedFirstGetsNothing)
@@ -213,13 +233,15 @@ TEST_F(CallHttpThreadTest, ReceiverDestroyedFirstGetsNothing)
         int Calls = 0;
         QPointer<TCallHttpThread> Thread = new TCallHttpThread(
             Receiver.get(), Server.Url(), QStringLiteral("GET"), nullptr, QString(),
-            [&](TCallHttpThread*, QIODevice*) { ++Calls; }, [&](TCallHttpThread*, const QString&) { ++Calls; },
-            [&](TCallHttpThread*, qint32) { ++Calls; }, [&](TCallHttpThread*, qint32) { ++Calls; },
-            [&](TCallHttpThread*) { ++Calls; });
+            [&](TCallHttpThread*, QIODevice*) { ++Calls; },
+            [&](TCallHttpThread*, const QString&) { ++Calls; }, [&](TCallHttpThread*, qint32) { ++Calls; },
+            [&](TCallHttpThread*, qint32) { ++Calls; }, [&](TCallHttpThread*) { ++Calls; });
         ASSERT_TRUE(WaitFor([&] { return !Server.Requests.isEmpty(); }));
+        // Events of a stalled transfer may reach the receiver while it lives; none after.
+        const int Before = Calls;
         Receiver.reset();
         // A stalled transfer would take the low-speed time; the receiver's end stops it.
         EXPECT_TRUE(WaitFor([&] { return Thread.isNull(); }));
-        EXPECT_EQ(Calls, 0);
+        EXPECT_EQ(Calls, Before);
     }
 }

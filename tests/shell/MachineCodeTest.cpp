@@ -38,7 +38,8 @@ public:
     }
 
     QTemporaryDir Dir;
-    TFirmwareSource Source{Dir.filePath(QStringLiteral("dmi/id/")), Dir.filePath(QStringLiteral("machine-id"))};
+    TFirmwareSource Source{Dir.filePath(QStringLiteral("dmi/id/")),
+                           Dir.filePath(QStringLiteral("machine-id"))};
 };
 
 } // namespace
@@ -46,9 +47,15 @@ public:
 TEST(MachineCodeTest, IdentityPiecesInTheirOrder)
 {
     // sysfs ends its values with a line feed, which is no part of them.
-    TFakeFirmware Firmware({{"product_name", "Model\n"}, {"sys_vendor", "Maker\n"}, {"product_version", "V1\n"},
-                            {"product_serial", "S1\n"}, {"product_uuid", "UUID-1\n"}, {"bios_date", "01/02/2020\n"},
-                            {"board_name", "Board\n"}, {"board_serial", "BS1\n"}, {"bios_vendor", "Bios Inc\n"},
+    TFakeFirmware Firmware({{"product_name", "Model\n"},
+                            {"sys_vendor", "Maker\n"},
+                            {"product_version", "V1\n"},
+                            {"product_serial", "S1\n"},
+                            {"product_uuid", "UUID-1\n"},
+                            {"bios_date", "01/02/2020\n"},
+                            {"board_name", "Board\n"},
+                            {"board_serial", "BS1\n"},
+                            {"bios_vendor", "Bios Inc\n"},
                             {"bios_version", "2.3\n"}});
     QString Identity;
     ASSERT_TRUE(GetSMBIOSIdentity(Guid, QStringLiteral("01"), Identity, Firmware.Source));
@@ -59,7 +66,9 @@ TEST(MachineCodeTest, IdentityPiecesInTheirOrder)
 
 TEST(MachineCodeTest, UnreadablePiecesAreEmptyAndTheMachineIdStandsForTheUuid)
 {
-    TFakeFirmware Firmware({{"product_name", "Model"}, {"product_serial", nullptr}, {"product_uuid", nullptr},
+    TFakeFirmware Firmware({{"product_name", "Model"},
+                            {"product_serial", nullptr},
+                            {"product_uuid", nullptr},
                             {"board_serial", nullptr}});
     Firmware.SetMachineId("0123abcd\n");
     QString Identity;
@@ -74,8 +83,12 @@ TEST(MachineCodeTest, ReadersFallBackInTurn)
         std::initializer_list<std::pair<const char*, const char*>> Pieces;
         QString Identity; // what is hashed for suffix 1
     } Cases[] = {
-        {"a system table", {{"product_name", "M"}, {"bios_vendor", "B"}}, Guid + QStringLiteral("M01") + Guid},
-        {"the BIOS strings alone", {{"bios_vendor", "B"}, {"bios_date", "D"}}, Guid + QStringLiteral("B01D") + Guid},
+        {"a system table",
+         {{"product_name", "M"}, {"bios_vendor", "B"}},
+         Guid + QStringLiteral("M01") + Guid},
+        {"the BIOS strings alone",
+         {{"bios_vendor", "B"}, {"bios_date", "D"}},
+         Guid + QStringLiteral("B01D") + Guid},
         {"no firmware strings", {}, Guid + QStringLiteral("01")},
     };
     for (const auto& Case : Cases) {

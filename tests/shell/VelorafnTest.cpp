@@ -135,3 +135,34 @@ TEST(TVelorafnSetupTest, SetupRunsInItsFolderWithItsSwitches)
     EXPECT_EQ(QString::fromUtf8(Result.readAll()),
               QDir(Folder).canonicalPath() + QStringLiteral("\nsetup.exe\n/sp-\n/silent\n/norestart\n"));
 }
+
+TEST(TVelorafnTextTest, FormatTextPutsTheTextInOnce)
+{
+    const struct {
+        const char* Name;
+        QString Format, Text, Result;
+    } Cases[] = {
+        {"the first place only", QStringLiteral("a %s b %s"), QStringLiteral("x"), QStringLiteral("a x b %s")},
+        {"a text that looks like a format", QStringLiteral("[%s]"), QStringLiteral("%s%d%n"),
+         QStringLiteral("[%s%d%n]")},
+        {"no place", QStringLiteral("plain"), QStringLiteral("x"), QStringLiteral("plain")},
+        {"an empty text", QStringLiteral(u"问题 %s 已经处理"), QString(), QStringLiteral(u"问题  已经处理")},
+    };
+    for (const auto& Case : Cases)
+        EXPECT_EQ(TVelorafn::FormatText(Case.Format, Case.Text), Case.Result) << Case.Name;
+}
+
+TEST(TVelorafnTextTest, TrimDropsControlsAndSpacesAtBothEnds)
+{
+    const struct {
+        const char* Name;
+        QString Text, Result;
+    } Cases[] = {
+        {"spaces and controls", QStringLiteral(" \t\r\n\x01" "a b\x1f "), QStringLiteral("a b")},
+        {"only blanks", QStringLiteral(" \t\n "), QString()},
+        {"an ideographic space is text", QStringLiteral(u"\u3000学校\u3000"), QStringLiteral(u"\u3000学校\u3000")},
+        {"nothing to trim", QStringLiteral(u"浙江"), QStringLiteral(u"浙江")},
+    };
+    for (const auto& Case : Cases)
+        EXPECT_EQ(TVelorafn::Trim(Case.Text), Case.Result) << Case.Name;
+}

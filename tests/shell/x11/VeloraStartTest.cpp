@@ -47,6 +47,11 @@ protected:
         FEnvironment.insert(QStringLiteral("XDG_DATA_HOME"), FDir.filePath(QStringLiteral("data")));
         FEnvironment.remove(QStringLiteral("VELORA_REGISTRY_FILE"));
         FEnvironment.remove(QStringLiteral("VELORA_RESTARTED"));
+        // The program's web service checks at start go to a loopback port where nothing listens.
+        ASSERT_TRUE(QDir(FDir.path()).mkpath(QStringLiteral("config/velora")));
+        QFile Registry(FDir.filePath(QStringLiteral("config/velora/registry.json")));
+        ASSERT_TRUE(Registry.open(QIODevice::WriteOnly));
+        Registry.write(R"({"Keys": {"Software\\velora\\Support": {"ServiceUrl": "http://127.0.0.1:9"}}})");
     }
 
     void TearDown() override

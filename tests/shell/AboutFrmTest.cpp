@@ -1,0 +1,95 @@
+#include "AboutFrm.h"
+
+#include "CallHttpThread.h"
+#include "HttpTestServer.h"
+#include "MainFrm.h"
+#include "ServiceTestSupport.h"
+#include "TestSupport.h"
+#include "VeloraConsts.h"
+#include "foundation/ModalTestSupport.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const auto* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TPrivateEnvironment("offscreen"));
+
+class AboutFrmTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetServiceSetting("ServiceUrl", FServer.Url()); }
+    void TearDown() override { EndModalActions(); }
+
+    QByteArray FReply;
+    THttpTestServer FServer{[this](const THttpTestRequest&) { return THttpTestReply{200, FReply, {}}; }};
+};
+
+} // namespace
+
+TEST_F(AboutFrmTest, InstallCountShownOnceTheServiceReports)
+{
+    const struct {
+        const char* Name;
+        QByteArray Reply;
+        QString Count; // empty: the line stays hidden
+    } Cases[] = {
+        {"a count", "<info><SetupCount>12345</SetupCount></info>", QStringLiteral(u"装机量: 12345")},
+        {"other letter case", "<info><setupcount>7</setupcount></info>", QStringLiteral(u"装机量: 7")},
+        {"markup stays text", "<info><SetupCount>&lt;b&gt;9&lt;/b&gt;</SetupCount></info>",
+         QStringLiteral(u"装机量: <b>9</b>")},
+        {"no count", "<info><Other>1</Other></info>", QString()},
+        {"an empty reply", "", QString()},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        FReply = Case.Reply;
+        FServer.Requests.clear();
+        std::unique_ptr<TAboutForm> Form(QVCreate<TAboutForm>(nullptr));
+        ASSERT_TRUE(WaitFor([] { return TCallHttpThread::Running() == 0; }));
+        ASSERT_EQ(FServer.Requests.size(), 1);
+        EXPECT_TRUE(FServer.Requests[0].Target.startsWith("/velora/getinfo.php?version="));
+        EXPECT_EQ(QueryValue(FServer.Requests[0].Target, "machinecode").size(), 35);
+        EXPECT_EQ(Form->lblSetupCount->isVisibleTo(Form.get()), !Case.Count.isEmpty());
+        if (!Case.Count.isEmpty()) {
+            EXPECT_EQ(Form->lblSetupCount->text(), Case.Count);
+            EXPECT_EQ(Form->lblSetupCount->textFormat(), Qt::PlainText);
+        }
+    }
+}
+
+TEST_F(AboutFrmTest, TitleVersionAndLinks)
+{
+    SetServiceSetting("HomePage", QStringLiteral("https://example.org/home"));
+    std::unique_ptr<TAboutForm> Form(QVCreate<TAboutForm>(nullptr));
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral(u"关于 ") + AppStr().GetAppTitle());
+    EXPECT_EQ(Form->lblAppTitle->text(), AppStr().GetAppTitle());
+    EXPECT_TRUE(Form->lblCurrentVersion->text().contains(
+        QRegularExpression(QStringLiteral(u"^版本: \\d+\\.\\d+\\.\\d+\\.\\d+$"))))
+        << Form->lblCurrentVersion->text().toStdString();
+    EXPECT_EQ(Form->lblHomePage->text(), QStringLiteral("https://example.org/home"));
+    EXPECT_EQ(Form->lblAppTitle->font().pointSize(), 24);
+    EXPECT_TRUE(Form->btnOk->isVisibleTo(Form.get()));
+    EXPECT_FALSE(Form->btnCancel->isVisibleTo(Form.get()));
+    ASSERT_TRUE(WaitFor([] { return TCallHttpThread::Running() == 0; }));
+}
+
+TEST_F(AboutFrmTest, RingMenuOpensTheDialogAndClosingItEarlyIsSafe)
+{
+    std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
+    ASSERT_TRUE(Ring->acAbout->isEnabled());
+    bool Shown = false;
+    WhenModal<TAboutForm>([&Shown](TAboutForm* AForm) {
+        Shown = true;
+        // Closed before the count can arrive: the reply must not reach the freed dialog.
+        AForm->btnOk->click();
+    });
+    Ring->acAbout->trigger();
+    EXPECT_TRUE(Shown);
+    EXPECT_TRUE(WaitFor([] { return TCallHttpThread::Running() == 0; }));
+}
