@@ -16,6 +16,7 @@ clang libclang-rt-14-dev
 xvfb xauth x11-utils openbox picom fonts-wqy-microhei
 pulseaudio ffmpeg
 locales
+libreoffice-impress libreoffice-dev
 "
 
 missing=""

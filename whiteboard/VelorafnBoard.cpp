@@ -1,6 +1,5 @@
-#include "Velorafn.h"
-
 #include "VeloraInfos.h"
+#include "Velorafn.h"
 #include "WBController.h"
 
 void TVelorafn::ApplyCanvasInfo(TWBController* AController, const TWBCanvasInfo* AInfo)

@@ -1,11 +1,10 @@
 #include "WBController.h"
 
-#include "WBControllerLayers.h"
-
 #include "GPGraphics.h"
 #include "QVBitmap.h"
-#include "Velorafn.h"
 #include "VeloraInfos.h"
+#include "Velorafn.h"
+#include "WBControllerLayers.h"
 
 #include <QCursor>
 
@@ -13,12 +12,6 @@
 #include <cmath>
 
 namespace {
-
-// A settings colour (ARGB) as the platform's RGB colour.
-TColor ARGBToColorRef(TGPColor AColor)
-{
-    return TColor((AColor >> 16 & 0xFF) | (AColor & 0xFF00) | (AColor & 0xFF) << 16);
-}
 
 bool IsTwoPointTool(TWBTool ATool)
 {
@@ -191,16 +184,36 @@ void TWBController::CreateToolMeta()
 {
     DrawingMeta.reset();
     switch (Tool) {
-    case wtNormalPen: DrawingMeta = std::make_unique<TNormalPenMeta>(); break;
-    case wtAlphaPen: DrawingMeta = std::make_unique<TAlphaPenMeta>(); break;
-    case wtPaiPen: DrawingMeta = std::make_unique<TPaiPenMeta>(); break;
-    case wtBeeline: DrawingMeta = std::make_unique<TBeelineMeta>(); break;
-    case wtDashBeeline: DrawingMeta = std::make_unique<TDashBeelineMeta>(); break;
-    case wtArrowLine: DrawingMeta = std::make_unique<TArrowLineMeta>(); break;
-    case wtLengthArrowLine: DrawingMeta = std::make_unique<TLengthArrowLineMeta>(); break;
-    case wtPolyline: DrawingMeta = std::make_unique<TPolylineMeta>(); break;
-    case wtRectangle: DrawingMeta = std::make_unique<TRectangeLineMeta>(); break;
-    case wtEllipse: DrawingMeta = std::make_unique<TEllipseLineMeta>(); break;
+    case wtNormalPen:
+        DrawingMeta = std::make_unique<TNormalPenMeta>();
+        break;
+    case wtAlphaPen:
+        DrawingMeta = std::make_unique<TAlphaPenMeta>();
+        break;
+    case wtPaiPen:
+        DrawingMeta = std::make_unique<TPaiPenMeta>();
+        break;
+    case wtBeeline:
+        DrawingMeta = std::make_unique<TBeelineMeta>();
+        break;
+    case wtDashBeeline:
+        DrawingMeta = std::make_unique<TDashBeelineMeta>();
+        break;
+    case wtArrowLine:
+        DrawingMeta = std::make_unique<TArrowLineMeta>();
+        break;
+    case wtLengthArrowLine:
+        DrawingMeta = std::make_unique<TLengthArrowLineMeta>();
+        break;
+    case wtPolyline:
+        DrawingMeta = std::make_unique<TPolylineMeta>();
+        break;
+    case wtRectangle:
+        DrawingMeta = std::make_unique<TRectangeLineMeta>();
+        break;
+    case wtEllipse:
+        DrawingMeta = std::make_unique<TEllipseLineMeta>();
+        break;
     case wtEraser: {
         auto Eraser = std::make_unique<TEraserMeta>();
         Eraser->GetPen()->SetColor(BgColor);
@@ -216,7 +229,8 @@ void TWBController::CreateToolMeta()
         return;
     }
     case wtSelect:
-    case wtHand: return;
+    case wtHand:
+        return;
     }
     auto* Pen = static_cast<TBasePenMeta*>(DrawingMeta.get());
     Pen->GetPen()->SetColor(PenColor);
@@ -229,7 +243,8 @@ void TWBController::TintWebPicture(TGraphicMeta* AMeta, const QString& AFileName
 {
     AMeta->SetIsWebPicture(TVelorafn::IsWebPicture(AFileName));
     if (AMeta->GetIsWebPicture())
-        TintBitmap(AMeta->GetGraphic(), ARGBToColorRef(AppInfo().GetWBCanvasInfo()->GetWebPictureColor()));
+        TintBitmap(AMeta->GetGraphic(),
+                   TColor(ARGBToColorRef(AppInfo().GetWBCanvasInfo()->GetWebPictureColor())));
 }
 
 void TWBController::ToolMouseDown(TGPPointF AP, int AX, int AY)
@@ -259,11 +274,19 @@ void TWBController::MouseMove(Qt::KeyboardModifiers AShift, int AX, int AY)
     float Y = float(AY);
     ClientToPage(X, Y);
     switch (DragMode) {
-    case wdmMove: MoveSelection({X, Y}); return;
-    case wdmResize: ResizeSelection({X, Y}); return;
-    case wdmRotate: RotateSelection({X, Y}); return;
-    case wdmCenter: return;
-    case wdmNone: break;
+    case wdmMove:
+        MoveSelection({X, Y});
+        return;
+    case wdmResize:
+        ResizeSelection({X, Y});
+        return;
+    case wdmRotate:
+        RotateSelection({X, Y});
+        return;
+    case wdmCenter:
+        return;
+    case wdmNone:
+        break;
     }
     ToolMouseMove({X, Y}, AX, AY);
 }
@@ -271,7 +294,9 @@ void TWBController::MouseMove(Qt::KeyboardModifiers AShift, int AX, int AY)
 void TWBController::ToolMouseMove(TGPPointF AP, int AX, int AY)
 {
     switch (Tool) {
-    case wtSelect: UpdateHover(AP); return;
+    case wtSelect:
+        UpdateHover(AP);
+        return;
     case wtHand: {
         DoSetCursor(crHandPoint);
         if (!LeftDown)
@@ -295,7 +320,8 @@ void TWBController::ToolMouseMove(TGPPointF AP, int AX, int AY)
         EraserPos = {AX, AY};
         DrawEraserCircle();
         return;
-    default: break;
+    default:
+        break;
     }
     DoSetCursor(Tool == wtGraphic ? crWBRectangle : crWBNormalPen);
     if (!LeftDown || !DrawingMeta)
@@ -357,8 +383,12 @@ void TWBController::ToolMouseUp()
     case wtNormalPen:
     case wtAlphaPen:
     case wtPaiPen:
-    case wtPolyline: Commits = Count >= 2; break;
-    case wtEraser: Commits = Count >= 2 && CurrentPage()->GetMetas()->Count() > 0; break;
+    case wtPolyline:
+        Commits = Count >= 2;
+        break;
+    case wtEraser:
+        Commits = Count >= 2 && CurrentPage()->GetMetas()->Count() > 0;
+        break;
     case wtGraphic: {
         // An empty picture would stand on the page as an invisible frame.
         const TGPRectF Bounds = DrawingMeta->GetPoints()->Bounds();
@@ -367,8 +397,11 @@ void TWBController::ToolMouseUp()
         break;
     }
     case wtSelect:
-    case wtHand: break;
-    default: Commits = Count == 2; break;
+    case wtHand:
+        break;
+    default:
+        Commits = Count == 2;
+        break;
     }
     if (Commits)
         Commit();
@@ -396,22 +429,36 @@ void TWBController::Commit()
 void TWBController::CancelDrag()
 {
     DrawingMeta.reset();
+    // A picture half moved, resized or turned goes back to where the drag found it.
+    if (PendingReUndo)
+        PendingReUndo->Undo();
     PendingReUndo.reset();
     DragMode = wdmNone;
     LeftDown = false;
-    FLayers->EndDrag();
+    FLayers->Clear();
 }
 
 void TWBController::KeyDown(int AKey, Qt::KeyboardModifiers AShift)
 {
     QPoint Step;
     switch (AKey) {
-    case Qt::Key_Left: Step = {-1, 0}; break;
-    case Qt::Key_Right: Step = {1, 0}; break;
-    case Qt::Key_Up: Step = {0, -1}; break;
-    case Qt::Key_Down: Step = {0, 1}; break;
-    case Qt::Key_Delete: DeleteSelection(); return;
-    default: return;
+    case Qt::Key_Left:
+        Step = {-1, 0};
+        break;
+    case Qt::Key_Right:
+        Step = {1, 0};
+        break;
+    case Qt::Key_Up:
+        Step = {0, -1};
+        break;
+    case Qt::Key_Down:
+        Step = {0, 1};
+        break;
+    case Qt::Key_Delete:
+        DeleteSelection();
+        return;
+    default:
+        return;
     }
     // The surface then sees an ordinary move, so a drag goes on by a pixel.
     if (LeftDown || RightDown)

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "QVVclColor.h"
 #include "WBControllerHost.h"
 #include "WBFile.h"
 #include "WBTools.h"
-
-#include "QVVclColor.h"
 
 #include <QImage>
 #include <QPoint>

@@ -1,14 +1,14 @@
-#include "WBController.h"
-#include "WBControllerLayers.h"
-
 #include "GPGraphics.h"
 #include "IconsFrm.h"
 #include "QVBitmap.h"
 #include "QVGDIPStock.h"
 #include "Velorafn.h"
+#include "WBController.h"
+#include "WBControllerLayers.h"
 
 #include <QFont>
 #include <QPainter>
+#include <QTransform>
 
 #include <cmath>
 
@@ -36,6 +36,19 @@ QRect StrokeRect(const TWBPage* APage, const TGPRectF& ABounds, float APenWidth)
         .toAlignedRect();
 }
 
+// The client pixels that an object may cover, turned as it is drawn.
+QRect ClientBounds(const TWBPage* APage, const TWBMeta* AMeta)
+{
+    const TGPRectF B = AMeta->GetPoints()->Bounds();
+    const TGPPointF C = AMeta->GetCenter();
+    QTransform Transform;
+    Transform.translate(APage->GetOffsetX(), APage->GetOffsetY());
+    Transform.translate(C.X, C.Y);
+    Transform.rotate(AMeta->GetAngle());
+    Transform.translate(-C.X, -C.Y);
+    return Transform.mapRect(QRectF(B.X, B.Y, B.Width, B.Height)).toAlignedRect().adjusted(-2, -2, 2, 2);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -52,23 +65,34 @@ void TWBController::TPageLayers::EndDrag()
 {
     FBelow = QImage();
     FAbove = QImage();
+    FStill = QImage();
     FMovingKey = {};
     FMoving = nullptr;
 }
 
-TWBController::TPageLayers::TKey TWBController::TPageLayers::KeyOf(const QRect& ARect, const TWBPage* APage)
+TWBController::TPageLayers::TKey TWBController::TPageLayers::KeyOf(const QRect& ARect, const TWBPage* APage,
+                                                                   const TUnder& AUnder)
 {
-    return {APage, QPointF(APage->GetOffsetX(), APage->GetOffsetY()), ARect, APage->GetMetas()->Count(),
-            APage->ReUndoMgr()->Current()};
+    return {APage,
+            QPointF(APage->GetOffsetX(), APage->GetOffsetY()),
+            ARect,
+            APage->GetMetas()->Count(),
+            APage->ReUndoMgr()->Current(),
+            AUnder};
 }
 
 QImage TWBController::TPageLayers::DrawLayer(const QRect& ARect, const TWBPage* APage,
-                                             const std::vector<TWBMeta*>& AItems)
+                                             const std::vector<TWBMeta*>& AItems, const TUnder* AUnder)
 {
     QImage Layer(ARect.size(), QImage::Format_ARGB32_Premultiplied);
     if (Layer.isNull())
         return Layer;
     Layer.fill(Qt::transparent);
+    if (AUnder && AUnder->Paint) {
+        QPainter Painter(&Layer);
+        Painter.translate(-ARect.topLeft());
+        AUnder->Paint(Painter, ARect);
+    }
     // A page of references draws them as the page would, erasers cutting what lies before them.
     TWBPage Scratch;
     Scratch.GetMetas()->SetOwnsObjects(false);
@@ -77,30 +101,45 @@ QImage TWBController::TPageLayers::DrawLayer(const QRect& ARect, const TWBPage* 
     QPainter Painter(&Layer);
     TGPGraphics Graphics(&Painter);
     Graphics.SetSmoothingMode(SmoothingModeAntiAlias);
-    Graphics.TranslateTransform(APage->GetOffsetX() - float(ARect.x()), APage->GetOffsetY() - float(ARect.y()));
+    Graphics.TranslateTransform(APage->GetOffsetX() - float(ARect.x()),
+                                APage->GetOffsetY() - float(ARect.y()));
     Scratch.DrawMetas(Graphics);
     return Layer;
 }
 
-void TWBController::TPageLayers::DrawPage(QPainter& APainter, const QRect& ARect, TWBPage* APage)
+void TWBController::TPageLayers::PutLayer(QPainter& APainter, const QRect& ARect, const QImage& ALayer,
+                                          bool AOpaque)
 {
-    const TKey Key = KeyOf(ARect, APage);
+    if (!AOpaque) {
+        APainter.drawImage(ARect.topLeft(), ALayer);
+        return;
+    }
+    const QPainter::CompositionMode Mode = APainter.compositionMode();
+    APainter.setCompositionMode(QPainter::CompositionMode_Source);
+    APainter.drawImage(ARect.topLeft(), ALayer);
+    APainter.setCompositionMode(Mode);
+}
+
+void TWBController::TPageLayers::DrawPage(QPainter& APainter, const QRect& ARect, TWBPage* APage,
+                                          const TUnder& AUnder)
+{
+    const TKey Key = KeyOf(ARect, APage, AUnder);
     if (FPage.isNull() || !(Key == FPageKey)) {
         const TMetaList* Metas = APage->GetMetas();
         std::vector<TWBMeta*> Items;
         Items.reserve(size_t(Metas->Count()));
         for (int I = 0; I < Metas->Count(); ++I)
             Items.push_back(Metas->GetItem(I));
-        FPage = DrawLayer(ARect, APage, Items);
+        FPage = DrawLayer(ARect, APage, Items, &AUnder);
         FPageKey = Key;
     }
-    APainter.drawImage(ARect.topLeft(), FPage);
+    PutLayer(APainter, ARect, FPage, AUnder.Fill);
 }
 
 void TWBController::TPageLayers::DrawPageMoving(QPainter& APainter, const QRect& ARect, TWBPage* APage,
-                                                TWBMeta* AMoving)
+                                                TWBMeta* AMoving, const TUnder& AUnder)
 {
-    const TKey Key = KeyOf(ARect, APage);
+    const TKey Key = KeyOf(ARect, APage, AUnder);
     if (FMoving != AMoving || !(Key == FMovingKey) || FBelow.isNull()) {
         const TMetaList* Metas = APage->GetMetas();
         const int Index = Metas->IndexOf(AMoving);
@@ -114,18 +153,31 @@ void TWBController::TPageLayers::DrawPageMoving(QPainter& APainter, const QRect&
             if (I > Index)
                 Above.push_back(Meta);
         }
-        FBelow = DrawLayer(ARect, APage, Below);
-        FAbove = DrawLayer(ARect, APage, Above);
+        FBelow = DrawLayer(ARect, APage, Below, &AUnder);
+        FAbove = DrawLayer(ARect, APage, Above, nullptr);
+        FStill = QImage();
+        if (AUnder.Fill) {
+            FStill = FBelow.copy();
+            QPainter Painter(&FStill);
+            Painter.drawImage(0, 0, FAbove);
+        }
         FMoving = AMoving;
         FMovingKey = Key;
     }
-    APainter.drawImage(ARect.topLeft(), FBelow);
+    APainter.save();
+    if (!FStill.isNull()) {
+        // The layers are put together again only where the object stands now.
+        PutLayer(APainter, ARect, FStill, true);
+        APainter.setClipRect(ClientBounds(APage, AMoving), Qt::IntersectClip);
+    }
+    PutLayer(APainter, ARect, FBelow, AUnder.Fill);
     {
         TGPGraphics Graphics(&APainter);
         PreparePage(Graphics, APage);
         DrawMeta(Graphics, AMoving);
     }
     APainter.drawImage(ARect.topLeft(), FAbove);
+    APainter.restore();
 }
 
 void TWBController::TPageLayers::DrawMeta(TGPGraphics& AGraphics, TWBMeta* AMeta)
@@ -140,22 +192,33 @@ void TWBController::TPageLayers::DrawMeta(TGPGraphics& AGraphics, TWBMeta* AMeta
 void TWBController::Paint(QPainter& APainter, const QRect& ARect, bool AFillBackground, bool AShowPageNumber)
 {
     PurgeSelection();
-    if (AFillBackground)
-        APainter.fillRect(ARect, RGBOf(BgColor));
-    // Before the page, so that objects cover it.
-    if (AShowPageNumber)
-        DrawPageNumber(APainter, ARect);
+    const QFont Font = APainter.font();
+    TPageLayers::TUnder Under;
+    Under.Paint = [&](QPainter& APainter, const QRect& ARect) {
+        if (AFillBackground)
+            APainter.fillRect(ARect, RGBOf(BgColor));
+        // Before the page, so that objects cover it.
+        if (AShowPageNumber) {
+            APainter.setFont(Font);
+            DrawPageNumber(APainter, ARect);
+        }
+    };
+    Under.BgColor = BgColor;
+    Under.Fill = AFillBackground;
+    Under.Number = AShowPageNumber;
+    Under.PageCount = WBFile->GetPages()->Count();
     TWBPage* Page = CurrentPage();
     TWBMeta* Moving = DragMode >= wdmMove && DragMode <= wdmRotate ? FirstSelected() : nullptr;
     if (DrawingMeta && Tool == wtEraser) {
         // The stroke so far cuts the objects, so the page is drawn whole.
+        Under.Paint(APainter, ARect);
         TGPGraphics Graphics(&APainter);
         PreparePage(Graphics, Page);
         Page->DrawMetas(Graphics, DrawingMeta.get());
     } else if (Moving) {
-        FLayers->DrawPageMoving(APainter, ARect, Page, Moving);
+        FLayers->DrawPageMoving(APainter, ARect, Page, Moving, Under);
     } else {
-        FLayers->DrawPage(APainter, ARect, Page);
+        FLayers->DrawPage(APainter, ARect, Page, Under);
         if (DrawingMeta) {
             TGPGraphics Graphics(&APainter);
             PreparePage(Graphics, Page);
@@ -176,7 +239,8 @@ void TWBController::DrawPageNumber(QPainter& APainter, const QRect& ARect)
     APainter.setFont(Font);
     APainter.setPen(RGBOf(~BgColor));
     APainter.setBrush(Qt::NoBrush);
-    APainter.drawText(ARect.adjusted(8, 8, -8, -8), Qt::AlignRight | Qt::AlignBottom | Qt::TextSingleLine, Text);
+    APainter.drawText(ARect.adjusted(8, 8, -8, -8), Qt::AlignRight | Qt::AlignBottom | Qt::TextSingleLine,
+                      Text);
     APainter.restore();
 }
 
@@ -317,6 +381,8 @@ void TWBController::SetPicFile(const QString& AValue)
         PicBitmap->Clear();
     PicFile = AValue;
     if (auto* Graphic = dynamic_cast<TGraphicMeta*>(DrawingMeta.get())) {
+        // Assigning an empty picture would change nothing.
+        Graphic->GetGraphic()->Clear();
         Graphic->GetGraphic()->Assign(PicBitmap.get());
         TintWebPicture(Graphic, PicFile);
     }

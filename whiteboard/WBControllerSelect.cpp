@@ -11,18 +11,26 @@ namespace {
 TCursor HoverCursor(TWBHitCode ACode)
 {
     switch (ACode) {
-    case whBody: return crSizeAll;
+    case whBody:
+        return crSizeAll;
     case whTopLeft:
-    case whBottomRight: return crSizeNWSE;
+    case whBottomRight:
+        return crSizeNWSE;
     case whTop:
-    case whBottom: return crSizeNS;
+    case whBottom:
+        return crSizeNS;
     case whTopRight:
-    case whBottomLeft: return crSizeNESW;
+    case whBottomLeft:
+        return crSizeNESW;
     case whRight:
-    case whLeft: return crSizeWE;
-    case whRotate: return crWBRotate;
-    case whCenter: return crHandPoint;
-    case whNone: break;
+    case whLeft:
+        return crSizeWE;
+    case whRotate:
+        return crWBRotate;
+    case whCenter:
+        return crHandPoint;
+    case whNone:
+        break;
     }
     return crDefault;
 }
@@ -53,9 +61,15 @@ std::array<TGPRectF, 10> TWBController::GetHandleRects(const TGPRectF& AFrame)
     const float Y = AFrame.Y;
     const float W = AFrame.Width;
     const float H = AFrame.Height;
-    const TGPPointF Points[10] = {{X, Y},         {X + W / 2, Y},     {X + W, Y},
-                                  {X + W, Y + H / 2}, {X + W, Y + H},     {X + W / 2, Y + H},
-                                  {X, Y + H},     {X, Y + H / 2},     {X + W + 64, Y + H / 2},
+    const TGPPointF Points[10] = {{X, Y},
+                                  {X + W / 2, Y},
+                                  {X + W, Y},
+                                  {X + W, Y + H / 2},
+                                  {X + W, Y + H},
+                                  {X + W / 2, Y + H},
+                                  {X, Y + H},
+                                  {X, Y + H / 2},
+                                  {X + W + 64, Y + H / 2},
                                   {X + W / 2, Y + H / 2}};
     std::array<TGPRectF, 10> Result;
     for (size_t I = 0; I < 10; ++I)
@@ -152,8 +166,11 @@ void TWBController::SelectMouseDown(TGPPointF AP)
         PendingReUndo = std::move(Record);
         return;
     }
-    case whCenter: DragMode = wdmCenter; return;
-    default: break;
+    case whCenter:
+        DragMode = wdmCenter;
+        return;
+    default:
+        break;
     }
     const TWBMeta* Meta = FirstSelected();
     DragMode = wdmResize;

@@ -81,19 +81,27 @@ QCursor RotateCursor()
 QCursor BoardCursor(TCursor ACursor)
 {
     // Made at first use and kept to the end: pixmaps must not be freed after the application.
-    static const auto* Board = new std::array<QCursor, 4>{PenCursor(), RectangleCursor(), EraserCursor(),
-                                                          RotateCursor()};
+    static const auto* Board =
+        new std::array<QCursor, 4>{PenCursor(), RectangleCursor(), EraserCursor(), RotateCursor()};
     switch (ACursor) {
     case crWBNormalPen:
     case crWBRectangle:
     case crWBErasePen:
-    case crWBRotate: return (*Board)[size_t(ACursor - 1)];
-    case crSizeNESW: return Qt::SizeBDiagCursor;
-    case crSizeNS: return Qt::SizeVerCursor;
-    case crSizeNWSE: return Qt::SizeFDiagCursor;
-    case crSizeWE: return Qt::SizeHorCursor;
-    case crHandPoint: return Qt::PointingHandCursor;
-    case crSizeAll: return Qt::SizeAllCursor;
-    default: return Qt::ArrowCursor;
+    case crWBRotate:
+        return (*Board)[size_t(ACursor - 1)];
+    case crSizeNESW:
+        return Qt::SizeBDiagCursor;
+    case crSizeNS:
+        return Qt::SizeVerCursor;
+    case crSizeNWSE:
+        return Qt::SizeFDiagCursor;
+    case crSizeWE:
+        return Qt::SizeHorCursor;
+    case crHandPoint:
+        return Qt::PointingHandCursor;
+    case crSizeAll:
+        return Qt::SizeAllCursor;
+    default:
+        return Qt::ArrowCursor;
     }
 }

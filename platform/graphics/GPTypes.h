@@ -40,6 +40,21 @@ constexpr TGPColor MakeColor(std::uint8_t A, std::uint8_t R, std::uint8_t G, std
     return TGPColor(A) << 24 | TGPColor(R) << 16 | TGPColor(G) << 8 | TGPColor(B);
 }
 
+// A Windows colour value: red in the low byte, no alpha.
+using TColorRef = std::uint32_t;
+
+// The alpha is dropped.
+constexpr TColorRef ARGBToColorRef(TGPColor AColor)
+{
+    return (AColor >> 16 & 0xFF) | (AColor & 0xFF00) | (AColor & 0xFF) << 16;
+}
+
+// Opaque.
+constexpr TGPColor ColorRefToARGB(TColorRef AColor)
+{
+    return MakeColor(255, AColor & 0xFF, AColor >> 8 & 0xFF, AColor >> 16 & 0xFF);
+}
+
 constexpr TGPColor aclBlack = 0xFF000000;
 constexpr TGPColor aclWhite = 0xFFFFFFFF;
 constexpr TGPColor aclGray = 0xFF808080;

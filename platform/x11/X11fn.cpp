@@ -305,6 +305,17 @@ bool TX11fn::SetSkipTaskbar(quint32 AWindow)
     return true;
 }
 
+bool TX11fn::ActivateWindow(quint32 AWindow)
+{
+    xcb_connection_t* C = Connection();
+    if (!C || AWindow == 0)
+        return false;
+    // Source 2: a pager, which window managers obey without focus-stealing checks.
+    SendToRoot(C, AWindow, InternAtom(C, "_NET_ACTIVE_WINDOW"), {2u, XCB_CURRENT_TIME, 0, 0, 0});
+    xcb_flush(C);
+    return true;
+}
+
 bool TX11fn::HasWmState(quint32 AWindow, const char* AStateName)
 {
     xcb_connection_t* C = Connection();

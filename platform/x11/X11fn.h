@@ -47,6 +47,8 @@ public:
     static bool WantsFrame(quint32 AWindow);
     // Keeps the window off the task bar and the pager (_NET_WM_STATE_SKIP_TASKBAR, _SKIP_PAGER).
     static bool SetSkipTaskbar(quint32 AWindow);
+    // Asks the window manager to activate the window and raise it (_NET_ACTIVE_WINDOW, as a pager would).
+    static bool ActivateWindow(quint32 AWindow);
     // Whether _NET_WM_STATE holds the named state, e.g. "_NET_WM_STATE_SKIP_TASKBAR".
     static bool HasWmState(quint32 AWindow, const char* AStateName);
     // Raises the window of any client and gives it the focus, as a pager would ask the window manager.

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "GPTypes.h"
+#include "Presentation.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+// The program's whole knowledge of the presentation program: its windows, whether it is installed or
+// running, and the running show's pointer, pen colour and pages. Class methods only. Pointer types are
+// the published slide-show pointer values; colours cross this boundary as COLORREF values.
+class TPPTInfo {
+public:
+    enum : int { pptNone, pptArrow, pptPen, pptAlwaysHidden, pptAutoArrow, pptEraser };
+
+    TPPTInfo() = delete;
+
+    // 0 without a running show or when the program does not answer.
+    static int GetPointerType();
+    static void SetArrowPointer();
+    static void SetPenPointer();
+    static void SetEraserPointer();
+    static TColorRef GetPenColor();
+    static void SetPenColor(TColorRef AColor);
+    // The show's first slide, next effect and previous effect, sent to the show itself.
+    static void SendHomeKey();
+    static void SendPageDownKey();
+    static void SendPageUpKey();
+
+    // The program's editor window.
+    static bool IsPowerPointWindow(quint32 AWindow);
+    static bool IsPowerPointProcess(quint32 AWindow);
+    static bool IsSlideShowWindow(quint32 AWindow);
+
+    // Installed, found without starting it.
+    static bool CanCreatePowerPoint();
+    static bool IsPowerPointRunning();
+    // In front; started when it does not run.
+    static bool ShowPowerPoint();
+    // Read-only, in the program; it is started with what it needs to be driven from here.
+    static bool OpenPresentation(const QString& AFileName);
+    static bool StartSlideShow();
+
+    // The presentation program behind these methods, made on first use; tests put a scripted one in
+    // (null goes back to the real one).
+    static IPresentation& Presentation();
+    static void SetPresentation(std::unique_ptr<IPresentation> APresentation);
+
+private:
+    static void SetPointerType(int AType);
+};

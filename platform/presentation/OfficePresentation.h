@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Presentation.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class TOfficeHelperClient;
+
+// LibreOffice Impress as the presentation program, driven through the office helper (velora-office).
+// The office listens for the helper on a named pipe of the user's: the program passes the accept argument
+// when it starts the office itself, and it writes the same setting into the user's office profile while
+// the office is not running, so that an office the user starts later listens too.
+class TOfficePresentation : public IPresentation {
+public:
+    // An empty helper path means "velora-office" beside the program.
+    explicit TOfficePresentation(QString AHelperPath = {}, QString APipeName = QStringLiteral("velora"));
+    ~TOfficePresentation() override;
+
+    bool IsInstalled() override;
+    bool IsRunning() override;
+    bool BringToFront() override;
+    bool Open(const QString& AFileName) override;
+    bool StartShow() override;
+    bool GetShow(TPresentationShow& AShow) override;
+    bool SetPointer(TPresentationPointer APointer) override;
+    bool SetPenColor(quint32 ARGB) override;
+    bool GotoFirst() override;
+    bool NextEffect() override;
+    bool PreviousEffect() override;
+
+    // The time-out of every request; the show's start waits for the office to build its window, which
+    // a slow machine may not do in time (the show then still comes up, reported as not started).
+    void SetTimeout(int ATimeout) { FTimeout = ATimeout; }
+    TOfficeHelperClient& Helper();
+    // "pipe,name=...;urp;StarOffice.ComponentContext": the accept argument and the profile's setting.
+    QString Connection() const;
+
+    // The installed office's program folder (soffice.bin and the slide-show library); empty when none.
+    static QString ProgramFolder();
+    // The office processes of this user.
+    static QList<qint64> OfficeProcesses();
+    // The user's office settings file (registrymodifications.xcu).
+    static QString ProfileSettingsFile();
+    // Adds the connection setting to an existing profile that lacks one; only while no office runs,
+    // because the office rewrites the file when it ends. True when the profile has the setting.
+    bool EnsureProfileListens();
+    // Adds the setting to the text of a settings file; false when it has one already (the user's own is
+    // kept) or is no settings file.
+    static bool AddConnectionSetting(QByteArray& ASettings, const QString& AConnection);
+
+private:
+    QString FHelperPath;
+    QString FPipeName;
+    int FTimeout = 3000;
+    std::unique_ptr<TOfficeHelperClient> FHelper;
+
+    bool Command(const char* ACommand, int ATimeout);
+    bool StartOffice(const QStringList& AArguments);
+};

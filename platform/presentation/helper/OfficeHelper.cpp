@@ -1,0 +1,314 @@
+// The office helper: drives the presentation program over UNO for the main program, one JSON object per
+// line on standard input, one answer per line on standard output. It runs apart from the program because
+// a UNO call into a hung office cannot be cancelled; the program kills this process instead.
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/presentation/XPresentation2.hpp>
+#include <com/sun/star/presentation/XPresentationSupplier.hpp>
+#include <com/sun/star/presentation/XSlideShow.hpp>
+#include <com/sun/star/presentation/XSlideShowController.hpp>
+#include <com/sun/star/uno/Exception.hpp>
+#include <com/sun/star/uno/RuntimeException.hpp>
+#include <cppuhelper/bootstrap.hxx>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <thread>
+
+using namespace com::sun::star;
+using com::sun::star::uno::Reference;
+using com::sun::star::uno::UNO_QUERY;
+using com::sun::star::uno::UNO_QUERY_THROW;
+using rtl::OUString;
+
+namespace {
+
+// The default eraser of the office's engine is too small to hit a pen stroke.
+constexpr sal_Int32 EraserSize = 400;
+
+enum TMode { mArrow, mPen, mEraser };
+
+struct TFailure {
+    QString Error;
+};
+
+OUString ToOUString(const QString& AText)
+{
+    return OUString(reinterpret_cast<const sal_Unicode*>(AText.utf16()), AText.size());
+}
+
+QString ToQString(const OUString& AText)
+{
+    return QString(reinterpret_cast<const QChar*>(AText.getStr()), AText.getLength());
+}
+
+class TOffice {
+public:
+    explicit TOffice(QString AConnection) : FConnection(std::move(AConnection)) {}
+
+    QJsonObject Handle(const QJsonObject& ARequest);
+
+private:
+    QString FConnection;
+    Reference<uno::XComponentContext> FLocal;
+    Reference<frame::XDesktop2> FDesktop;
+    // The eraser cannot be read back from the show: the mode last set, for the controller it was set on.
+    Reference<presentation::XSlideShowController> FModeController;
+    TMode FMode = mPen;
+
+    void Connect();
+    Reference<presentation::XPresentation2> FindPresentation();
+    Reference<presentation::XPresentation2> ShowingPresentation();
+    Reference<presentation::XSlideShowController> RunningShow();
+    Reference<presentation::XSlideShowController> RequireShow();
+    TMode ModeOf(const Reference<presentation::XSlideShowController>& AController);
+    void SetMode(const Reference<presentation::XSlideShowController>& AController, TMode AMode);
+    void Open(const QString& AFileName, bool AShow);
+    void NextEffect(const Reference<presentation::XSlideShowController>& AController);
+    void Start(const Reference<presentation::XPresentation2>& APresentation);
+    QJsonObject State();
+    QJsonObject Run(const QString& ACommand, const QJsonObject& ARequest);
+};
+
+void TOffice::Connect()
+{
+    if (FDesktop.is())
+        return;
+    if (!FLocal.is())
+        FLocal = cppu::defaultBootstrap_InitialComponentContext();
+    Reference<bridge::XUnoUrlResolver> Resolver = bridge::UnoUrlResolver::create(FLocal);
+    try {
+        Reference<uno::XComponentContext> Context(
+            Resolver->resolve(ToOUString("uno:" + FConnection + ";StarOffice.ComponentContext")),
+            UNO_QUERY_THROW);
+        FDesktop = frame::Desktop::create(Context);
+    } catch (const uno::Exception&) {
+        throw TFailure{"not running"};
+    }
+}
+
+Reference<presentation::XPresentation2> TOffice::FindPresentation()
+{
+    // The document in front first, then any presentation that is open.
+    Reference<presentation::XPresentationSupplier> Current(FDesktop->getCurrentComponent(), UNO_QUERY);
+    if (Current.is())
+        return Reference<presentation::XPresentation2>(Current->getPresentation(), UNO_QUERY);
+    Reference<container::XEnumeration> Components = FDesktop->getComponents()->createEnumeration();
+    while (Components->hasMoreElements()) {
+        Reference<presentation::XPresentationSupplier> Supplier(Components->nextElement(), UNO_QUERY);
+        if (Supplier.is())
+            return Reference<presentation::XPresentation2>(Supplier->getPresentation(), UNO_QUERY);
+    }
+    return {};
+}
+
+Reference<presentation::XPresentation2> TOffice::ShowingPresentation()
+{
+    Reference<container::XEnumeration> Components = FDesktop->getComponents()->createEnumeration();
+    while (Components->hasMoreElements()) {
+        Reference<presentation::XPresentationSupplier> Supplier(Components->nextElement(), UNO_QUERY);
+        if (!Supplier.is())
+            continue;
+        Reference<presentation::XPresentation2> Presentation(Supplier->getPresentation(), UNO_QUERY);
+        if (!Presentation.is())
+            continue;
+        Reference<presentation::XSlideShowController> Controller = Presentation->getController();
+        if (Controller.is() && Controller->isRunning())
+            return Presentation;
+    }
+    return {};
+}
+
+Reference<presentation::XSlideShowController> TOffice::RunningShow()
+{
+    Reference<presentation::XPresentation2> Presentation = ShowingPresentation();
+    return Presentation.is() ? Presentation->getController()
+                             : Reference<presentation::XSlideShowController>();
+}
+
+Reference<presentation::XSlideShowController> TOffice::RequireShow()
+{
+    Reference<presentation::XSlideShowController> Controller = RunningShow();
+    if (!Controller.is())
+        throw TFailure{"no show"};
+    return Controller;
+}
+
+TMode TOffice::ModeOf(const Reference<presentation::XSlideShowController>& AController)
+{
+    if (!AController->getUsePen())
+        return mArrow;
+    return AController == FModeController && FMode == mEraser ? mEraser : mPen;
+}
+
+void TOffice::SetMode(const Reference<presentation::XSlideShowController>& AController, TMode AMode)
+{
+    switch (AMode) {
+    case mArrow:
+        AController->setUsePen(false);
+        break;
+    case mPen:
+        // The controller switches the engine back from the eraser to the pen.
+        AController->setUsePen(true);
+        break;
+    case mEraser: {
+        // Not in the controller's interface: the engine itself has the mode.
+        AController->setUsePen(true);
+        Reference<presentation::XSlideShow> Show = AController->getSlideShow();
+        if (!Show.is())
+            throw TFailure{"no show"};
+        Show->setProperty(
+            beans::PropertyValue("SwitchEraserMode", -1, uno::Any(true), beans::PropertyState_DIRECT_VALUE));
+        Show->setProperty(
+            beans::PropertyValue("EraseInk", -1, uno::Any(EraserSize), beans::PropertyState_DIRECT_VALUE));
+        break;
+    }
+    }
+    FModeController = AController;
+    FMode = AMode;
+}
+
+void TOffice::Start(const Reference<presentation::XPresentation2>& APresentation)
+{
+    if (!APresentation.is())
+        throw TFailure{"no presentation"};
+    APresentation->start();
+    // The show comes up a moment after start() returns; the program's time-out bounds the wait.
+    for (;;) {
+        Reference<presentation::XSlideShowController> Controller = APresentation->getController();
+        if (Controller.is() && Controller->isRunning())
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void TOffice::Open(const QString& AFileName, bool AShow)
+{
+    Reference<frame::XComponentLoader> Loader(FDesktop, UNO_QUERY_THROW);
+    // Read-only: a lock file left by a crash would otherwise ask a modal question that blocks the office.
+    uno::Sequence<beans::PropertyValue> Arguments(1);
+    Arguments.getArray()[0] =
+        beans::PropertyValue("ReadOnly", -1, uno::Any(true), beans::PropertyState_DIRECT_VALUE);
+    Reference<lang::XComponent> Document = Loader->loadComponentFromURL(
+        ToOUString(QUrl::fromLocalFile(AFileName).toString(QUrl::FullyEncoded)), "_default", 0, Arguments);
+    Reference<presentation::XPresentationSupplier> Supplier(Document, UNO_QUERY);
+    if (!Supplier.is())
+        throw TFailure{"not a presentation"};
+    if (AShow)
+        Start(Reference<presentation::XPresentation2>(Supplier->getPresentation(), UNO_QUERY));
+}
+
+void TOffice::NextEffect(const Reference<presentation::XSlideShowController>& AController)
+{
+    // The controller's next effect is lost while the engine has no handler for it (seen on a virtual
+    // display: the slide never moved); the engine says so, and then the next slide is what the user wants.
+    // Going back, the controller's previous effect did nothing there either, so it goes back a slide.
+    Reference<presentation::XSlideShow> Show = AController->getSlideShow();
+    if (!Show.is() || !Show->nextEffect())
+        AController->gotoNextSlide();
+}
+
+QJsonObject TOffice::State()
+{
+    QJsonObject Answer{{"ok", true}, {"show", false}};
+    Reference<presentation::XSlideShowController> Controller = RunningShow();
+    if (!Controller.is())
+        return Answer;
+    static const char* const ModeNames[] = {"arrow", "pen", "eraser"};
+    Answer["show"] = true;
+    Answer["slide"] = int(Controller->getCurrentSlideIndex());
+    Answer["slides"] = int(Controller->getSlideCount());
+    Answer["mode"] = ModeNames[ModeOf(Controller)];
+    Answer["colour"] = qint64(quint32(Controller->getPenColor()) & 0xFFFFFF);
+    return Answer;
+}
+
+QJsonObject TOffice::Run(const QString& ACommand, const QJsonObject& ARequest)
+{
+    Connect();
+    if (ACommand == "state")
+        return State();
+    if (ACommand == "open")
+        Open(ARequest["path"].toString(), ARequest["show"].toBool());
+    else if (ACommand == "start")
+        Start(FindPresentation());
+    else if (ACommand == "end") {
+        Reference<presentation::XPresentation2> Presentation = ShowingPresentation();
+        if (!Presentation.is())
+            throw TFailure{"no show"};
+        Presentation->end();
+    } else if (ACommand == "first")
+        RequireShow()->gotoFirstSlide();
+    else if (ACommand == "next")
+        NextEffect(RequireShow());
+    else if (ACommand == "previous")
+        RequireShow()->gotoPreviousSlide();
+    else if (ACommand == "arrow")
+        SetMode(RequireShow(), mArrow);
+    else if (ACommand == "pen")
+        SetMode(RequireShow(), mPen);
+    else if (ACommand == "eraser")
+        SetMode(RequireShow(), mEraser);
+    else if (ACommand == "colour") {
+        Reference<presentation::XSlideShowController> Controller = RequireShow();
+        const TMode Mode = ModeOf(Controller);
+        // Writing the colour switches the pen on; the mode the user had comes back after it.
+        Controller->setPenColor(sal_Int32(ARequest["value"].toInteger() & 0xFFFFFF));
+        if (Mode != mPen)
+            SetMode(Controller, Mode);
+    } else
+        throw TFailure{"unknown command"};
+    return QJsonObject{{"ok", true}};
+}
+
+QJsonObject TOffice::Handle(const QJsonObject& ARequest)
+{
+    QJsonObject Answer;
+    try {
+        Answer = Run(ARequest["cmd"].toString(), ARequest);
+    } catch (const TFailure& AFailure) {
+        Answer = QJsonObject{{"ok", false}, {"error", AFailure.Error}};
+    } catch (const uno::RuntimeException& AError) {
+        // Mostly the office going away (the bridge is disposed): the next request connects anew.
+        FDesktop.clear();
+        FModeController.clear();
+        Answer = QJsonObject{{"ok", false}, {"error", ToQString(AError.Message)}};
+    } catch (const uno::Exception& AError) {
+        Answer = QJsonObject{{"ok", false}, {"error", ToQString(AError.Message)}};
+    }
+    if (ARequest.contains("id"))
+        Answer["id"] = ARequest["id"];
+    return Answer;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The UNO runtime finds its types and services through this file of the office's installation.
+    setenv("URE_BOOTSTRAP", "vnd.sun.star.pathname:" OFFICE_PROGRAM_DIR "/fundamentalrc", 0);
+    TOffice Office(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("pipe,name=velora;urp"));
+    std::string Line;
+    while (std::getline(std::cin, Line)) {
+        const QJsonDocument Request = QJsonDocument::fromJson(QByteArray::fromStdString(Line));
+        const QJsonObject Answer = Request.isObject() ? Office.Handle(Request.object())
+                                                      : QJsonObject{{"ok", false}, {"error", "bad request"}};
+        std::cout << QJsonDocument(Answer).toJson(QJsonDocument::Compact).toStdString() << std::endl;
+    }
+    return 0;
+}

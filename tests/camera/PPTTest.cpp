@@ -1,0 +1,141 @@
+#include "PPT.h"
+
+#include "ScriptedPPT.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+struct TCallCase {
+    const char* name;
+    std::function<void()> Operation;
+    TPresentationPointer Before;
+    QStringList Calls;
+};
+
+TEST(PPTTest, PointerAndColourChangesReachTheShowInTheirOrder)
+{
+    const TCallCase Cases[] = {
+        {"arrow", [] { TPPTInfo::SetArrowPointer(); }, ppPen, {"GetShow", "SetPointer arrow"}},
+        {"pen passes through type 0",
+         [] { TPPTInfo::SetPenPointer(); },
+         ppArrow,
+         {"GetShow", "SetPointer arrow", "SetPointer pen"}},
+        {"pen while already the pen",
+         [] { TPPTInfo::SetPenPointer(); },
+         ppPen,
+         {"GetShow", "SetPointer arrow", "SetPointer pen"}},
+        {"eraser passes through type 0",
+         [] { TPPTInfo::SetEraserPointer(); },
+         ppPen,
+         {"GetShow", "SetPointer arrow", "SetPointer eraser"}},
+        {"colour passes through black",
+         [] { TPPTInfo::SetPenColor(0x0000FF); },
+         ppPen,
+         {"GetShow", "SetPenColor 000000", "SetPenColor ff0000"}},
+        {"first slide", [] { TPPTInfo::SendHomeKey(); }, ppArrow, {"GotoFirst"}},
+        {"next effect", [] { TPPTInfo::SendPageDownKey(); }, ppArrow, {"NextEffect"}},
+        {"previous effect", [] { TPPTInfo::SendPageUpKey(); }, ppArrow, {"PreviousEffect"}},
+    };
+    for (const TCallCase& Case : Cases) {
+        TScriptedPPT Script;
+        Script->Show.Pointer = Case.Before;
+        Case.Operation();
+        EXPECT_EQ(Script->Calls, Case.Calls) << Case.name;
+    }
+}
+
+TEST(PPTTest, NothingIsWrittenWithoutAShow)
+{
+    struct TNoShow {
+        const char* name;
+        bool Running;
+        bool Failing;
+    };
+    for (const TNoShow Situation : {TNoShow{"no show", true, false}, TNoShow{"not running", false, false},
+                                    TNoShow{"not answering", true, true}}) {
+        TScriptedPPT Script;
+        Script->ShowRunning = false;
+        Script->Running = Situation.Running;
+        Script->Failing = Situation.Failing;
+        TPPTInfo::SetArrowPointer();
+        TPPTInfo::SetPenPointer();
+        TPPTInfo::SetEraserPointer();
+        TPPTInfo::SetPenColor(0x00FF00);
+        EXPECT_EQ(Script->Calls, QStringList({"GetShow", "GetShow", "GetShow", "GetShow"})) << Situation.name;
+        EXPECT_EQ(TPPTInfo::GetPointerType(), TPPTInfo::pptNone) << Situation.name;
+        EXPECT_EQ(TPPTInfo::GetPenColor(), 0u) << Situation.name;
+    }
+}
+
+TEST(PPTTest, AFailingProgramGivesNothing)
+{
+    TScriptedPPT Script;
+    Script->Show = {ppPen, 0x123456, 1};
+    Script->Failing = true;
+    EXPECT_EQ(TPPTInfo::GetPointerType(), 0);
+    EXPECT_EQ(TPPTInfo::GetPenColor(), 0u);
+    EXPECT_FALSE(TPPTInfo::CanCreatePowerPoint());
+    EXPECT_FALSE(TPPTInfo::IsPowerPointRunning());
+    EXPECT_FALSE(TPPTInfo::ShowPowerPoint());
+    TPPTInfo::SendPageDownKey();
+    EXPECT_EQ(Script->Show.SlideIndex, 1);
+}
+
+TEST(PPTTest, ReadsTheShowsPointerAsPublishedTypes)
+{
+    const struct {
+        const char* name;
+        TPresentationPointer Pointer;
+        int Type;
+    } Cases[] = {{"arrow", ppArrow, TPPTInfo::pptAutoArrow},
+                 {"pen", ppPen, TPPTInfo::pptPen},
+                 {"eraser", ppEraser, TPPTInfo::pptEraser}};
+    for (const auto& Case : Cases) {
+        TScriptedPPT Script;
+        Script->Show.Pointer = Case.Pointer;
+        EXPECT_EQ(TPPTInfo::GetPointerType(), Case.Type) << Case.name;
+    }
+}
+
+TEST(PPTTest, ColoursCrossAsColorRefAndReachTheOfficeAsRGB)
+{
+    const struct {
+        const char* name;
+        TGPColor ARGB;
+        TColorRef ColorRef;
+        quint32 Office;
+        TGPColor ReadBack;
+    } Cases[] = {
+        {"red", 0xFFFF0000, 0x000000FF, 0xFF0000, 0xFFFF0000},
+        {"blue", 0xFF0000FF, 0x00FF0000, 0x0000FF, 0xFF0000FF},
+        {"translucent yellow reads back opaque", 0x80FFFF00, 0x0000FFFF, 0xFFFF00, 0xFFFFFF00},
+        {"mixed bytes", 0xFF123456, 0x00563412, 0x123456, 0xFF123456},
+    };
+    for (const auto& Case : Cases) {
+        TScriptedPPT Script;
+        EXPECT_EQ(ARGBToColorRef(Case.ARGB), Case.ColorRef) << Case.name;
+        TPPTInfo::SetPenColor(ARGBToColorRef(Case.ARGB));
+        EXPECT_EQ(Script->Show.PenColor, Case.Office) << Case.name;
+        EXPECT_EQ(TPPTInfo::GetPenColor(), Case.ColorRef) << Case.name;
+        EXPECT_EQ(ColorRefToARGB(TPPTInfo::GetPenColor()), Case.ReadBack) << Case.name;
+    }
+}
+
+TEST(PPTTest, StartingAndOpeningGoToTheProgram)
+{
+    TScriptedPPT Script;
+    Script->Running = false;
+    Script->ShowRunning = false;
+    EXPECT_TRUE(TPPTInfo::CanCreatePowerPoint());
+    EXPECT_FALSE(TPPTInfo::IsPowerPointRunning());
+    EXPECT_TRUE(TPPTInfo::ShowPowerPoint());
+    EXPECT_TRUE(TPPTInfo::IsPowerPointRunning());
+    EXPECT_TRUE(TPPTInfo::OpenPresentation("/tmp/deck.pptx"));
+    EXPECT_TRUE(TPPTInfo::StartSlideShow());
+    EXPECT_EQ(TPPTInfo::GetPointerType(), TPPTInfo::pptAutoArrow);
+}
+
+} // namespace
