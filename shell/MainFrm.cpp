@@ -9,6 +9,7 @@
 #include "QVOneApp.h"
 #include "QVWinfn.h"
 #include "RegistryStore.h"
+#include "RingWindows.h"
 #include "SubmitQuestionFrm.h"
 #include "SubmitUserInfoFrm.h"
 #include "VeloraInfos.h"
@@ -82,6 +83,7 @@ TMainForm::TMainForm(QObject* AOwner) : TBaseNoActivateForm(AOwner)
     tmCheckAndPlayPPT->setInterval(2000);
     connect(tmCheckAndPlayPPT, &QTimer::timeout, this, &TMainForm::tmCheckAndPlayPPTTimer);
     WindowStack = TWindowStack([this](quint32 AWindow) { return FParts.Desktop->IsWindow(AWindow); });
+    SetRingParts(ProgramRingParts());
     OpenPPTDialog.DefaultExt = QStringLiteral("*.ppt");
     OpenPPTDialog.Filter = QStringLiteral(u"演示文稿和放映(*.ppt;*.pptx;*.pps)|*.ppt;*.pptx;*.pps");
     CreateMenu();

@@ -326,17 +326,6 @@ bool TX11fn::HasWmState(quint32 AWindow, const char* AStateName)
     return States.contains(InternAtom(C, AStateName));
 }
 
-bool TX11fn::ActivateWindow(quint32 AWindow)
-{
-    xcb_connection_t* C = Connection();
-    if (!C || !IsWindow(AWindow))
-        return false;
-    // Source indication 2 (a pager): the window manager's focus-stealing prevention lets it through.
-    SendToRoot(C, AWindow, InternAtom(C, "_NET_ACTIVE_WINDOW"), {2u, XCB_CURRENT_TIME, 0, 0, 0});
-    xcb_flush(C);
-    return true;
-}
-
 quint32 TX11fn::TransientFor(quint32 AWindow)
 {
     xcb_connection_t* C = Connection();

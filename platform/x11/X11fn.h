@@ -51,8 +51,6 @@ public:
     static bool ActivateWindow(quint32 AWindow);
     // Whether _NET_WM_STATE holds the named state, e.g. "_NET_WM_STATE_SKIP_TASKBAR".
     static bool HasWmState(quint32 AWindow, const char* AStateName);
-    // Raises the window of any client and gives it the focus, as a pager would ask the window manager.
-    static bool ActivateWindow(quint32 AWindow);
     // The owner window of a window (WM_TRANSIENT_FOR); 0 without one.
     static quint32 TransientFor(quint32 AWindow);
     // Writes the owner only when it differs, since the window manager restacks the window on every

@@ -1,4 +1,5 @@
 #include "MainFrm.h"
+#include "RingWindows.h"
 #include "VeloraAppObj.h"
 #include "X11XTest.h"
 #include "X11fn.h"
@@ -269,4 +270,30 @@ TEST_F(MainFrmTargetX11Test, PresentationOpenedFromTheRingStartsItsSlideShowOnce
     EXPECT_FALSE(Ring->tmCheckAndPlayPPT->isActive());
     EXPECT_TRUE(WaitFor([&] { return Ring->CheckedButtons & Bits({mbiPPT}); }));
     delete Presentation->Window.data();
+}
+
+TEST_F(MainFrmTargetX11Test, ProgramSlideShowBarsFloatOverTheSlideShowOnceShown)
+{
+    TRingParts Parts = Fake.Parts();
+    Parts.NewPPTToolBar = ProgramRingParts().NewPPTToolBar;
+    Ring->SetRingParts(Parts);
+    TWindowProbe SlideShow({"--fullscreen"});
+    const quint32 SlideShowId = SlideShow.ReadWindow();
+    ASSERT_NE(SlideShowId, 0u);
+    Fake.PPT->SlideShows = {SlideShowId};
+
+    ASSERT_TRUE(WaitTarget(tkSlideShow));
+    for (const auto& Bar : Ring->PPTToolBars) {
+        ASSERT_TRUE(Bar);
+        // The bar shows itself while the slide show is the target; the ring's next tick gives it its owner.
+        EXPECT_TRUE(WaitFor(
+            [&] { return Bar->WindowId() != 0 && TX11fn::TransientFor(Bar->WindowId()) == SlideShowId; }));
+    }
+
+    QWidget Other;
+    Other.resize(300, 200);
+    ASSERT_TRUE(Activate(&Other));
+    EXPECT_TRUE(WaitTarget(tkNone));
+    for (const auto& Bar : Ring->PPTToolBars)
+        EXPECT_TRUE(WaitFor([&] { return TX11fn::TransientFor(Bar->WindowId()) == 0; }));
 }
