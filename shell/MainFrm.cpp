@@ -1,7 +1,6 @@
 #include "MainFrm.h"
 
 #include "AboutFrm.h"
-#include "BoardFrm.h"
 #include "FFEncoderProxy.h"
 #include "LogFrm.h"
 #include "QVApplication.h"
@@ -10,6 +9,7 @@
 #include "QVOneApp.h"
 #include "QVWinfn.h"
 #include "RegistryStore.h"
+#include "RingWindows.h"
 #include "SettingsFrm.h"
 #include "SideBarFrm.h"
 #include "SubmitQuestionFrm.h"
@@ -17,7 +17,6 @@
 #include "VeloraInfos.h"
 #include "VeloraService.h"
 #include "Velorafn.h"
-#include "VideoCapFrm.h"
 #include "X11fn.h"
 
 #include <QAction>
@@ -79,6 +78,16 @@ TMainForm::TMainForm(QObject* AOwner) : TBaseNoActivateForm(AOwner)
     tmCheckUI->setInterval(300);
     tmCheckUI->setSingleShot(true);
     connect(tmCheckUI, &QTimer::timeout, this, &TMainForm::tmCheckUITimer);
+    tmCheckWnd = new QTimer(this);
+    tmCheckWnd->setInterval(300);
+    connect(tmCheckWnd, &QTimer::timeout, this, &TMainForm::CheckForegroundWindow);
+    tmCheckAndPlayPPT = new QTimer(this);
+    tmCheckAndPlayPPT->setInterval(2000);
+    connect(tmCheckAndPlayPPT, &QTimer::timeout, this, &TMainForm::tmCheckAndPlayPPTTimer);
+    WindowStack = TWindowStack([this](quint32 AWindow) { return FParts.Desktop->IsWindow(AWindow); });
+    SetRingParts(ProgramRingParts());
+    OpenPPTDialog.DefaultExt = QStringLiteral("*.ppt");
+    OpenPPTDialog.Filter = QStringLiteral(u"演示文稿和放映(*.ppt;*.pptx;*.pps)|*.ppt;*.pptx;*.pps");
     CreateMenu();
     FWelcomeDialog = [this] { return TSubmitUserInfoForm::Execute(this); };
 }
@@ -118,9 +127,15 @@ void TMainForm::Create()
     TBaseNoActivateForm::Create();
     OuterRegion.setFillRule(Qt::OddEvenFill);
     LoadButtonImages();
-    SetButtonAction(mbiBoard, [this] { ShowBoard(); });
-    SetButtonAction(mbiRecord, [this] { ToggleRecording(); });
-    SetButtonAction(mbiVideoCap, [this] { ShowVideoCap(); });
+    const std::pair<int, void (TMainForm::*)()> Sectors[] = {
+        {mbiPPT, &TMainForm::OpenPPT},         {mbiBoard, &TMainForm::ShowBoard},
+        {mbiEraser, &TMainForm::SelectEraser}, {mbiPen1, &TMainForm::SelectPen1},
+        {mbiPen2, &TMainForm::SelectPen2},     {mbiMouse, &TMainForm::SelectMouse},
+        {mbiRecord, &TMainForm::ToggleRecording}, {mbiVideoCap, &TMainForm::ShowVideoCap},
+        {mbiDesktop, &TMainForm::ShowDesktop},
+    };
+    for (const auto& [Index, Action] : Sectors)
+        SetButtonAction(Index, [this, Action = Action] { (this->*Action)(); });
     HotIndex = mbiMouse;
     BuildRing();
     Alpha = AppInfo().GetSettingsInfo()->GetGeneralSettings()->GetToolBarAlphaValue();
@@ -135,6 +150,7 @@ void TMainForm::Create()
     TQVWinfn::SetTopMost(FWindowId, true);
     PlaceInWorkArea();
     PaintButtons();
+    tmCheckWnd->start();
     CheckWelcome();
     LoadFFmpegWhenPainted();
 }
@@ -329,30 +345,10 @@ void TMainForm::ClickButtonAt(QPoint APoint)
     }
 }
 
-void TMainForm::ShowBoard()
-{
-    if (!BoardForm) {
-        BoardForm = QVCreate<TBoardForm>(this);
-        BoardForm->OnClose = [](TBaseForm*, TCloseAction& AAction) { AAction = caFree; };
-    }
-    TQVWinfn::SetTopMost(FWindowId, true);
-    TVelorafn::BringToFront(BoardForm);
-}
-
 void TMainForm::SetButtonAction(int AIndex, std::function<void()> AAction)
 {
     if (AIndex >= 0 && AIndex < mbiMainMenu)
         FActions[size_t(AIndex)] = std::move(AAction);
-}
-
-void TMainForm::ShowVideoCap()
-{
-    if (!VideoCapForm) {
-        VideoCapForm = QVCreate<TVideoCapForm>(this);
-        VideoCapForm->OnClose = [](TBaseForm*, TCloseAction& AAction) { AAction = caFree; };
-    }
-    TQVWinfn::SetTopMost(FWindowId, true);
-    TVelorafn::BringToFront(VideoCapForm);
 }
 
 void TMainForm::SetRecording(bool AValue)
@@ -434,8 +430,9 @@ void TMainForm::SettingsApplied(const TSettingsInfo* ASettings)
 {
     Alpha = ASettings->GetGeneralSettings()->GetToolBarAlphaValue();
     PaintButtons();
-    if (BoardForm)
-        BoardForm->SetToolBarAlpha(Alpha);
+    for (IRingToolWindow* Form : {Existing(BoardForm), Existing(VideoCapForm)})
+        if (Form)
+            Form->SetToolBarAlpha(Alpha);
     emit ToolBarAlphaApplied(Alpha);
 }
 
@@ -476,16 +473,16 @@ void TMainForm::acQQExecute()
 void TMainForm::acSideBarExecute()
 {
     // Freed without closing: the slide show keeps the size the bar gave it.
-    if (FSideBar)
-        delete FSideBar.data();
+    if (SideBar)
+        delete SideBar.data();
     else
-        FSideBar = QVCreate<TSideBarForm>(this);
+        SideBar = QVCreate<TSideBarForm>(this);
 }
 
 void TMainForm::acExitAppExecute()
 {
     // The board asks about unsaved changes first, and may keep the program running.
-    if (BoardForm && !BoardForm->close())
+    if (IRingToolWindow* Board = Existing(BoardForm); Board && !Board->Close())
         return;
     // The orderly way out: the destructor finishes a running recording first.
     TQVApplication::Terminate();

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "BaseNoActivateFrm.h"
+#include "QVVclUtils.h"
+#include "RingTargets.h"
 #include "VeloraControls.h"
+#include "WindowStack.h"
 
 #include <QPainterPath>
 #include <QPoint>
@@ -10,16 +13,15 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QIODevice;
 class QMenu;
 class QTimer;
-class TBoardForm;
 class TCallHttpThread;
 class TFFEncoderProxy;
 class TSettingsInfo;
-class TVideoCapForm;
 struct TProgressInfo;
 struct TTerminateInfo;
 
@@ -63,21 +65,39 @@ public:
     // The fade-back check that tmCheckUI runs: back to the normal opacity once the cursor is off the ring.
     void tmCheckUITimer();
 
-    // The Board sector: opens the board window, or brings it to the front when it is open already.
-    void ShowBoard();
-
     // Desktop recording (the Record sector).
     bool LoadFFmpeg();
     void ToggleRecording();
     void StartRecording();
     void StopRecording();
     QString GetAACEncoderName() const;
-    // The checked sectors; until target tracking exists, only the recording's bit.
+    // Target tracking: what the ring's sectors act on follows the window in front (tmCheckWnd).
+    void CheckForegroundWindow();
+    bool IsOwnWindow(quint32 AWindow) const;
+    quint32 PopVisibleWindow();
+    void DetectTarget(quint32 AWindow);
+    void AttachPPTToolBars(quint32 AWindow);
+    // Recomputes CheckedButtons from the target and its tool; repaints on change.
     void UpdateButtonStates();
-    // The Camera sector: opens the camera window, or brings it to the front.
-    void ShowVideoCap();
 
-    // A sector's action; sectors whose windows arrive later have none yet and do nothing.
+    // The sectors that act on the target.
+    void OpenPPT();
+    void ShowBoard();
+    void ShowVideoCap();
+    void ShowDesktop();
+    void SelectPen1();
+    void SelectPen2();
+    void SelectEraser();
+    void SelectMouse();
+    void tmCheckAndPlayPPTTimer();
+    // The windows and services the sectors act on; the default has none of the windows.
+    void SetRingParts(TRingParts AParts);
+    const TRingParts& RingParts() const { return FParts; }
+    // The board and camera windows while they exist.
+    QWidget* BoardWindow();
+    QWidget* VideoCapWindow();
+
+    // Replaces what a sector does.
     void SetButtonAction(int AIndex, std::function<void()> AAction);
     // The welcome dialog: true when the user confirmed it. Without one the check does nothing.
     void SetWelcomeDialog(std::function<bool()> ADialog) { FWelcomeDialog = std::move(ADialog); }
@@ -103,10 +123,17 @@ public:
     QPoint DownCursor;
     QPoint DownFormPos;
     QTimer* tmCheckUI = nullptr;
-    // Frees itself when closed, which clears the field.
-    QPointer<TBoardForm> BoardForm;
-    // Made by the Camera sector; cleared when it closes and frees itself.
-    QPointer<TVideoCapForm> VideoCapForm;
+    QTimer* tmCheckWnd = nullptr;
+    // Its tag counts the checks for the opened presentation.
+    QTimer* tmCheckAndPlayPPT = nullptr;
+    int tmCheckAndPlayPPTTag = 0;
+    TWindowStack WindowStack;
+    std::unique_ptr<IRingToolWindow> BoardForm;
+    std::unique_ptr<IRingToolWindow> VideoCapForm;
+    // 0 left, 1 right; once made they live as long as the ring.
+    std::array<std::unique_ptr<IRingSlideShowBar>, 2> PPTToolBars;
+    QPointer<QWidget> SideBar;
+    TQVOpenDialog OpenPPTDialog;
     // With the encoder's logger; its libraries load once the ring is painted (LoadFFmpeg).
     TFFEncoderProxy* FFEncoder = nullptr;
     QString RecordFileName;
@@ -159,6 +186,13 @@ private:
     void FFEncoderTerminate(const TTerminateInfo& AInfo);
     void FFLoggerLog(int ATaskIndex, int ALogLevel, const QString& ALogMsg);
     QRect MonitorBounds() const;
+    // The window of the field when it exists; a closed one is dropped here.
+    IRingToolWindow* Existing(std::unique_ptr<IRingToolWindow>& AForm);
+    void ShowToolWindow(std::unique_ptr<IRingToolWindow>& AForm,
+                        const std::function<std::unique_ptr<IRingToolWindow>(QWidget*)>& ANew);
+    void SelectTool(int ATool, quint32 APenColor);
+    void HideToolWindows();
+    quint32 FindSlideShow();
     void QuestionCheckComplete(TCallHttpThread* ASender, QIODevice* AResponse);
     void QuestionCheckError(TCallHttpThread* ASender, const QString& AErrorText);
     void UpdateCheckComplete(TCallHttpThread* ASender, QIODevice* AResponse);
@@ -177,8 +211,8 @@ private:
 
     std::array<std::function<void()>, 10> FActions;
     std::function<bool()> FWelcomeDialog;
+    TRingParts FParts;
     std::function<void(const QString&)> FSetupRunner;
     qint32 FDownloadCountMax = 0;
-    QPointer<QWidget> FSideBar;
     quint32 FWindowId = 0;
 };

@@ -190,15 +190,6 @@ void TMainForm::StopRecording()
     FFEncoder->Stop(true);
 }
 
-void TMainForm::UpdateButtonStates()
-{
-    quint16 Checked = CheckedButtons & ~quint16(1u << mbiRecord);
-    if (Recording)
-        Checked |= quint16(1u << mbiRecord);
-    CheckedButtons = Checked;
-    PaintButtons();
-}
-
 void TMainForm::FFEncoderProgress(const TProgressInfo& AInfo)
 {
     LogForm()->setWindowTitle(QStringLiteral("Frame number: %1; FPS: %2; Size: %3; Time: %4")

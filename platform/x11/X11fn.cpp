@@ -21,6 +21,8 @@
 namespace {
 
 const char MessageAtomName[] = "_VELORA_MESSAGE";
+// The third WM_STATE value (ICCCM 4.1.3.1).
+const quint32 IconicState = 3;
 // Enough for any property we read as a list; the server sends what there is.
 const quint32 MaxLongs = 0x10000;
 
@@ -164,6 +166,16 @@ bool TX11fn::IsWindowVisible(quint32 AWindow)
 {
     const auto Reply = Attributes(Connection(), AWindow);
     return Reply && Reply->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+bool TX11fn::IsIconic(quint32 AWindow)
+{
+    xcb_connection_t* C = Connection();
+    if (!C || AWindow == 0)
+        return false;
+    const xcb_atom_t WmState = InternAtom(C, "WM_STATE");
+    const QList<quint32> State = Values32(GetProperty(C, AWindow, WmState, WmState, 2).get());
+    return !State.isEmpty() && State.first() == IconicState;
 }
 
 QString TX11fn::WindowClassName(quint32 AWindow)
@@ -326,6 +338,50 @@ bool TX11fn::SendToWindowManager(quint32 AWindow, const char* AType, const quint
     if (!C || AWindow == 0)
         return false;
     SendToRoot(C, AWindow, InternAtom(C, AType), AData);
+    xcb_flush(C);
+    return true;
+}
+
+quint32 TX11fn::TransientFor(quint32 AWindow)
+{
+    xcb_connection_t* C = Connection();
+    if (!C || AWindow == 0)
+        return 0;
+    const QList<quint32> Owner =
+        Values32(GetProperty(C, AWindow, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1).get());
+    return Owner.isEmpty() ? 0 : Owner.first();
+}
+
+bool TX11fn::SetTransientFor(quint32 AWindow, quint32 AOwner)
+{
+    xcb_connection_t* C = Connection();
+    if (!C || AWindow == 0 || TransientFor(AWindow) == AOwner)
+        return false;
+    if (AOwner == 0)
+        xcb_delete_property(C, AWindow, XCB_ATOM_WM_TRANSIENT_FOR);
+    else
+        xcb_change_property(C, XCB_PROP_MODE_REPLACE, AWindow, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32,
+                            1, &AOwner);
+    xcb_flush(C);
+    return true;
+}
+
+bool TX11fn::ShowingDesktop()
+{
+    xcb_connection_t* C = Connection();
+    if (!C)
+        return false;
+    const QList<quint32> Value = Values32(
+        GetProperty(C, RootWindow(), InternAtom(C, "_NET_SHOWING_DESKTOP"), XCB_ATOM_CARDINAL, 1).get());
+    return !Value.isEmpty() && Value.first() != 0;
+}
+
+bool TX11fn::SetShowingDesktop(bool AShowing)
+{
+    xcb_connection_t* C = Connection();
+    if (!C)
+        return false;
+    SendToRoot(C, RootWindow(), InternAtom(C, "_NET_SHOWING_DESKTOP"), {AShowing ? 1u : 0u, 0, 0, 0, 0});
     xcb_flush(C);
     return true;
 }

@@ -25,6 +25,8 @@ public:
     static QList<quint32> ClientList();
     static bool IsWindow(quint32 AWindow);
     static bool IsWindowVisible(quint32 AWindow);
+    // Minimised: the window manager keeps it unmapped in the iconic WM_STATE.
+    static bool IsIconic(quint32 AWindow);
     // The class part of WM_CLASS.
     static QString WindowClassName(quint32 AWindow);
     // The owning process through _NET_WM_PID; 0 when unknown.
@@ -53,6 +55,14 @@ public:
     static quint32 Atom(const char* AName);
     // A request about AWindow to the window manager: a ClientMessage of the type to the root window.
     static bool SendToWindowManager(quint32 AWindow, const char* AType, const quint32 (&AData)[5]);
+    // The owner window of a window (WM_TRANSIENT_FOR); 0 without one.
+    static quint32 TransientFor(quint32 AWindow);
+    // Writes the owner only when it differs, since the window manager restacks the window on every
+    // write; 0 removes it. True when something was written.
+    static bool SetTransientFor(quint32 AWindow, quint32 AOwner);
+    // The desktop-showing mode of the window manager (_NET_SHOWING_DESKTOP).
+    static bool ShowingDesktop();
+    static bool SetShowingDesktop(bool AShowing);
     // Posts a message to a window of ours in this or another process (a ClientMessage).
     static bool PostMessage(quint32 AWindow, quint32 AMessage, quint32 AWParam = 0, quint32 ALParam = 0);
     // Whether the left button is the primary one, from the X pointer mapping; false without X11.

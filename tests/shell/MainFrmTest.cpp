@@ -218,11 +218,11 @@ TEST(MainFrmTest, TheBoardSectorOpensOneBoardThatFollowsTheOpacityAndIsAskedBefo
 {
     const auto Ring = NewRing();
     Ring->ClickButtonAt(Ring->Buttons[mbiBoard].IconCenter);
-    const QPointer<TBoardForm> Board = Ring->BoardForm;
+    const QPointer<TBoardForm> Board = qobject_cast<TBoardForm*>(Ring->BoardWindow());
     ASSERT_TRUE(Board);
     EXPECT_TRUE(Board->isVisible());
     Ring->ClickButtonAt(Ring->Buttons[mbiBoard].IconCenter);
-    EXPECT_EQ(Ring->BoardForm, Board) << "one board";
+    EXPECT_EQ(qobject_cast<TBoardForm*>(Ring->BoardWindow()), Board) << "one board";
 
     TSettingsInfo Settings;
     Settings.GetGeneralSettings()->SetToolBarAlphaValue(77);
@@ -247,5 +247,5 @@ TEST(MainFrmTest, TheBoardSectorOpensOneBoardThatFollowsTheOpacityAndIsAskedBefo
     Ring->acExitApp->trigger();
     EndModalActions();
     EXPECT_TRUE(TQVApplication::Terminated());
-    EXPECT_TRUE(WaitFor([&] { return !Board && !Ring->BoardForm; }));
+    EXPECT_TRUE(WaitFor([&] { return !Board && !Ring->BoardWindow(); }));
 }

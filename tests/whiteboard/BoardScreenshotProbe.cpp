@@ -95,7 +95,7 @@ int main(int argc, char* argv[])
     Ring->show();
     Ring->ShowBoard();
     QTimer::singleShot(1000, Ring.get(), [&] {
-        Compose(Ring->BoardForm, Picture);
+        Compose(qobject_cast<TBoardForm*>(Ring->BoardWindow()), Picture);
         std::printf("ready\n");
         std::fflush(stdout);
     });

@@ -55,8 +55,8 @@ TEST(VideoCapFrmX11Test, CameraSectorShowsTheCameraTakesPenMarksAndItsSideBarsLe
     ASSERT_TRUE(WaitShown(Ring.get()));
 
     XTestClickAt(RootPosition(Ring.get(), Ring->Buttons[mbiVideoCap].IconCenter));
-    ASSERT_TRUE(WaitFor([&] { return Ring->VideoCapForm && Ring->VideoCapForm->GetRunning(); }));
-    TVideoCapForm* Camera = Ring->VideoCapForm;
+    ASSERT_TRUE(WaitFor([&] { return qobject_cast<TVideoCapForm*>(Ring->VideoCapWindow()) && qobject_cast<TVideoCapForm*>(Ring->VideoCapWindow())->GetRunning(); }));
+    TVideoCapForm* Camera = qobject_cast<TVideoCapForm*>(Ring->VideoCapWindow());
     ASSERT_TRUE(WaitFor([&] { return Camera->GetRenderer()->RenderedFrames() > 3; }));
     ASSERT_TRUE(WaitShown(Camera));
     ASSERT_TRUE(WaitFor([&] { return LitPoints(Camera->pnlVideo) >= 8; }));
@@ -66,7 +66,7 @@ TEST(VideoCapFrmX11Test, CameraSectorShowsTheCameraTakesPenMarksAndItsSideBarsLe
     Camera->hide();
     XTestClickAt(RootPosition(Ring.get(), Ring->Buttons[mbiVideoCap].IconCenter));
     ASSERT_TRUE(WaitFor([&] { return Camera->isVisible(); }));
-    EXPECT_EQ(Ring->VideoCapForm, Camera);
+    EXPECT_EQ(qobject_cast<TVideoCapForm*>(Ring->VideoCapWindow()), Camera);
 
     const quint32 CameraId = quint32(Camera->winId());
     ASSERT_TRUE(WaitFor([&] { return TX11fn::ActiveWindow() == CameraId; }));
@@ -102,5 +102,5 @@ TEST(VideoCapFrmX11Test, CameraSectorShowsTheCameraTakesPenMarksAndItsSideBarsLe
     EXPECT_TRUE(WaitFor([&] { return qGreen(ServerPixel(TX11fn::RootWindow(), Middle)) != 128; }));
 
     Camera->acClose->trigger();
-    EXPECT_TRUE(WaitFor([&] { return !Ring->VideoCapForm; }));
+    EXPECT_TRUE(WaitFor([&] { return !Ring->VideoCapWindow(); }));
 }

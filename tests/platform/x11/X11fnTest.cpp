@@ -218,3 +218,89 @@ TEST_F(X11fnTest, PointerMappingOfTheTestServerHasLeftAsPrimary)
     ASSERT_TRUE(TX11fn::PointerLeftIsPrimary(LeftIsPrimary));
     EXPECT_TRUE(LeftIsPrimary);
 }
+
+TEST_F(X11fnTest, MinimisedWindowIsIconicButNotMappedAndAHiddenOneIsNeither)
+{
+    // Not activated by us: a late activation would bring the minimised window back.
+    QWidget Window;
+    Window.resize(200, 100);
+    ASSERT_TRUE(WaitShown(&Window));
+    const quint32 Id = quint32(Window.winId());
+    EXPECT_FALSE(TX11fn::IsIconic(Id));
+
+    Window.showMinimized();
+    ASSERT_TRUE(WaitFor([&] { return TX11fn::IsIconic(Id); }));
+    EXPECT_TRUE(TX11fn::IsWindow(Id));
+    EXPECT_FALSE(TX11fn::IsWindowVisible(Id));
+
+    Window.hide();
+    EXPECT_TRUE(WaitFor([&] { return !TX11fn::IsIconic(Id); }));
+    EXPECT_TRUE(TX11fn::IsWindow(Id));
+}
+
+TEST_F(X11fnTest, TransientOwnerIsWrittenOnlyWhenItChanges)
+{
+    QWidget Owned;
+    QWidget Owner;
+    const quint32 Id = quint32(Owned.winId());
+    const quint32 OwnerId = quint32(Owner.winId());
+    auto ServerOwner = [&] {
+        xcb_connection_t* C = TX11fn::Connection();
+        auto* Reply = xcb_get_property_reply(
+            C, xcb_get_property(C, 0, Id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        quint32 Result = 0;
+        if (Reply && Reply->format == 32 && xcb_get_property_value_length(Reply) == 4)
+            Result = *static_cast<const quint32*>(xcb_get_property_value(Reply));
+        std::free(Reply);
+        return Result;
+    };
+    struct TStep {
+        const char* name;
+        quint32 Owner;
+        bool Written;
+    };
+    const TStep Steps[] = {
+        {"no owner yet, none asked", 0, false},
+        {"owner set", OwnerId, true},
+        {"same owner again", OwnerId, false},
+        {"owner removed", 0, true},
+        {"removed again", 0, false},
+    };
+    for (const TStep& Step : Steps) {
+        SCOPED_TRACE(Step.name);
+        EXPECT_EQ(TX11fn::SetTransientFor(Id, Step.Owner), Step.Written);
+        EXPECT_EQ(ServerOwner(), Step.Owner);
+        EXPECT_EQ(TX11fn::TransientFor(Id), Step.Owner);
+    }
+}
+
+TEST_F(X11fnTest, ShowingDesktopHidesTheWindowsAndComesBack)
+{
+    // Not activated by us: a late activation would end the showing of the desktop.
+    QWidget Window;
+    Window.resize(200, 100);
+    ASSERT_TRUE(WaitShown(&Window));
+    const quint32 Id = quint32(Window.winId());
+    ASSERT_FALSE(TX11fn::ShowingDesktop());
+
+    ASSERT_TRUE(TX11fn::SetShowingDesktop(true));
+    EXPECT_TRUE(WaitFor([&] { return TX11fn::ShowingDesktop() && !TX11fn::IsWindowVisible(Id); }));
+
+    ASSERT_TRUE(TX11fn::SetShowingDesktop(false));
+    EXPECT_TRUE(WaitFor([&] { return !TX11fn::ShowingDesktop() && TX11fn::IsWindowVisible(Id); }));
+}
+
+TEST_F(X11fnTest, ActivateWindowBringsAnotherProcessWindowToFront)
+{
+    TWindowProbe Lower;
+    const quint32 LowerId = Lower.ReadWindow();
+    ASSERT_NE(LowerId, 0u);
+    ASSERT_TRUE(WaitFor([&] { return TX11fn::ActiveWindow() == LowerId; }));
+    TWindowProbe Upper;
+    const quint32 UpperId = Upper.ReadWindow();
+    ASSERT_NE(UpperId, 0u);
+    ASSERT_TRUE(WaitFor([&] { return TX11fn::ActiveWindow() == UpperId && StackedAbove(UpperId, LowerId); }));
+
+    ASSERT_TRUE(TX11fn::ActivateWindow(LowerId));
+    EXPECT_TRUE(WaitFor([&] { return TX11fn::ActiveWindow() == LowerId && StackedAbove(LowerId, UpperId); }));
+}

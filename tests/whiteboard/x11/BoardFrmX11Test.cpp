@@ -140,8 +140,8 @@ TEST_F(BoardFrmX11Test, TheBoardSectorOpensTheBoardFullScreenWithBarsAtItsEdgesT
     ASSERT_TRUE(WaitShown(Ring.get()));
     ASSERT_TRUE(WaitForWindowManager());
     TX11XTest::Click(RootPosition(Ring.get(), Ring->Buttons[mbiBoard].IconCenter));
-    ASSERT_TRUE(WaitFor([&] { return Ring->BoardForm && Ring->BoardForm->isVisible(); }));
-    TBoardForm* Board = Ring->BoardForm;
+    ASSERT_TRUE(WaitFor([&] { return qobject_cast<TBoardForm*>(Ring->BoardWindow()) && qobject_cast<TBoardForm*>(Ring->BoardWindow())->isVisible(); }));
+    TBoardForm* Board = qobject_cast<TBoardForm*>(Ring->BoardWindow());
     const quint32 BoardId = quint32(Board->winId());
     const QRect Work = QGuiApplication::primaryScreen()->availableGeometry();
     ASSERT_TRUE(WaitFor([&] {
@@ -168,12 +168,12 @@ TEST_F(BoardFrmX11Test, TheBoardSectorOpensTheBoardFullScreenWithBarsAtItsEdgesT
     Ring->ClickButtonAt(Ring->Buttons[mbiBoard].IconCenter);
     SyncWithServer();
     EXPECT_TRUE(WaitFor([&] { return TX11fn::ActiveWindow() == BoardId; }));
-    EXPECT_EQ(Ring->BoardForm, Board);
+    EXPECT_EQ(qobject_cast<TBoardForm*>(Ring->BoardWindow()), Board);
 
     // The appended page is a change to the board: closing asks first.
     WhenModal<QMessageBox>([](QMessageBox* ABox) { ABox->button(QMessageBox::No)->click(); });
     Board->close();
-    EXPECT_TRUE(WaitFor([&] { return !Ring->BoardForm; })) << "the closed board is freed";
+    EXPECT_TRUE(WaitFor([&] { return !Ring->BoardWindow(); })) << "the closed board is freed";
 }
 
 TEST_F(BoardFrmX11Test, ADragOnTheCanvasDrawsAndDelRemovesASelectedPicture)

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+// The tool numbers of the board controller that the ring's sectors choose, and their pen colours (ARGB).
+enum : int { rtSelect = 0, rtBrush = 3, rtEraser = 11 };
+inline constexpr quint32 RingPen1Color = 0xFFFF0000;
+inline constexpr quint32 RingPen2Color = 0xFFFFFFFF;
+
+// A window that takes the ring's pens, eraser and mouse: the board window's canvas, the camera window,
+// the left slide-show bar.
+class IRingToolTarget {
+public:
+    virtual ~IRingToolTarget() = default;
+    virtual int GetTool() const = 0;
+    virtual quint32 GetPenColor() const = 0;
+    virtual void SetTool(int ATool) = 0;
+    virtual void SetPenColor(quint32 AColor) = 0;
+};
+
+// The board window or the camera window, as the ring holds it.
+class IRingToolWindow : public IRingToolTarget {
+public:
+    // False once the user closed it; the ring then makes a new one on the next click.
+    virtual bool Exists() const = 0;
+    virtual quint32 WindowId() const = 0;
+    // The window itself; null once it is gone.
+    virtual QWidget* Widget() const = 0;
+    // Its tool bars belong to the ring: with one of them in front, the target stays.
+    virtual bool IsToolBar(quint32 AWindow) const = 0;
+    virtual void Hide() = 0;
+    // Shown, restored and made the active window.
+    virtual void BringToFront() = 0;
+    virtual void SetToolBarAlpha(quint8 AValue) = 0;
+    // False when the window stays open (the user kept unsaved changes).
+    virtual bool Close() = 0;
+};
+
+// A slide-show bar of the ring (side 0 left, 1 right).
+class IRingSlideShowBar : public IRingToolTarget {
+public:
+    virtual quint32 WindowId() const = 0;
+    // The window it floats over; 0 for none.
+    virtual void SetOwnerWindow(quint32 AWindow) = 0;
+};
+
+// Recognition and automation of the presentation program.
+class IRingPresentation {
+public:
+    virtual ~IRingPresentation() = default;
+    virtual bool IsSlideShowWindow(quint32 AWindow) const = 0;
+    virtual bool IsPowerPointWindow(quint32 AWindow) const = 0;
+    virtual bool CanCreatePowerPoint() = 0;
+    virtual bool IsPowerPointRunning() = 0;
+    virtual void ShowPowerPoint() = 0;
+    // Opens the document in the program, started so that it can be driven from here.
+    virtual void OpenPresentation(const QString& AFileName) = 0;
+};
+
+// The desktop around the ring.
+class IRingDesktop {
+public:
+    virtual ~IRingDesktop() = default;
+    virtual quint32 ForegroundWindow() = 0;
+    virtual bool IsWindow(quint32 AWindow) = 0;
+    // Still a window and shown; a minimised window counts as shown.
+    virtual bool IsWindowVisible(quint32 AWindow) = 0;
+    // The top-level windows in the window manager's order.
+    virtual QList<quint32> TopLevelWindows() = 0;
+    virtual void BringWindowToTop(quint32 AWindow) = 0;
+    // Shows the desktop, or the windows again when the desktop is shown.
+    virtual void ToggleDesktop() = 0;
+    // F5 to the window in front: it starts the slide show of a presentation.
+    virtual void PressF5() = 0;
+};
+
+// The X11 desktop: active window, map and WM state, the showing-desktop mode, XTest keys.
+class TX11RingDesktop : public IRingDesktop {
+public:
+    quint32 ForegroundWindow() override;
+    bool IsWindow(quint32 AWindow) override;
+    bool IsWindowVisible(quint32 AWindow) override;
+    QList<quint32> TopLevelWindows() override;
+    void BringWindowToTop(quint32 AWindow) override;
+    void ToggleDesktop() override;
+    void PressF5() override;
+};
+
+// A machine without a presentation program: nothing is recognised and nothing can be opened.
+class TNoRingPresentation : public IRingPresentation {
+public:
+    bool IsSlideShowWindow(quint32) const override { return false; }
+    bool IsPowerPointWindow(quint32) const override { return false; }
+    bool CanCreatePowerPoint() override { return false; }
+    bool IsPowerPointRunning() override { return false; }
+    void ShowPowerPoint() override {}
+    void OpenPresentation(const QString&) override {}
+};
+
+// The windows and services the ring's sectors act on; the parts left empty do nothing.
+struct TRingParts {
+    std::function<std::unique_ptr<IRingToolWindow>(QWidget* AOwner)> NewBoardForm;
+    std::function<std::unique_ptr<IRingToolWindow>(QWidget* AOwner)> NewVideoCapForm;
+    std::function<std::unique_ptr<IRingSlideShowBar>(QWidget* AOwner, int ASide)> NewPPTToolBar;
+    std::shared_ptr<IRingPresentation> PPTInfo = std::make_shared<TNoRingPresentation>();
+    std::shared_ptr<IRingDesktop> Desktop = std::make_shared<TX11RingDesktop>();
+};

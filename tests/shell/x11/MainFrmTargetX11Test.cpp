@@ -1,0 +1,299 @@
+#include "MainFrm.h"
+#include "RingWindows.h"
+#include "VeloraAppObj.h"
+#include "X11XTest.h"
+#include "X11fn.h"
+
+#include "XTestSupport.h"
+#include "foundation/ModalTestSupport.h"
+#include "shell/RingTestSupport.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const auto* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TPrivateEnvironment("xcb"));
+
+constexpr quint16 Bits(std::initializer_list<int> AButtons)
+{
+    quint16 Result = 0;
+    for (const int Button : AButtons)
+        Result |= quint16(1u << Button);
+    return Result;
+}
+
+// A slide-show bar that floats over its owner as the window manager knows it.
+class TX11SlideShowBar : public TToolRecorder<IRingSlideShowBar> {
+public:
+    TX11SlideShowBar() { Window.setWindowFlag(Qt::Tool); }
+    quint32 WindowId() const override { return quint32(Window.winId()); }
+    void SetOwnerWindow(quint32 AWindow) override { TX11fn::SetTransientFor(WindowId(), AWindow); }
+
+    QWidget Window;
+};
+
+// A presentation program's window: F5 turns it into its slide show.
+class TPresentationWindow : public QWidget {
+public:
+    bool SlideShow = false;
+
+protected:
+    void keyPressEvent(QKeyEvent* AEvent) override
+    {
+        if (AEvent->key() == Qt::Key_F5)
+            SlideShow = true;
+    }
+};
+
+// The presentation program with its rules for the stand-in window, which opening a document shows.
+class TStandInPresentation : public IRingPresentation {
+public:
+    bool IsSlideShowWindow(quint32 AWindow) const override { return Is(AWindow) && Window->SlideShow; }
+    bool IsPowerPointWindow(quint32 AWindow) const override { return Is(AWindow) && !Window->SlideShow; }
+    bool CanCreatePowerPoint() override { return true; }
+    bool IsPowerPointRunning() override { return Window && Window->isVisible(); }
+    void ShowPowerPoint() override {}
+    void OpenPresentation(const QString& AFileName) override
+    {
+        Opened << AFileName;
+        Window = new TPresentationWindow;
+        Window->setAttribute(Qt::WA_DeleteOnClose);
+        Window->setWindowTitle(AFileName);
+        Window->resize(480, 360);
+        Window->show();
+    }
+
+    QPointer<TPresentationWindow> Window;
+    QStringList Opened;
+
+private:
+    bool Is(quint32 AWindow) const { return Window && quint32(Window->winId()) == AWindow; }
+};
+
+class MainFrmTargetX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VeloraApp().TargetKind = tkNone;
+        Ring.reset(QVCreate<TMainForm>(nullptr));
+        ASSERT_TRUE(WaitShown(Ring.get()));
+        Ring->SetRingParts(Fake.Parts());
+        ASSERT_TRUE(Ring->tmCheckWnd->isActive());
+    }
+    void TearDown() override
+    {
+        EndModalActions();
+        TX11fn::SetShowingDesktop(false);
+    }
+
+    // A click on the sector as the user's would come, through the server.
+    void ClickSector(int AIndex)
+    {
+        const QPoint At = RootPosition(Ring.get(), Ring->Buttons[size_t(AIndex)].IconCenter + QPoint(0, -10));
+        ASSERT_TRUE(TX11XTest::Click(At));
+    }
+    // Waits for the ring's own tracking to see the target.
+    bool WaitTarget(TTargetKind AKind)
+    {
+        return WaitFor([&] { return VeloraApp().TargetKind == AKind; });
+    }
+    bool Activate(QWidget* AWindow)
+    {
+        if (!WaitShown(AWindow))
+            return false;
+        AWindow->activateWindow();
+        return WaitFor([&] { return TX11fn::ActiveWindow() == quint32(AWindow->winId()); });
+    }
+
+    TFakeRingParts Fake;
+    std::unique_ptr<TMainForm> Ring;
+};
+
+} // namespace
+
+TEST_F(MainFrmTargetX11Test, BoardSectorOpensTheBoardAndPenOneThenDrawsRedOnIt)
+{
+    QWidget Other;
+    Other.resize(300, 200);
+    ASSERT_TRUE(Activate(&Other));
+    ASSERT_TRUE(WaitFor([&] { return Ring->CheckedButtons == Bits({mbiDesktop, mbiMouse}); }));
+
+    ClickSector(mbiBoard);
+    ASSERT_TRUE(WaitFor([&] { return Fake.Board != nullptr; }));
+    EXPECT_TRUE(WaitFor([&] { return TX11fn::ActiveWindow() == Fake.Board->WindowId(); }));
+    EXPECT_TRUE(WaitTarget(tkBoard));
+
+    ClickSector(mbiPen1);
+    ASSERT_TRUE(WaitFor([&] { return !Fake.Board->Calls.isEmpty(); }));
+    EXPECT_EQ(Fake.Board->Calls, (QStringList{"tool 3", "color ffff0000"}));
+    EXPECT_TRUE(WaitFor([&] { return Ring->CheckedButtons == Bits({mbiBoard, mbiPen1}); }));
+    // The click went to the ring without taking the board's place in front.
+    EXPECT_EQ(TX11fn::ActiveWindow(), Fake.Board->WindowId());
+    EXPECT_EQ(VeloraApp().TargetKind, tkBoard);
+}
+
+TEST_F(MainFrmTargetX11Test, CameraSectorOpensTheCameraAndTheEraserSwitchesItsTool)
+{
+    ClickSector(mbiVideoCap);
+    ASSERT_TRUE(WaitFor([&] { return Fake.Camera != nullptr; }));
+    ASSERT_TRUE(WaitTarget(tkVideoCap));
+    ClickSector(mbiEraser);
+    EXPECT_TRUE(WaitFor([&] { return Fake.Camera->Calls == QStringList{"tool 11"}; }));
+    EXPECT_TRUE(WaitFor([&] { return Ring->CheckedButtons == Bits({mbiVideoCap, mbiEraser}); }));
+}
+
+TEST_F(MainFrmTargetX11Test, TheRingsOwnWindowsNeverBecomeTheTarget)
+{
+    QWidget SideBar(nullptr, Qt::Tool);
+    SideBar.resize(60, 300);
+    Ring->SideBar = &SideBar;
+    int Ticks = 0;
+    QObject::connect(Ring->tmCheckWnd, &QTimer::timeout, [&] { ++Ticks; });
+
+    ClickSector(mbiBoard);
+    ASSERT_TRUE(WaitTarget(tkBoard));
+    const quint32 BoardId = Fake.Board->WindowId();
+    for (QWidget* Own : {Fake.Board->ToolBars[0].data(), &SideBar}) {
+        SCOPED_TRACE(Own == &SideBar ? "side bar" : "board tool bar");
+        ASSERT_TRUE(Activate(Own));
+        const int Seen = Ticks;
+        ASSERT_TRUE(WaitFor([&] { return Ticks >= Seen + 3; }));
+        EXPECT_EQ(VeloraApp().TargetKind, tkBoard);
+        EXPECT_EQ(Ring->WindowStack.Peek(), BoardId);
+        EXPECT_FALSE(Ring->WindowStack.Items().contains(quint32(Own->winId())));
+    }
+    EXPECT_FALSE(Ring->WindowStack.Items().contains(quint32(Ring->winId())));
+}
+
+TEST_F(MainFrmTargetX11Test, ClosedWindowIsPoppedAndAMinimisedOneStays)
+{
+    QWidget SideBar(nullptr, Qt::Tool);
+    SideBar.resize(60, 300);
+    Ring->SideBar = &SideBar;
+    auto* Presentation = new QWidget;
+    Presentation->resize(300, 200);
+    const quint32 PresentationId = quint32(Presentation->winId());
+    Fake.PPT->Documents = {PresentationId};
+    ASSERT_TRUE(Activate(Presentation));
+    ASSERT_TRUE(WaitTarget(tkPPTWindow));
+
+    ASSERT_TRUE(Activate(&SideBar));
+    Presentation->showMinimized();
+    ASSERT_TRUE(WaitFor([&] { return TX11fn::IsIconic(PresentationId); }));
+    int Ticks = 0;
+    QObject::connect(Ring->tmCheckWnd, &QTimer::timeout, [&] { ++Ticks; });
+    ASSERT_TRUE(WaitFor([&] { return Ticks >= 3; }));
+    EXPECT_EQ(VeloraApp().TargetKind, tkPPTWindow);
+    EXPECT_EQ(Ring->WindowStack.Peek(), PresentationId);
+
+    delete Presentation;
+    EXPECT_TRUE(WaitTarget(tkNone));
+    EXPECT_EQ(Ring->WindowStack.Count(), 0);
+    EXPECT_TRUE(WaitFor([&] { return Ring->CheckedButtons == Bits({mbiDesktop, mbiMouse}); }));
+}
+
+TEST_F(MainFrmTargetX11Test, DesktopSectorShowsTheDesktopAndBringsTheWindowsBack)
+{
+    // Not activated by us: a late activation would end the showing of the desktop.
+    QWidget Other;
+    Other.resize(300, 200);
+    ASSERT_TRUE(WaitShown(&Other));
+    ASSERT_FALSE(TX11fn::ShowingDesktop());
+
+    ClickSector(mbiDesktop);
+    EXPECT_TRUE(WaitFor(
+        [&] { return TX11fn::ShowingDesktop() && !TX11fn::IsWindowVisible(quint32(Other.winId())); }));
+    EXPECT_EQ(VeloraApp().TargetKind, tkNone);
+    EXPECT_TRUE(WaitFor([&] { return Ring->CheckedButtons == Bits({mbiDesktop, mbiMouse}); }));
+
+    ClickSector(mbiDesktop);
+    EXPECT_TRUE(WaitFor(
+        [&] { return !TX11fn::ShowingDesktop() && TX11fn::IsWindowVisible(quint32(Other.winId())); }));
+}
+
+TEST_F(MainFrmTargetX11Test, SlideShowBarsAreOwnedByTheSlideShowWhileItIsTheTarget)
+{
+    TX11SlideShowBar* Bars[2] = {};
+    auto Parts = Fake.Parts();
+    Parts.NewPPTToolBar = [&](QWidget*, int ASide) {
+        Bars[ASide] = new TX11SlideShowBar;
+        return std::unique_ptr<IRingSlideShowBar>(Bars[ASide]);
+    };
+    Ring->SetRingParts(Parts);
+    TWindowProbe SlideShow({"--fullscreen"});
+    const quint32 SlideShowId = SlideShow.ReadWindow();
+    ASSERT_NE(SlideShowId, 0u);
+    Fake.PPT->SlideShows = {SlideShowId};
+
+    ASSERT_TRUE(WaitTarget(tkSlideShow));
+    ASSERT_TRUE(Bars[0] && Bars[1]);
+    for (const TX11SlideShowBar* Bar : Bars)
+        EXPECT_TRUE(WaitFor([&] { return TX11fn::TransientFor(Bar->WindowId()) == SlideShowId; }));
+
+    QWidget Other;
+    Other.resize(300, 200);
+    ASSERT_TRUE(Activate(&Other));
+    EXPECT_TRUE(WaitTarget(tkNone));
+    for (const TX11SlideShowBar* Bar : Bars)
+        EXPECT_TRUE(WaitFor([&] { return TX11fn::TransientFor(Bar->WindowId()) == 0; }));
+}
+
+TEST_F(MainFrmTargetX11Test, PresentationOpenedFromTheRingStartsItsSlideShowOnceInFront)
+{
+    auto Presentation = std::make_shared<TStandInPresentation>();
+    TRingParts Parts = Fake.Parts();
+    Parts.PPTInfo = Presentation;
+    Ring->SetRingParts(Parts);
+    QTemporaryDir Dir;
+    const QString File = Dir.filePath(QStringLiteral("lesson.ppt"));
+    QFile(File).open(QIODevice::WriteOnly);
+
+    WhenModal<QFileDialog>([&](QFileDialog* ADialog) {
+        ADialog->selectFile(File);
+        static_cast<QDialog*>(ADialog)->accept();
+    });
+    ClickSector(mbiPPT);
+    ASSERT_TRUE(WaitFor([&] { return !Presentation->Opened.isEmpty(); }));
+    EXPECT_EQ(Presentation->Opened, QStringList{File});
+    ASSERT_TRUE(Presentation->Window);
+
+    // The check every two seconds finds the presentation in front and presses F5 into it.
+    EXPECT_TRUE(WaitFor([&] { return Presentation->Window->SlideShow; }, 30000));
+    EXPECT_TRUE(WaitTarget(tkSlideShow));
+    EXPECT_FALSE(Ring->tmCheckAndPlayPPT->isActive());
+    EXPECT_TRUE(WaitFor([&] { return Ring->CheckedButtons & Bits({mbiPPT}); }));
+    delete Presentation->Window.data();
+}
+
+TEST_F(MainFrmTargetX11Test, ProgramSlideShowBarsFloatOverTheSlideShowOnceShown)
+{
+    TRingParts Parts = Fake.Parts();
+    Parts.NewPPTToolBar = ProgramRingParts().NewPPTToolBar;
+    Ring->SetRingParts(Parts);
+    TWindowProbe SlideShow({"--fullscreen"});
+    const quint32 SlideShowId = SlideShow.ReadWindow();
+    ASSERT_NE(SlideShowId, 0u);
+    Fake.PPT->SlideShows = {SlideShowId};
+
+    ASSERT_TRUE(WaitTarget(tkSlideShow));
+    for (const auto& Bar : Ring->PPTToolBars) {
+        ASSERT_TRUE(Bar);
+        // The bar shows itself while the slide show is the target; the ring's next tick gives it its owner.
+        EXPECT_TRUE(WaitFor(
+            [&] { return Bar->WindowId() != 0 && TX11fn::TransientFor(Bar->WindowId()) == SlideShowId; }));
+    }
+
+    QWidget Other;
+    Other.resize(300, 200);
+    ASSERT_TRUE(Activate(&Other));
+    EXPECT_TRUE(WaitTarget(tkNone));
+    for (const auto& Bar : Ring->PPTToolBars)
+        EXPECT_TRUE(WaitFor([&] { return TX11fn::TransientFor(Bar->WindowId()) == 0; }));
+}
