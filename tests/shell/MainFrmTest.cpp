@@ -1,11 +1,11 @@
 #include "MainFrm.h"
+
 #include "BoardFrm.h"
 #include "BoardToolBarFrm.h"
 #include "QVApplication.h"
+#include "TestSupport.h"
 #include "VeloraInfos.h"
 #include "WBCanvas.h"
-
-#include "TestSupport.h"
 #include "foundation/ModalTestSupport.h"
 
 #include <QCursor>
@@ -37,7 +37,8 @@ std::unique_ptr<TMainForm> NewRing()
 QPoint AtAngle(double ADegrees, double ARadius)
 {
     const double A = ADegrees * M_PI / 180;
-    return QPoint(int(std::lround(102 + ARadius * std::cos(A))), int(std::lround(102 + ARadius * std::sin(A))));
+    return QPoint(int(std::lround(102 + ARadius * std::cos(A))),
+                  int(std::lround(102 + ARadius * std::sin(A))));
 }
 
 QRgb PixelAt(TMainForm& ARing, QPoint APoint)
@@ -48,10 +49,11 @@ QRgb PixelAt(TMainForm& ARing, QPoint APoint)
 void Send(TMainForm& ARing, QEvent::Type AType, QPoint ALocal, Qt::MouseButton AButton = Qt::LeftButton)
 {
     const QPoint Global = ARing.pos() + ALocal;
-    const Qt::MouseButtons Buttons = AType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(AButton);
-    QMouseEvent Event(AType, QPointF(ALocal), QPointF(Global), AType == QEvent::MouseMove ? Qt::NoButton : AButton,
-                      AType == QEvent::MouseMove && ARing.Pressed ? Qt::MouseButtons(AButton) : Buttons,
-                      Qt::NoModifier);
+    const Qt::MouseButtons Buttons =
+        AType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(AButton);
+    QMouseEvent Event(
+        AType, QPointF(ALocal), QPointF(Global), AType == QEvent::MouseMove ? Qt::NoButton : AButton,
+        AType == QEvent::MouseMove && ARing.Pressed ? Qt::MouseButtons(AButton) : Buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(&ARing, &Event);
 }
 

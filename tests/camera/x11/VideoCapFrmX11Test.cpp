@@ -55,12 +55,16 @@ TEST(VideoCapFrmX11Test, CameraSectorShowsTheCameraTakesPenMarksAndItsSideBarsLe
     ASSERT_TRUE(WaitShown(Ring.get()));
 
     XTestClickAt(RootPosition(Ring.get(), Ring->Buttons[mbiVideoCap].IconCenter));
-    ASSERT_TRUE(WaitFor([&] { return qobject_cast<TVideoCapForm*>(Ring->VideoCapWindow()) && qobject_cast<TVideoCapForm*>(Ring->VideoCapWindow())->GetRunning(); }));
+    ASSERT_TRUE(WaitFor([&] {
+        return qobject_cast<TVideoCapForm*>(Ring->VideoCapWindow()) &&
+               qobject_cast<TVideoCapForm*>(Ring->VideoCapWindow())->GetRunning();
+    }));
     TVideoCapForm* Camera = qobject_cast<TVideoCapForm*>(Ring->VideoCapWindow());
     ASSERT_TRUE(WaitFor([&] { return Camera->GetRenderer()->RenderedFrames() > 3; }));
     ASSERT_TRUE(WaitShown(Camera));
     ASSERT_TRUE(WaitFor([&] { return LitPoints(Camera->pnlVideo) >= 8; }));
-    EXPECT_TRUE(Camera->windowTitle().startsWith(QStringLiteral(u"实物展台 Synthetic camera 320x240 320 x 240")));
+    EXPECT_TRUE(
+        Camera->windowTitle().startsWith(QStringLiteral(u"实物展台 Synthetic camera 320x240 320 x 240")));
 
     // A second click brings the same window back to the front.
     Camera->hide();

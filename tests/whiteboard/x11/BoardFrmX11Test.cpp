@@ -2,6 +2,7 @@
 #include "BoardToolBarFrm.h"
 #include "IconsFrm.h"
 #include "MainFrm.h"
+#include "VeloraAppObj.h"
 #include "WBCanvas.h"
 #include "WBFile.h"
 #include "X11XTest.h"
@@ -140,7 +141,10 @@ TEST_F(BoardFrmX11Test, TheBoardSectorOpensTheBoardFullScreenWithBarsAtItsEdgesT
     ASSERT_TRUE(WaitShown(Ring.get()));
     ASSERT_TRUE(WaitForWindowManager());
     TX11XTest::Click(RootPosition(Ring.get(), Ring->Buttons[mbiBoard].IconCenter));
-    ASSERT_TRUE(WaitFor([&] { return qobject_cast<TBoardForm*>(Ring->BoardWindow()) && qobject_cast<TBoardForm*>(Ring->BoardWindow())->isVisible(); }));
+    ASSERT_TRUE(WaitFor([&] {
+        return qobject_cast<TBoardForm*>(Ring->BoardWindow()) &&
+               qobject_cast<TBoardForm*>(Ring->BoardWindow())->isVisible();
+    }));
     TBoardForm* Board = qobject_cast<TBoardForm*>(Ring->BoardWindow());
     const quint32 BoardId = quint32(Board->winId());
     const QRect Work = QGuiApplication::primaryScreen()->availableGeometry();
@@ -169,6 +173,15 @@ TEST_F(BoardFrmX11Test, TheBoardSectorOpensTheBoardFullScreenWithBarsAtItsEdgesT
     SyncWithServer();
     EXPECT_TRUE(WaitFor([&] { return TX11fn::ActiveWindow() == BoardId; }));
     EXPECT_EQ(qobject_cast<TBoardForm*>(Ring->BoardWindow()), Board);
+
+    // The board in front is the ring's target: its pen and eraser sectors act on the canvas.
+    ASSERT_TRUE(WaitFor([&] { return VeloraApp().TargetKind == tkBoard; }));
+    TX11XTest::Click(RootPosition(Ring.get(), Ring->Buttons[mbiPen1].IconCenter));
+    EXPECT_TRUE(WaitFor(
+        [&] { return Board->Canvas->GetTool() == wtPaiPen && Board->Canvas->GetPenColor() == 0xFFFF0000; }));
+    TX11XTest::Click(RootPosition(Ring.get(), Ring->Buttons[mbiEraser].IconCenter));
+    EXPECT_TRUE(WaitFor([&] { return Board->Canvas->GetTool() == wtEraser; }));
+    EXPECT_EQ(TX11fn::ActiveWindow(), BoardId);
 
     // The appended page is a change to the board: closing asks first.
     WhenModal<QMessageBox>([](QMessageBox* ABox) { ABox->button(QMessageBox::No)->click(); });
