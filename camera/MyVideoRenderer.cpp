@@ -5,6 +5,7 @@
 #include "VideoCompose.h"
 #include "WBCursors.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -37,6 +38,15 @@ protected:
     void mousePressEvent(QMouseEvent* AEvent) override { FRenderer->VideoMouseDown(AEvent); }
     void mouseMoveEvent(QMouseEvent* AEvent) override { FRenderer->VideoMouseMove(AEvent); }
     void mouseReleaseEvent(QMouseEvent* AEvent) override { FRenderer->VideoMouseUp(AEvent); }
+    bool event(QEvent* AEvent) override
+    {
+        // Colour, palette and display notices all come down to painting again.
+        if (AEvent->type() == TOwnerMessageEvent::EventType()) {
+            update();
+            return true;
+        }
+        return QWidget::event(AEvent);
+    }
 
 private:
     TMyVideoRenderer* FRenderer;
@@ -426,6 +436,128 @@ THResult TMyVideoRenderer::get_Caption(QString& AText)
     return S_OK;
 }
 
+Qt::WindowFlags TMyVideoRenderer::WindowFlagsOf() const
+{
+    if (FVideoWindow->parentWidget() && (FStyle & WS_CHILD))
+        return Qt::Widget;
+    Qt::WindowFlags Flags = (FExStyle & WS_EX_TOOLWINDOW) ? Qt::Tool : Qt::Window;
+    if (!(FStyle & (WS_CAPTION | WS_THICKFRAME)))
+        Flags |= Qt::FramelessWindowHint;
+    return Flags;
+}
+
+THResult TMyVideoRenderer::RefreshStyle()
+{
+    const Qt::WindowFlags Flags = WindowFlagsOf();
+    const Qt::WindowFlags Mask = Qt::WindowType_Mask | Qt::FramelessWindowHint;
+    if ((FVideoWindow->windowFlags() & Mask) == Flags)
+        return S_OK;
+    // New flags hide the window and may move it.
+    const QRect Place = FVideoWindow->geometry();
+    const bool Shown = !FVideoWindow->isHidden();
+    FVideoWindow->setWindowFlags(Flags);
+    FVideoWindow->setGeometry(Place);
+    if (Shown)
+        FVideoWindow->show();
+    return S_OK;
+}
+
+THResult TMyVideoRenderer::put_WindowStyle(long AStyle)
+{
+    if (!FConnected)
+        return VFW_E_NOT_CONNECTED;
+    if (AStyle & (WS_DISABLED | WS_MINIMIZE | WS_MAXIMIZE | WS_HSCROLL | WS_VSCROLL))
+        return E_INVALIDARG;
+    FStyle = AStyle & ~WS_VISIBLE;
+    return RefreshStyle();
+}
+
+THResult TMyVideoRenderer::get_WindowStyle(long& AStyle)
+{
+    if (!FConnected)
+        return VFW_E_NOT_CONNECTED;
+    AStyle = FStyle;
+    if (FVideoWindow->isVisible())
+        AStyle |= WS_VISIBLE;
+    if (FVideoWindow->isMinimized())
+        AStyle |= WS_MINIMIZE;
+    else if (FVideoWindow->isMaximized())
+        AStyle |= WS_MAXIMIZE;
+    return S_OK;
+}
+
+THResult TMyVideoRenderer::put_WindowStyleEx(long AStyle)
+{
+    if (!FConnected)
+        return VFW_E_NOT_CONNECTED;
+    if (AStyle == WS_EX_TOPMOST)
+        return S_OK;
+    FExStyle = AStyle & ~WS_EX_TOPMOST;
+    return RefreshStyle();
+}
+
+THResult TMyVideoRenderer::get_WindowStyleEx(long& AStyle)
+{
+    if (!FConnected)
+        return VFW_E_NOT_CONNECTED;
+    AStyle = FExStyle;
+    return S_OK;
+}
+
+THResult TMyVideoRenderer::put_WindowState(long ACommand)
+{
+    if (!FConnected)
+        return VFW_E_NOT_CONNECTED;
+    switch (ACommand) {
+    case SW_HIDE:
+        FVideoWindow->hide();
+        break;
+    case SW_SHOWNORMAL:
+    case SW_RESTORE:
+    case SW_SHOWDEFAULT:
+        FVideoWindow->showNormal();
+        break;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE:
+    case SW_FORCEMINIMIZE:
+        FVideoWindow->showMinimized();
+        break;
+    case SW_SHOWMAXIMIZED:
+        FVideoWindow->showMaximized();
+        break;
+    case SW_SHOW:
+        FVideoWindow->show();
+        break;
+    case SW_SHOWNOACTIVATE:
+    case SW_SHOWNA: {
+        const bool Quiet = FVideoWindow->testAttribute(Qt::WA_ShowWithoutActivating);
+        FVideoWindow->setAttribute(Qt::WA_ShowWithoutActivating);
+        FVideoWindow->show();
+        FVideoWindow->setAttribute(Qt::WA_ShowWithoutActivating, Quiet);
+        break;
+    }
+    default:
+        break;
+    }
+    return S_OK;
+}
+
+THResult TMyVideoRenderer::get_WindowState(long& AState)
+{
+    if (!FConnected)
+        return VFW_E_NOT_CONNECTED;
+    if (!FVideoWindow->isVisible())
+        AState = SW_HIDE;
+    else if (FVideoWindow->isMinimized())
+        AState = SW_MINIMIZE;
+    else if (FVideoWindow->isMaximized())
+        AState = SW_SHOWMAXIMIZED;
+    else
+        AState = SW_SHOW;
+    return S_OK;
+}
+
 THResult TMyVideoRenderer::put_AutoShow(long AValue)
 {
     if (!FConnected)
@@ -529,7 +661,9 @@ THResult TMyVideoRenderer::put_Owner(QWidget* AOwner)
     if (!FConnected)
         return VFW_E_NOT_CONNECTED;
     const bool Visible = FVideoWindow->isVisible();
+    FStyle = AOwner ? FStyle | WS_CHILD : FStyle & ~WS_CHILD;
     FVideoWindow->setParent(AOwner);
+    FVideoWindow->setWindowFlags(WindowFlagsOf());
     FVideoWindow->setVisible(Visible);
     FVideoWindow->update();
     return S_OK;
@@ -556,6 +690,42 @@ THResult TMyVideoRenderer::get_MessageDrain(QWidget*& ADrain)
     if (!FConnected)
         return VFW_E_NOT_CONNECTED;
     ADrain = FMessageDrain;
+    return S_OK;
+}
+
+THResult TMyVideoRenderer::SetWindowForeground(long AFocus)
+{
+    if (!FConnected)
+        return VFW_E_NOT_CONNECTED;
+    TOwnerMessageEvent Notice(WM_SHOWWINDOW, AFocus, 0);
+    QCoreApplication::sendEvent(FVideoWindow, &Notice);
+    return S_OK;
+}
+
+THResult TMyVideoRenderer::NotifyOwnerMessage(QWidget*, unsigned AMessage, std::intptr_t AWParam,
+                                              std::intptr_t ALParam)
+{
+    if (!FConnected)
+        return VFW_E_NOT_CONNECTED;
+    switch (AMessage) {
+    case WM_MOVE:
+        FVideoWindow->update();
+        break;
+    case WM_SYSCOLORCHANGE:
+    case WM_DEVMODECHANGE:
+    case WM_ACTIVATEAPP:
+    case WM_DISPLAYCHANGE:
+    case WM_QUERYNEWPALETTE:
+    case WM_PALETTEISCHANGING:
+    case WM_PALETTECHANGED:
+        if (FVideoWindow->parentWidget()) {
+            TOwnerMessageEvent Notice(AMessage, AWParam, ALParam);
+            QCoreApplication::sendEvent(FVideoWindow, &Notice);
+        }
+        break;
+    default:
+        break;
+    }
     return S_OK;
 }
 
@@ -592,11 +762,47 @@ THResult TMyVideoRenderer::GetMaxIdealImageSize(long& AWidth, long& AHeight)
     return GetMinIdealImageSize(AWidth, AHeight);
 }
 
+THResult TMyVideoRenderer::GetRestorePosition(long& ALeft, long& ATop, long& AWidth, long& AHeight)
+{
+    if (!FConnected)
+        return VFW_E_NOT_CONNECTED;
+    // Only windows have a normal geometry apart from their current one; it is on the screen already.
+    QRect R = FVideoWindow->isWindow() ? FVideoWindow->normalGeometry() : QRect();
+    if (!R.isValid())
+        R = FVideoWindow->geometry();
+    ALeft = R.x();
+    ATop = R.y();
+    AWidth = R.width();
+    AHeight = R.height();
+    return S_OK;
+}
+
 THResult TMyVideoRenderer::get_AvgTimePerFrame(double& AValue)
 {
     if (!FConnected)
         return VFW_E_NOT_CONNECTED;
     AValue = FVideoInfo.IntervalDen ? double(FVideoInfo.IntervalNum) / double(FVideoInfo.IntervalDen) : 0.0;
+    return S_OK;
+}
+
+THResult TMyVideoRenderer::get_BitRate(long& AValue)
+{
+    if (!FConnected)
+        return VFW_E_NOT_CONNECTED;
+    // What a capture driver states for its format: the uncompressed bits of one second.
+    AValue = FVideoInfo.IntervalNum
+                 ? long(double(FVideoInfo.Width) * FVideoInfo.Height * FVideoInfo.BitCount *
+                        FVideoInfo.IntervalDen / FVideoInfo.IntervalNum)
+                 : 0;
+    return S_OK;
+}
+
+THResult TMyVideoRenderer::get_BitErrorRate(long& AValue)
+{
+    if (!FConnected)
+        return VFW_E_NOT_CONNECTED;
+    // A local device loses no bits on the way.
+    AValue = 0;
     return S_OK;
 }
 

@@ -65,7 +65,7 @@ class TMyVideoRenderer : public QObject,
                          public IMyVideoRenderer,
                          public IWBControllerHost,
                          public IVideoWindow,
-                         public IBasicVideo,
+                         public IBasicVideo2,
                          public IAMFilterMiscFlags {
     Q_OBJECT
 
@@ -115,8 +115,16 @@ public:
     // IVideoWindow
     THResult put_Caption(const QString& AText) override;
     THResult get_Caption(QString& AText) override;
+    THResult put_WindowStyle(long AStyle) override;
+    THResult get_WindowStyle(long& AStyle) override;
+    THResult put_WindowStyleEx(long AStyle) override;
+    THResult get_WindowStyleEx(long& AStyle) override;
     THResult put_AutoShow(long AValue) override;
     THResult get_AutoShow(long& AValue) override;
+    THResult put_WindowState(long ACommand) override;
+    THResult get_WindowState(long& AState) override;
+    THResult put_BackgroundPalette(long) override { return NotImplemented(); }
+    THResult get_BackgroundPalette(long&) override { return NotImplemented(); }
     THResult put_Visible(long AValue) override;
     THResult get_Visible(long& AValue) override;
     THResult put_Left(long AValue) override;
@@ -131,16 +139,55 @@ public:
     THResult get_Owner(QWidget*& AOwner) override;
     THResult put_MessageDrain(QWidget* ADrain) override;
     THResult get_MessageDrain(QWidget*& ADrain) override;
+    THResult get_BorderColor(long&) override { return NotImplemented(); }
+    THResult put_BorderColor(long) override { return NotImplemented(); }
+    THResult get_FullScreenMode(long&) override { return NotImplemented(); }
+    THResult put_FullScreenMode(long) override { return NotImplemented(); }
+    THResult SetWindowForeground(long AFocus) override;
+    THResult NotifyOwnerMessage(QWidget* AWindow, unsigned AMessage, std::intptr_t AWParam,
+                                std::intptr_t ALParam) override;
     THResult SetWindowPosition(long ALeft, long ATop, long AWidth, long AHeight) override;
     THResult GetWindowPosition(long& ALeft, long& ATop, long& AWidth, long& AHeight) override;
     THResult GetMinIdealImageSize(long& AWidth, long& AHeight) override;
     THResult GetMaxIdealImageSize(long& AWidth, long& AHeight) override;
+    THResult GetRestorePosition(long& ALeft, long& ATop, long& AWidth, long& AHeight) override;
+    THResult HideCursor(long) override { return NotImplemented(); }
+    THResult IsCursorHidden(long&) override { return NotImplemented(); }
 
-    // IBasicVideo
+    // IBasicVideo2
     THResult get_AvgTimePerFrame(double& AValue) override;
+    THResult get_BitRate(long& AValue) override;
+    THResult get_BitErrorRate(long& AValue) override;
     THResult get_VideoWidth(long& AValue) override;
     THResult get_VideoHeight(long& AValue) override;
+    THResult put_SourceLeft(long) override { return NotImplemented(); }
+    THResult get_SourceLeft(long&) override { return NotImplemented(); }
+    THResult put_SourceWidth(long) override { return NotImplemented(); }
+    THResult get_SourceWidth(long&) override { return NotImplemented(); }
+    THResult put_SourceTop(long) override { return NotImplemented(); }
+    THResult get_SourceTop(long&) override { return NotImplemented(); }
+    THResult put_SourceHeight(long) override { return NotImplemented(); }
+    THResult get_SourceHeight(long&) override { return NotImplemented(); }
+    THResult put_DestinationLeft(long) override { return NotImplemented(); }
+    THResult get_DestinationLeft(long&) override { return NotImplemented(); }
+    THResult put_DestinationWidth(long) override { return NotImplemented(); }
+    THResult get_DestinationWidth(long&) override { return NotImplemented(); }
+    THResult put_DestinationTop(long) override { return NotImplemented(); }
+    THResult get_DestinationTop(long&) override { return NotImplemented(); }
+    THResult put_DestinationHeight(long) override { return NotImplemented(); }
+    THResult get_DestinationHeight(long&) override { return NotImplemented(); }
+    THResult SetSourcePosition(long, long, long, long) override { return NotImplemented(); }
+    THResult GetSourcePosition(long&, long&, long&, long&) override { return NotImplemented(); }
+    THResult SetDefaultSourcePosition() override { return NotImplemented(); }
+    THResult SetDestinationPosition(long, long, long, long) override { return NotImplemented(); }
+    THResult GetDestinationPosition(long&, long&, long&, long&) override { return NotImplemented(); }
+    THResult SetDefaultDestinationPosition() override { return NotImplemented(); }
     THResult GetVideoSize(long& AWidth, long& AHeight) override;
+    THResult GetVideoPaletteEntries(long, long, long&, std::uint32_t*) override { return NotImplemented(); }
+    THResult GetCurrentImage(long&, long*) override { return NotImplemented(); }
+    THResult IsUsingDefaultSource() override { return NotImplemented(); }
+    THResult IsUsingDefaultDestination() override { return NotImplemented(); }
+    THResult GetPreferredAspectRatio(long&, long&) override { return NotImplemented(); }
 
     // IAMFilterMiscFlags
     long GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_RENDERER; }
@@ -178,6 +225,10 @@ private:
     // The frozen picture, stretched to the window, with the marks over it.
     void PaintMarks();
     THResult MoveWindow(long ALeft, long ATop, long AWidth, long AHeight);
+    THResult NotImplemented() const { return FConnected ? E_NOTIMPL : VFW_E_NOT_CONNECTED; }
+    // Gives the window the flags its styles and owner call for, keeping its place and visibility.
+    THResult RefreshStyle();
+    Qt::WindowFlags WindowFlagsOf() const;
 
     QWidget* FVideoWindow = nullptr;
     bool FAutoShow = true;
@@ -185,6 +236,9 @@ private:
     bool FConnected = false;
     TCaptureFormat FVideoInfo;
     QWidget* FMessageDrain = nullptr;
+    // The style words as last set; see VideoWindowIntf.h for the bits the window follows.
+    long FStyle = WS_OVERLAPPEDWINDOW;
+    long FExStyle = 0;
 
     // Written by the main thread, read with the next frame.
     std::atomic<quint8> FRotateAngle{0};

@@ -401,6 +401,10 @@ void TVideoCapForm::SetupVideoWindow()
     FRenderer->put_Top(0);
     FRenderer->put_Width(pnlVideo->width());
     FRenderer->put_Height(pnlVideo->height());
+    // No frame: of the rest only the child bit stays.
+    long Style = 0;
+    FRenderer->get_WindowStyle(Style);
+    FRenderer->put_WindowStyle(Style & ~(WS_CAPTION | WS_DLGFRAME) & WS_CHILD);
     FRenderer->put_Visible(OATRUE);
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 // Small pictures print as their pixels.
@@ -299,6 +300,200 @@ TEST(MyVideoRendererTest, WindowControlsNeedAConnection)
     EXPECT_EQ(Renderer.GetWindowPosition(L, T, W, H), S_OK);
     EXPECT_EQ(std::tuple(L, T, W, H), std::tuple(5L, 6L, 70L, 80L));
     Renderer.put_Owner(nullptr);
+}
+
+// A connected renderer whose window records the notices it is sent; the panel is an owner on request.
+struct TWindowControlRig : QObject {
+    TMyVideoRenderer Renderer;
+    QWidget Panel;
+    std::vector<std::tuple<unsigned, std::intptr_t, std::intptr_t>> Notices;
+
+    explicit TWindowControlRig(bool AConnect)
+    {
+        if (AConnect)
+            EXPECT_EQ(Renderer.SetMediaType({0, 320, 240, 16, 400000, 10000000}), S_OK);
+        Renderer.VideoWindow()->installEventFilter(this);
+    }
+    ~TWindowControlRig() override
+    {
+        Renderer.VideoWindow()->removeEventFilter(this);
+        Renderer.VideoWindow()->setParent(nullptr);
+    }
+    bool eventFilter(QObject*, QEvent* AEvent) override
+    {
+        if (AEvent->type() == TOwnerMessageEvent::EventType()) {
+            const auto* Notice = static_cast<TOwnerMessageEvent*>(AEvent);
+            Notices.emplace_back(Notice->Message, Notice->WParam, Notice->LParam);
+        }
+        return false;
+    }
+    QWidget& Window() { return *Renderer.VideoWindow(); }
+    bool Frameless() { return Window().windowFlags().testFlag(Qt::FramelessWindowHint); }
+    long Style()
+    {
+        long Value = 0;
+        EXPECT_EQ(Renderer.get_WindowStyle(Value), S_OK);
+        return Value;
+    }
+    long StyleEx()
+    {
+        long Value = 0;
+        EXPECT_EQ(Renderer.get_WindowStyleEx(Value), S_OK);
+        return Value;
+    }
+    long State()
+    {
+        long Value = -1;
+        EXPECT_EQ(Renderer.get_WindowState(Value), S_OK);
+        return Value;
+    }
+};
+
+TEST(MyVideoRendererTest, WindowControlMembersGiveTheirResultsAndEffects)
+{
+    using TNotices = std::vector<std::tuple<unsigned, std::intptr_t, std::intptr_t>>;
+    struct TCase {
+        const char* Name;
+        bool Connect;
+        std::function<THResult(TWindowControlRig&)> Call;
+        THResult Result;
+        std::function<void(TWindowControlRig&)> Check;
+    };
+    long Out = 0;
+    const TCase Cases[] = {
+        {"a style before the connection", false, [&](auto& R) { return R.Renderer.put_WindowStyle(0); },
+         VFW_E_NOT_CONNECTED, [](auto& R) { EXPECT_FALSE(R.Frameless()); }},
+        {"a not offered member before the connection", false,
+         [&](auto& R) { return R.Renderer.get_BorderColor(Out); }, VFW_E_NOT_CONNECTED, nullptr},
+        {"a new window has a framed style", true, [](auto&) { return S_OK; }, S_OK,
+         [](auto& R) {
+             EXPECT_EQ(R.Style(), WS_OVERLAPPEDWINDOW);
+             EXPECT_EQ(R.StyleEx(), 0);
+             EXPECT_FALSE(R.Frameless());
+         }},
+        {"maximize is refused", true,
+         [](auto& R) { return R.Renderer.put_WindowStyle(WS_CHILD | WS_MAXIMIZE); }, E_INVALIDARG,
+         [](auto& R) { EXPECT_EQ(R.Style(), WS_OVERLAPPEDWINDOW); }},
+        {"a scroll bar is refused", true, [](auto& R) { return R.Renderer.put_WindowStyle(WS_HSCROLL); },
+         E_INVALIDARG, [](auto& R) { EXPECT_FALSE(R.Frameless()); }},
+        {"no caption: frameless, hidden and in place", true,
+         [](auto& R) {
+             R.Window().setGeometry(30, 40, 50, 60);
+             return R.Renderer.put_WindowStyle(WS_VISIBLE);
+         },
+         S_OK,
+         [](auto& R) {
+             EXPECT_TRUE(R.Frameless());
+             EXPECT_TRUE(R.Window().isHidden());
+             EXPECT_EQ(R.Window().geometry(), QRect(30, 40, 50, 60));
+             EXPECT_EQ(R.Style(), 0);
+         }},
+        {"a shown window stays shown", true,
+         [](auto& R) {
+             R.Window().show();
+             return R.Renderer.put_WindowStyle(WS_THICKFRAME);
+         },
+         S_OK,
+         [](auto& R) {
+             EXPECT_FALSE(R.Frameless());
+             EXPECT_EQ(R.Style(), WS_THICKFRAME | WS_VISIBLE);
+         }},
+        {"the camera's step makes a borderless child", true,
+         [](auto& R) {
+             EXPECT_EQ(R.Renderer.put_Owner(&R.Panel), S_OK);
+             return R.Renderer.put_WindowStyle(R.Style() & ~(WS_CAPTION | WS_DLGFRAME) & WS_CHILD);
+         },
+         S_OK,
+         [](auto& R) {
+             EXPECT_EQ(R.Style(), WS_CHILD);
+             EXPECT_FALSE(R.Window().isWindow());
+             EXPECT_EQ(R.Renderer.put_Owner(nullptr), S_OK);
+             EXPECT_TRUE(R.Window().isWindow());
+             EXPECT_TRUE(R.Frameless());
+             EXPECT_EQ(R.Style(), 0);
+         }},
+        {"topmost alone changes nothing", true,
+         [](auto& R) {
+             EXPECT_EQ(R.Renderer.put_WindowStyleEx(WS_EX_TOOLWINDOW), S_OK);
+             return R.Renderer.put_WindowStyleEx(WS_EX_TOPMOST);
+         },
+         S_OK, [](auto& R) { EXPECT_EQ(R.StyleEx(), WS_EX_TOOLWINDOW); }},
+        {"topmost is dropped from the rest", true,
+         [](auto& R) { return R.Renderer.put_WindowStyleEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW); }, S_OK,
+         [](auto& R) {
+             EXPECT_EQ(R.StyleEx(), WS_EX_TOOLWINDOW);
+             EXPECT_EQ(R.Window().windowType(), Qt::Tool);
+         }},
+        {"hidden", true, [](auto& R) { return R.Renderer.put_WindowState(SW_HIDE); }, S_OK,
+         [](auto& R) { EXPECT_EQ(R.State(), SW_HIDE); }},
+        {"shown", true, [](auto& R) { return R.Renderer.put_WindowState(SW_SHOWNA); }, S_OK,
+         [](auto& R) { EXPECT_EQ(R.State(), SW_SHOW); }},
+        {"maximized", true, [](auto& R) { return R.Renderer.put_WindowState(SW_SHOWMAXIMIZED); }, S_OK,
+         [](auto& R) {
+             EXPECT_EQ(R.State(), SW_SHOWMAXIMIZED);
+             EXPECT_EQ(R.Style() & WS_MAXIMIZE, WS_MAXIMIZE);
+         }},
+        {"minimized", true, [](auto& R) { return R.Renderer.put_WindowState(SW_MINIMIZE); }, S_OK,
+         [](auto& R) { EXPECT_EQ(R.State(), SW_MINIMIZE); }},
+        {"restore position of a window", true,
+         [&](auto& R) {
+             R.Window().setGeometry(30, 40, 50, 60);
+             long L = 0, T = 0, W = 0, H = 0;
+             const THResult Result = R.Renderer.GetRestorePosition(L, T, W, H);
+             EXPECT_EQ(std::tuple(L, T, W, H), std::tuple(30L, 40L, 50L, 60L));
+             return Result;
+         },
+         S_OK, nullptr},
+        {"an owner's palette notice goes on", true,
+         [](auto& R) {
+             R.Renderer.put_Owner(&R.Panel);
+             return R.Renderer.NotifyOwnerMessage(&R.Panel, WM_PALETTECHANGED, 7, 9);
+         },
+         S_OK,
+         [](auto& R) {
+             EXPECT_EQ(R.Notices, (TNotices{{WM_PALETTECHANGED, 7, 9}}));
+         }},
+        {"no notice goes on without an owner", true,
+         [](auto& R) { return R.Renderer.NotifyOwnerMessage(nullptr, WM_SYSCOLORCHANGE, 0, 0); }, S_OK,
+         [](auto& R) { EXPECT_TRUE(R.Notices.empty()); }},
+        {"a move only repaints", true,
+         [](auto& R) {
+             R.Renderer.put_Owner(&R.Panel);
+             return R.Renderer.NotifyOwnerMessage(&R.Panel, WM_MOVE, 0, 0);
+         },
+         S_OK, [](auto& R) { EXPECT_TRUE(R.Notices.empty()); }},
+        {"foreground sends the show notice", true,
+         [](auto& R) { return R.Renderer.SetWindowForeground(OATRUE); }, S_OK,
+         [](auto& R) {
+             EXPECT_EQ(R.Notices, (TNotices{{WM_SHOWWINDOW, OATRUE, 0}}));
+         }},
+        {"bit rate of 320 x 240 x 16 at 25 per second", true,
+         [&](auto& R) { return R.Renderer.get_BitRate(Out); }, S_OK,
+         [&](auto&) { EXPECT_EQ(Out, 30720000); }},
+        {"bit error rate", true, [&](auto& R) { return R.Renderer.get_BitErrorRate(Out); }, S_OK,
+         [&](auto&) { EXPECT_EQ(Out, 0); }},
+        {"background palette", true, [&](auto& R) { return R.Renderer.get_BackgroundPalette(Out); },
+         E_NOTIMPL, nullptr},
+        {"border colour", true, [](auto& R) { return R.Renderer.put_BorderColor(0); }, E_NOTIMPL, nullptr},
+        {"full-screen mode", true, [](auto& R) { return R.Renderer.put_FullScreenMode(OATRUE); }, E_NOTIMPL,
+         nullptr},
+        {"cursor", true, [](auto& R) { return R.Renderer.HideCursor(OATRUE); }, E_NOTIMPL, nullptr},
+        {"source rectangle", true, [](auto& R) { return R.Renderer.SetSourcePosition(0, 0, 1, 1); },
+         E_NOTIMPL, nullptr},
+        {"destination rectangle", true, [&](auto& R) { return R.Renderer.get_DestinationHeight(Out); },
+         E_NOTIMPL, nullptr},
+        {"current image", true, [&](auto& R) { return R.Renderer.GetCurrentImage(Out, nullptr); }, E_NOTIMPL,
+         nullptr},
+        {"aspect ratio", true, [&](auto& R) { return R.Renderer.GetPreferredAspectRatio(Out, Out); },
+         E_NOTIMPL, nullptr},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TWindowControlRig Rig(Case.Connect);
+        EXPECT_EQ(Case.Call(Rig), Case.Result);
+        if (Case.Check)
+            Case.Check(Rig);
+    }
 }
 
 TEST(MyVideoRendererTest, YuyvFramesShowAndSnapAlike)

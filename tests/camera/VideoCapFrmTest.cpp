@@ -153,6 +153,10 @@ TEST_F(VideoCapFrmTest, RunningCaptionAndTheConnectedFormat)
     long Width = 0;
     ASSERT_EQ(Form->GetRenderer()->get_VideoWidth(Width), S_OK);
     EXPECT_EQ(Width, 1024) << "the renderer takes what the driver connected";
+    long Style = 0;
+    ASSERT_EQ(Form->GetRenderer()->get_WindowStyle(Style), S_OK);
+    EXPECT_EQ(Style & ~WS_VISIBLE, WS_CHILD) << "a borderless child of the video panel";
+    EXPECT_EQ(Form->GetRenderer()->VideoWindow()->parentWidget(), Form->pnlVideo);
 }
 
 TEST_F(VideoCapFrmTest, StoredFormatOutsideTheMenuTakesTheFirstItem)
