@@ -41,14 +41,10 @@ template <bool Full> inline std::uint32_t YuvToRgb(int AY, int AU, int AV)
     return 0xFF000000u | R << 16 | G << 8 | B;
 }
 
+// Converted a row at a time (FetchRow below).
 struct TYuyvFetch {
     const std::uint8_t* P;
     int Stride;
-    std::uint32_t operator()(int AX, int AY) const
-    {
-        const std::uint8_t* Q = P + std::ptrdiff_t(AY) * Stride + (AX & ~1) * 2;
-        return YuvToRgb<false>(Q[(AX & 1) * 2], Q[1], Q[3]);
-    }
 };
 
 template <bool Full> struct TPlanarFetch {
@@ -105,7 +101,46 @@ template <bool Is565> struct TRgb16Fetch {
     }
 };
 
-// For each destination pixel, the frame pixel it shows (nearest neighbour).
+// AFetch's pixels AX0 .. AX0 + ACount - 1 of frame row AY into AOut.
+template <typename TFetch> void FetchRow(const TFetch& AFetch, int AY, int AX0, int ACount, std::uint32_t* AOut)
+{
+    for (int I = 0; I < ACount; ++I)
+        AOut[I] = AFetch(AX0 + I, AY);
+}
+
+// The same sums as the tables, by arithmetic so that whole pairs convert in vector registers.
+inline std::uint32_t Clip8(int AValue)
+{
+    return std::uint32_t(std::clamp(AValue >> 8, 0, 255));
+}
+
+// Whole pixel pairs from the pair holding AX0 on; AOut gets the pixels from AX0 & ~1. Built twice: the
+// processor picks the wider vectors where it has them.
+__attribute__((target_clones("avx2", "default"))) void FetchRow(const TYuyvFetch& AFetch, int AY, int AX0, int ACount, std::uint32_t* AOut)
+{
+    const int First = AX0 >> 1, Pairs = ((AX0 + ACount + 1) >> 1) - First;
+    const std::uint8_t* Q = AFetch.P + std::ptrdiff_t(AY) * AFetch.Stride + First * 4;
+    for (int I = 0; I < Pairs; ++I, Q += 4) {
+        const int U = Q[1] - 128, V = Q[3] - 128;
+        const int RV = 409 * V, GUV = -100 * U - 208 * V, BU = 516 * U;
+        const int C0 = (Q[0] - 16) * 298 + 128, C1 = (Q[2] - 16) * 298 + 128;
+        AOut[2 * I] = 0xFF000000u | Clip8(C0 + RV) << 16 | Clip8(C0 + GUV) << 8 | Clip8(C0 + BU);
+        AOut[2 * I + 1] = 0xFF000000u | Clip8(C1 + RV) << 16 | Clip8(C1 + GUV) << 8 | Clip8(C1 + BU);
+    }
+}
+
+// Where a frame row's span starts in FetchRow's output.
+template <typename TFetch> int SpanStart(int AX0)
+{
+    return AX0;
+}
+template <> int SpanStart<TYuyvFetch>(int AX0)
+{
+    return AX0 & ~1;
+}
+
+// For each destination pixel, the frame pixel it shows (nearest neighbour). Each frame row's shown span is
+// converted once into a line of 32-bit pixels, which the destination then picks from.
 template <typename TFetch>
 void Compose(const TFetch& AFetch, int AWidth, int AHeight, TGPRotateFlipType AType, const TGPRect& ASource,
              const TGPRect& ADest, const QRect& AClip, QImage& ATarget)
@@ -132,54 +167,52 @@ void Compose(const TFetch& AFetch, int AWidth, int AHeight, TGPRotateFlipType AT
     const bool Odd = Quarters & 1;
     const std::ptrdiff_t Stride = ATarget.bytesPerLine() / 4;
     std::uint32_t* const First = reinterpret_cast<std::uint32_t*>(ATarget.bits()) + AClip.top() * Stride + AClip.left();
+    // The frame X coordinates run along the destination's rows, or along its columns after a quarter turn;
+    // either way they are monotonic, so a span is their first and last.
+    const std::vector<int>& Along = Odd ? Rows : Cols;
+    std::vector<std::uint32_t> Span(std::size_t(std::abs(Along.back() - Along.front())) + 3);
     if (!Odd) {
+        const int Low = std::min(Cols.front(), Cols.back()), Count = std::abs(Cols.back() - Cols.front()) + 1;
+        const std::uint32_t* Line0 = Span.data();
+        const int Start = SpanStart<TFetch>(Low);
         for (int Y = 0; Y < AClip.height(); ++Y) {
             std::uint32_t* Line = First + std::ptrdiff_t(Y) * Stride;
             const int R = Rows[std::size_t(Y)];
-            // Enlarged pictures repeat rows and pixels: copied, not fetched again.
+            // Enlarged pictures repeat rows: copied, not fetched again.
             if (Y > 0 && R == Rows[std::size_t(Y) - 1]) {
                 std::memcpy(Line, Line - Stride, std::size_t(AClip.width()) * 4);
                 continue;
             }
-            int Last = -1;
-            std::uint32_t Pixel = 0;
-            for (int X = 0; X < AClip.width(); ++X) {
-                const int C = Cols[std::size_t(X)];
-                if (C != Last) {
-                    Pixel = AFetch(C, R);
-                    Last = C;
-                }
-                Line[X] = Pixel;
-            }
+            FetchRow(AFetch, R, Low, Count, Span.data());
+            for (int X = 0; X < AClip.width(); ++X)
+                Line[X] = Line0[Cols[std::size_t(X)] - Start];
         }
         return;
     }
-    // A quarter turn: a destination column is a frame row. Tiles small enough for the first-level cache are
-    // filled column by column, so the frame is read along its rows.
-    constexpr int Tile = 64;
-    for (int Y0 = 0; Y0 < AClip.height(); Y0 += Tile) {
-        const int Y1 = std::min(AClip.height(), Y0 + Tile);
-        for (int X0 = 0; X0 < AClip.width(); X0 += Tile) {
-            const int X1 = std::min(AClip.width(), X0 + Tile);
-            for (int X = X0; X < X1; ++X) {
-                const int C = Cols[std::size_t(X)];
-                std::uint32_t* Column = First + std::ptrdiff_t(Y0) * Stride + X;
-                if (X > X0 && C == Cols[std::size_t(X) - 1]) {
-                    for (int Y = Y0; Y < Y1; ++Y, Column += Stride)
-                        Column[0] = Column[-1];
-                    continue;
-                }
-                int Last = -1;
-                std::uint32_t Pixel = 0;
-                for (int Y = Y0; Y < Y1; ++Y, Column += Stride) {
-                    const int R = Rows[std::size_t(Y)];
-                    if (R != Last) {
-                        Pixel = AFetch(R, C);
-                        Last = R;
-                    }
-                    Column[0] = Pixel;
-                }
+    // A quarter turn: a destination column is a frame row. A band of columns has its frame rows converted
+    // first, then is written row by row, a cache line at a time.
+    constexpr int Band = 16;
+    const int Low = std::min(Rows.front(), Rows.back()), Count = std::abs(Rows.back() - Rows.front()) + 1;
+    const int Start = SpanStart<TFetch>(Low);
+    const std::size_t SpanSize = Span.size();
+    std::vector<std::uint32_t> Spans(SpanSize * Band);
+    const std::uint32_t* Lines[Band];
+    for (int X0 = 0; X0 < AClip.width(); X0 += Band) {
+        const int N = std::min(Band, AClip.width() - X0);
+        for (int I = 0; I < N; ++I) {
+            const int X = X0 + I;
+            if (I > 0 && Cols[std::size_t(X)] == Cols[std::size_t(X) - 1]) {
+                Lines[I] = Lines[I - 1];
+                continue;
             }
+            FetchRow(AFetch, Cols[std::size_t(X)], Low, Count, Spans.data() + std::size_t(I) * SpanSize);
+            Lines[I] = Spans.data() + std::size_t(I) * SpanSize;
+        }
+        for (int Y = 0; Y < AClip.height(); ++Y) {
+            std::uint32_t* Line = First + std::ptrdiff_t(Y) * Stride + X0;
+            const int R = Rows[std::size_t(Y)] - Start;
+            for (int I = 0; I < N; ++I)
+                Line[I] = Lines[I][R];
         }
     }
 }

@@ -190,6 +190,52 @@ TEST(MyVideoRendererTest, ZoomedSnapshotHasTheSourceRectangleAtCameraResolution)
     EXPECT_EQ(Fixture.Shown().pixel(75, 25), Picture.pixel(7, 2));
 }
 
+TEST(MyVideoRendererTest, ZoomedSnapshotsAreTheShownPartOfTheWholeFrame)
+{
+    // Odd sides, so that a crop's rows and columns land on both halves of a YUYV pixel pair.
+    constexpr int Width = 10, Height = 7;
+    QImage Picture(Width, Height, QImage::Format_RGB32);
+    for (int X = 0; X < Width; ++X)
+        for (int Y = 0; Y < Height; ++Y)
+            Picture.setPixel(X, Y, qRgb(X * 25, Y * 36, (X * Y * 9) & 0xFF));
+    std::vector<std::uint8_t> Yuyv(std::size_t(Width) * Height * 2);
+    TSyntheticDevice::MakeFrame(Width, Height, 3, 128, Yuyv.data());
+    TCaptureFrame YuyvFrame;
+    YuyvFrame.PixelFormat = cpfYUYV;
+    YuyvFrame.Width = Width;
+    YuyvFrame.Height = Height;
+    YuyvFrame.Planes[0] = Yuyv.data();
+    YuyvFrame.Strides[0] = Width * 2;
+    YuyvFrame.Size = Yuyv.size();
+    const struct {
+        const char* name;
+        TCaptureFrame Frame;
+    } Frames[] = {{"rgb32", FrameOf(Picture)}, {"yuyv", YuyvFrame}};
+    const QPoint Pans[] = {{-100, -100}, {100, 100}, {-100, 100}};
+    for (const auto& Frame : Frames)
+        for (int Type = 0; Type < 8; ++Type)
+            for (const QPoint Pan : Pans) {
+                SCOPED_TRACE(testing::Message() << Frame.name << " turn " << (Type & 3) << " mirrored " << (Type >= 4)
+                                                << " pan " << Pan.x() << "," << Pan.y());
+                TRendererFixture Fixture({40, 40});
+                Fixture.Renderer.SetRotateAngle(quint8(Type & 3));
+                Fixture.Renderer.SetFlipHorz(Type >= 4);
+                Fixture.Renderer.DoRenderSample(Frame.Frame);
+                TQVBitmap Snapshot;
+                ASSERT_TRUE(Fixture.Renderer.Snapshot(Snapshot));
+                QImage Whole;
+                Snapshot.AssignTo(Whole);
+                Fixture.Renderer.SetZoomRate(3.0f);
+                Fixture.Renderer.SetPan(Pan);
+                Fixture.Renderer.DoRenderSample(Frame.Frame);
+                const TGPRect Shown = Fixture.Renderer.GetSourceRect();
+                ASSERT_TRUE(Fixture.Renderer.Snapshot(Snapshot));
+                QImage Zoomed;
+                Snapshot.AssignTo(Zoomed);
+                EXPECT_EQ(Converted(Zoomed), Converted(Whole).copy(Shown.X, Shown.Y, Shown.Width, Shown.Height));
+            }
+}
+
 TEST(MyVideoRendererTest, PenToolsFreezeThePictureAndSnapTheWindow)
 {
     QImage Red(4, 2, QImage::Format_RGB32), Blue(4, 2, QImage::Format_RGB32);
