@@ -2,6 +2,7 @@
 
 #include "BoardSettingsFrm.h"
 #include "BoardToolBarFrm.h"
+#include "FileSystemFram.h"
 #include "PageThumbFram.h"
 #include "PageThumbListBox.h"
 #include "QVVclColor.h"
@@ -13,6 +14,7 @@
 #include "Velorafn.h"
 #include "WBCanvas.h"
 #include "WBFile.h"
+#include "WebPicturesMgrFram.h"
 
 #include <QAction>
 #include <QDragEnterEvent>
@@ -88,6 +90,8 @@ TBoardForm::~TBoardForm()
 {
     // The panes and the bars look at the canvas: they go first.
     delete FPageThumbFrame;
+    delete FFileSystemFrame;
+    delete FWebPicturesFrame;
     for (TBoardToolBarForm*& Bar : ToolBars) {
         delete Bar;
         Bar = nullptr;
@@ -203,6 +207,8 @@ void TBoardForm::Translate()
     TBaseForm::Translate();
     QGuiApplication::setApplicationDisplayName(AppStr().GetAppTitle());
     setWindowTitle(AppStr().GetAppTitle());
+    if (FWebPicturesFrame)
+        FWebPicturesFrame->Translate();
 }
 
 void TBoardForm::SaveFile(const QString& AFileName)
@@ -273,14 +279,28 @@ void TBoardForm::ShowResourcePane(TBoardResourcePane APane)
     if (APane == FResourcePane)
         return;
     FResourcePane = APane;
-    // The local-files and web-picture panes come with their own windows; until then they show nothing.
-    if (APane == brpPageThumbs) {
-        if (!FPageThumbFrame) {
+    QWidget* Pane = nullptr;
+    switch (APane) {
+    case brpPageThumbs:
+        if (!FPageThumbFrame)
             FPageThumbFrame = QVCreate<TPageThumbFrame>(pnlPanes, Canvas);
-            FPageThumbFrame->setGeometry(pnlPanes->rect());
-        }
-        FPageThumbFrame->raise();
+        Pane = FPageThumbFrame;
+        break;
+    case brpFileSystem:
+        if (!FFileSystemFrame)
+            FFileSystemFrame = QVCreate<TFileSystemFrame>(pnlPanes, Canvas);
+        Pane = FFileSystemFrame;
+        break;
+    case brpWebPictures:
+        if (!FWebPicturesFrame)
+            FWebPicturesFrame = QVCreate<TWebPicturesMgrFrame>(pnlPanes, Canvas);
+        Pane = FWebPicturesFrame;
+        break;
+    case brpNone:
+        break;
     }
+    if (Pane)
+        Pane->raise();
     acPageThumb->setChecked(APane == brpPageThumbs);
     acFileSystem->setChecked(APane == brpFileSystem);
     acWebPicLib->setChecked(APane == brpWebPictures);

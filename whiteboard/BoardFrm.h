@@ -16,9 +16,11 @@ class QLabel;
 class QMenu;
 class QToolBar;
 class TBoardToolBarForm;
+class TFileSystemFrame;
 class TPageThumbFrame;
 class TWBCanvas;
 class TWBPage;
+class TWebPicturesMgrFrame;
 
 // The panes of the resource panel.
 enum TBoardResourcePane { brpNone, brpPageThumbs, brpFileSystem, brpWebPictures };
@@ -61,6 +63,8 @@ public:
     void ShowResourcePane(TBoardResourcePane APane);
     TBoardResourcePane ResourcePane() const { return FResourcePane; }
     TPageThumbFrame* PageThumbFrame() const { return FPageThumbFrame; }
+    TFileSystemFrame* FileSystemFrame() const { return FFileSystemFrame; }
+    TWebPicturesMgrFrame* WebPicturesFrame() const { return FWebPicturesFrame; }
 
     // Pictures from the picture dialog, at the canvas's centre.
     void InsertPicturesDialog();
@@ -117,5 +121,7 @@ private:
     TWBFileCommands FFileCommands{this};
     TBoardResourcePane FResourcePane = brpNone;
     TPageThumbFrame* FPageThumbFrame = nullptr;
+    TFileSystemFrame* FFileSystemFrame = nullptr;
+    TWebPicturesMgrFrame* FWebPicturesFrame = nullptr;
     bool FModified = false;
 };

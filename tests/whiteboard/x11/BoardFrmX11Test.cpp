@@ -1,19 +1,28 @@
 #include "BoardFrm.h"
 #include "BoardToolBarFrm.h"
+#include "FileSystemFram.h"
+#include "HttpTestServer.h"
 #include "IconsFrm.h"
 #include "MainFrm.h"
+#include "ThumbListView.h"
 #include "VeloraAppObj.h"
 #include "WBCanvas.h"
 #include "WBFile.h"
+#include "WebPicturesFetch.h"
+#include "WebPicturesFram.h"
+#include "WebPicturesMgrFram.h"
 #include "X11XTest.h"
 #include "XTestSupport.h"
 #include "foundation/ModalTestSupport.h"
+#include "shell/ServiceTestSupport.h"
+#include "whiteboard/PaneFixtures.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -234,4 +243,71 @@ TEST_F(BoardFrmX11Test, ASavedBoardReopensWithTheSamePixels)
     EXPECT_EQ(Board->PageCount(), 2);
     EXPECT_EQ(Board->FileName(), Name);
     EXPECT_EQ(Board->Canvas->grab().toImage(), Saved);
+}
+
+TEST_F(BoardFrmX11Test, ADoubleClickedLocalPictureArmsThePictureToolAndADragOnTheCanvasPlacesIt)
+{
+    for (const char* File : {"a.png", "b.png", "c.png"})
+        ASSERT_TRUE(WritePicture(FDir.filePath(QLatin1String(File)), QSize(30, 20), Qt::green));
+    const auto Board = ShownBoard();
+    Board->ShowResourcePane(brpFileSystem);
+    Board->ToggleResource();
+    TFileSystemFrame* Pane = Board->FileSystemFrame();
+    ASSERT_TRUE(Pane);
+    Pane->SetSelectedFolder(FDir.path());
+    TThumbListView* View = Pane->lvFiles;
+    // The last of a row of three, clear of the left tool bar that stands over the panel.
+    const QModelIndex Item = View->model()->index(2, 0);
+    ASSERT_TRUE(WaitFor([&] {
+        return View->isVisible() && View->viewport()->rect().contains(View->visualRect(Item).center());
+    })) << "the pane fills the shown panel";
+    ASSERT_TRUE(WaitFor([&] { return Board->Canvas->x() >= TBoardForm::ResourceWidth; }));
+    const QPoint Centre = RootPosition(View->viewport(), View->visualRect(Item).center());
+    ASSERT_FALSE(Board->ToolBars[0]->frameGeometry().contains(Centre));
+    TX11XTest::Click(Centre);
+    TX11XTest::Click(Centre);
+    SyncWithServer();
+    ASSERT_TRUE(WaitFor([&] { return Board->Canvas->GetTool() == wtGraphic; }));
+    EXPECT_EQ(Board->Canvas->GetPicFile(), FDir.filePath("c.png"));
+
+    const TMetaList* Metas = Board->Canvas->GetWBFile()->GetPage(0)->GetMetas();
+    ASSERT_EQ(Metas->Count(), 0);
+    ASSERT_TRUE(XTestDrag(Board->Canvas, {{300, 300}, {340, 330}, {400, 380}}));
+    EXPECT_TRUE(WaitFor([&] { return Metas->Count() == 1; }));
+}
+
+TEST_F(BoardFrmX11Test, TheWebPicturePaneListsThePicturesOfTheServersCatalogue)
+{
+    const QString Source = FDir.filePath("p.png");
+    ASSERT_TRUE(WritePicture(Source, QSize(6, 4)));
+    const QByteArray Picture = ReadFile(Source);
+    THttpTestServer Server([&](const THttpTestRequest& ARequest) {
+        THttpTestReply Reply;
+        if (ARequest.Target == "/webpics.json")
+            Reply.Body = QStringLiteral(R"([{"ClassName":"TWebPictureType","_type":"动物","boardlist":[)"
+                                        R"({"boardid":7,"boardtype":"png","boardnm":"cat.png",)"
+                                        R"("boardPath":"%1/pics/7.png","boardcreattm":"","boardsize":%2}]}])")
+                             .arg(Server.Url())
+                             .arg(Picture.size())
+                             .toUtf8();
+        else if (ARequest.Target == "/pics/7.png")
+            Reply.Body = Picture;
+        else
+            Reply.Status = 404;
+        return Reply;
+    });
+    SetServiceSetting("ServiceUrl", Server.Url() + u'/');
+    auto Board = ShownBoard();
+    Board->ShowResourcePane(brpWebPictures);
+    Board->ToggleResource();
+    TWebPicturesMgrFrame* Pane = Board->WebPicturesFrame();
+    ASSERT_TRUE(Pane);
+    ASSERT_TRUE(WaitFor(
+        [&] { return Pane->GetFrames().size() == 1 && Pane->GetFrames()[0]->GetFiles().size() == 1; }));
+    const TWebPicturesFrame* Animals = Pane->GetFrames()[0];
+    EXPECT_EQ(Animals->lvFiles->model()->index(0, 0).data().toString(), QStringLiteral("cat.png"));
+    EXPECT_TRUE(WaitFor([&] { return Animals->lvFiles->isVisible() && Pane->width() > 0; }));
+    EXPECT_FALSE(Board->FileSystemFrame()) << "a pane is made only when first shown";
+    Board.reset();
+    WebPicturesPool().waitForDone();
 }
