@@ -16,7 +16,7 @@
 
 namespace {
 
-static_assert(rtSelect == wtSelect && rtBrush == wtPaiPen && rtEraser == wtEraser);
+static_assert(rtSelect == int(wtSelect) && rtBrush == int(wtPaiPen) && rtEraser == int(wtEraser));
 
 // A window that was never made has no id yet, and asking would make one.
 bool IsWindowOf(const QWidget* AWidget, quint32 AWindow)

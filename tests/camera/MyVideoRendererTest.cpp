@@ -356,8 +356,9 @@ struct TWindowControlRig : QObject {
 
     explicit TWindowControlRig(bool AConnect)
     {
-        if (AConnect)
+        if (AConnect) {
             EXPECT_EQ(Renderer.SetMediaType({0, 320, 240, 16, 400000, 10000000}), S_OK);
+        }
         Renderer.VideoWindow()->installEventFilter(this);
     }
     ~TWindowControlRig() override

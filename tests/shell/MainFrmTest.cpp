@@ -70,8 +70,9 @@ TEST(MainFrmTest, GeometryOfA204PixelRing)
         const QPoint Centre = Ring->Buttons[size_t(I)].IconCenter;
         for (int J = 0; J < 10; ++J)
             EXPECT_EQ(Ring->Buttons[size_t(J)].Region.contains(QPointF(Centre)), I == J) << I << " in " << J;
-        if (I < 9)
+        if (I < 9) {
             EXPECT_EQ(Centre, AtAngle(110 + 40 * I, 68)) << I;
+        }
     }
     // Sector 0 starts straight below the centre and the sectors follow clockwise.
     EXPECT_TRUE(Ring->Buttons[0].Region.contains(QPointF(AtAngle(92, 80))));
