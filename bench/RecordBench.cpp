@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPainter>
@@ -17,49 +18,68 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <sched.h>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 // Records a full-HD test desktop with a moving window, once with our encoder and once with the ffmpeg
-// command-line tool at the same settings, and compares the CPU time of the two recording processes. Then
-// records once more with the sound of a private null source while every core is kept busy, and reports how
-// far apart picture and sound start and end.
+// command-line tool at the same settings, and compares the CPU time of the two recording processes; then
+// the same pair again while every core is kept busy, comparing the frames each had to repeat (run it under
+// taskset -c 0,1 for two busy cores). Then five recordings in one process, for the memory each leaves behind
+// after its stop, and one more with the sound of a private null source on busy cores, for how far apart
+// picture and sound start and end.
 //   RecordBench [SECONDS [ROUNDS [OPTIONS]]]     runs the comparison on a private Xvfb display of 1920 x
-//   1080;
-//                                                OPTIONS ("-preset faster -threads 2") go to both encoders
+//                                                1080; OPTIONS ("-preset faster -threads 2") go to both
+//                                                encoders
 //   RecordBench --record FILE SECONDS [OPTIONS]  (inner) records the display in $DISPLAY with our encoder
 //   RecordBench --record-sound FILE SECONDS      (inner) the same with the default sound source
+//   RecordBench --record-repeatedly FOLDER SECONDS  (inner) five recordings in turn, with the memory after each
 
 namespace {
 
 constexpr int Width = 1920;
 constexpr int Height = 1080;
+// The recordings of the memory check, each this long.
+constexpr int RepeatedRecordings = 5;
+constexpr int RepeatSeconds = 4;
 
-int RecordWithEncoder(const QString& AFileName, int ASeconds, const QString& AExtraOptions, bool ASound)
+// The shell's option strings for a 1920 x 1080 primary screen, with sound as Debian's libraries give it.
+QString InputOptions(bool ASound)
 {
-    TFFEncoder Encoder;
-    if (!Encoder.LoadLibraries(QString()))
-        return 1;
-    // The shell's option strings for a 1920 x 1080 primary screen, with sound as Debian's libraries give it.
-    QString InputOptions =
+    QString Result =
         QStringLiteral("-f x11grab -grab_x 0 -grab_y 0 -draw_mouse 1 -s %1,%2 -r 25").arg(Width).arg(Height);
-    QString OutputOptions = QStringLiteral(" -c:v libx264 -s %1x%2 -b:v 2000k").arg(Width).arg(Height);
-    if (ASound) {
-        InputOptions += QStringLiteral(" -ar 44100 -ac 2 -sample_fmt s16");
-        OutputOptions += QStringLiteral(" -c:a aac -strict experimental -b:a 128k -ar 44100");
-    }
-    const int Task = Encoder.AddTask(ASound ? QStringLiteral("video=0:audio=-1") : QStringLiteral("video=0"),
-                                     InputOptions);
-    if (Task < 0 || Encoder.SetOutput(Task, AFileName, OutputOptions + u' ' + AExtraOptions) < 0) {
-        std::fprintf(stderr, "%s\n", qPrintable(Encoder.GetLastErrMsg()));
+    if (ASound)
+        Result += QStringLiteral(" -ar 44100 -ac 2 -sample_fmt s16");
+    return Result;
+}
+
+QString OutputOptions(bool ASound, const QString& AExtraOptions)
+{
+    QString Result = QStringLiteral(" -c:v libx264 -s %1x%2 -b:v 2000k").arg(Width).arg(Height);
+    if (ASound)
+        Result += QStringLiteral(" -c:a aac -strict experimental -b:a 128k -ar 44100");
+    return Result + u' ' + AExtraOptions;
+}
+
+// One recording of the display in $DISPLAY as the shell makes it, until the encoder reports the end of its
+// queue; ABeforeStop is called right before the stop. 0 on success.
+int RecordOnce(TFFEncoder& AEncoder, const QString& AFileName, int ASeconds, const QString& AExtraOptions,
+               bool ASound, const std::function<void()>& ABeforeStop = {})
+{
+    AEncoder.ClearTasks();
+    const int Task = AEncoder.AddTask(ASound ? QStringLiteral("video=0:audio=-1") : QStringLiteral("video=0"),
+                                      InputOptions(ASound));
+    if (Task < 0 || AEncoder.SetOutput(Task, AFileName, OutputOptions(ASound, AExtraOptions)) < 0) {
+        std::fprintf(stderr, "%s\n", qPrintable(AEncoder.GetLastErrMsg()));
         return 1;
     }
     TProgressInfo Last;
     int Result = 0;
-    Encoder.OnProgress = [&](TFFEncoder*, const TProgressInfo& AInfo) { Last = AInfo; };
-    Encoder.OnTerminate = [&](TFFEncoder*, const TTerminateInfo& AInfo) {
+    AEncoder.OnProgress = [&](TFFEncoder*, const TProgressInfo& AInfo) { Last = AInfo; };
+    AEncoder.OnTerminate = [&](TFFEncoder*, const TTerminateInfo& AInfo) {
         if (AInfo.Exception) {
             std::fprintf(stderr, "%s\n", qPrintable(AInfo.ExceptionMsg));
             Result = 1;
@@ -67,12 +87,60 @@ int RecordWithEncoder(const QString& AFileName, int ASeconds, const QString& AEx
         if (AInfo.TaskIndex < 0)
             QCoreApplication::exit(Result);
     };
-    Encoder.StartTask(1);
+    AEncoder.StartTask(1);
     // A coarse timer may fire 5 % early or late.
-    QTimer::singleShot(ASeconds * 1000, Qt::PreciseTimer, [&] { Encoder.Stop(true); });
+    QTimer::singleShot(ASeconds * 1000, Qt::PreciseTimer, [&] {
+        if (ABeforeStop)
+            ABeforeStop();
+        AEncoder.Stop(true);
+    });
     Result = QCoreApplication::exec();
+    AEncoder.OnProgress = nullptr;
+    AEncoder.OnTerminate = nullptr;
     std::printf("frame=%lld dup=%lld drop=%lld\n", Last.FrameNumber, Last.Duplicated, Last.Dropped);
+    std::fflush(stdout);
     return Result;
+}
+
+int RecordWithEncoder(const QString& AFileName, int ASeconds, const QString& AExtraOptions, bool ASound)
+{
+    TFFEncoder Encoder;
+    if (!Encoder.LoadLibraries(QString()))
+        return 1;
+    return RecordOnce(Encoder, AFileName, ASeconds, AExtraOptions, ASound);
+}
+
+// Resident memory of this process in MB.
+double ResidentMB()
+{
+    QFile Statm(QStringLiteral("/proc/self/statm"));
+    if (!Statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> Fields = Statm.readAll().simplified().split(' ');
+    return Fields.size() > 1 ? Fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024 * 1024) : 0;
+}
+
+// Recordings one after another in one process, as a lesson makes them with the ring: what memory each
+// leaves behind after its stop.
+int RecordRepeatedly(const QString& AFolder, int ASeconds, int ACount)
+{
+    TFFEncoder Encoder;
+    if (!Encoder.LoadLibraries(QString()))
+        return 1;
+    const double Before = ResidentMB();
+    std::printf("RSS before the first recording MB: %.1f\n", Before);
+    double After = Before;
+    for (int I = 1; I <= ACount; ++I) {
+        double During = 0;
+        const QString FileName = QDir(AFolder).filePath(QStringLiteral("repeat%1.mp4").arg(I));
+        if (RecordOnce(Encoder, FileName, ASeconds, QString(), false, [&] { During = ResidentMB(); }) != 0)
+            return 1;
+        QFile::remove(FileName);
+        After = ResidentMB();
+        std::printf("recording %d: RSS while recording MB: %.1f, after its stop MB: %.1f\n", I, During, After);
+    }
+    std::printf("RSS growth after %d recordings MB: %.1f (target <= 20)\n", ACount, After - Before);
+    return 0;
 }
 
 // Something for the encoder to do: a window with changing content that circles over the desktop. It follows
@@ -114,6 +182,8 @@ private:
 struct TRun {
     double Cpu = 0;
     QString Counts;
+    QString Duplicated;
+    QString Output;
 };
 
 // The ffmpeg tool with the settings of our recording: the screen at 25 frames per second with the cursor,
@@ -166,11 +236,12 @@ TRun RunRecorder(const QString& AProgram, const QStringList& AArguments)
         Last = Matches.next().captured(0);
     static const QRegularExpression Dup(QStringLiteral("dup=\\s*(\\d+)")),
         Drop(QStringLiteral("drop=\\s*(\\d+)"));
-    Result.Counts =
-        QStringLiteral("frames %1, duplicated %2, dropped %3")
-            .arg(Last.section(QRegularExpression(QStringLiteral("[= ]+")), 1, 1))
-            .arg(Dup.match(Last).hasMatch() ? Dup.match(Last).captured(1) : QStringLiteral("0"))
-            .arg(Drop.match(Last).hasMatch() ? Drop.match(Last).captured(1) : QStringLiteral("0"));
+    Result.Duplicated = Dup.match(Last).hasMatch() ? Dup.match(Last).captured(1) : QStringLiteral("0");
+    Result.Counts = QStringLiteral("frames %1, duplicated %2, dropped %3")
+                        .arg(Last.section(QRegularExpression(QStringLiteral("[= ]+")), 1, 1))
+                        .arg(Result.Duplicated)
+                        .arg(Drop.match(Last).hasMatch() ? Drop.match(Last).captured(1) : QStringLiteral("0"));
+    Result.Output = Output;
     return Result;
 }
 
@@ -230,6 +301,18 @@ void MeasureSoundAndPicture(int ASeconds, const QString& AFolder)
     std::printf("sound-picture end gap ms: %.1f\n", 1000 * (Probed.Audio.End() - Probed.Video.End()));
 }
 
+// Five recordings in one process: the memory that stays after each stop.
+void MeasureMemory(const QString& AFolder)
+{
+    const TRun Run = RunRecorder(QCoreApplication::applicationFilePath(),
+                                 {QStringLiteral("--record-repeatedly"), AFolder, QString::number(RepeatSeconds)});
+    for (const QString& Line : Run.Output.split(u'\n')) {
+        if (Line.contains(QStringLiteral("RSS")))
+            std::printf("%s\n", qPrintable(Line));
+    }
+    std::fflush(stdout);
+}
+
 int Compare(int argc, char** argv, int ASeconds, int ARounds, const QString& AOptions)
 {
     // Our encoder's own default preset, given to ffmpeg unless the options name another.
@@ -279,10 +362,29 @@ int Compare(int argc, char** argv, int ASeconds, int ARounds, const QString& AOp
         std::fflush(stdout);
         Ours += A.Cpu;
         Theirs += B.Cpu;
+        // The same on a machine whose every core is busy: who keeps up with the screen.
+        int Busy = 0;
+        {
+            const TBusyCores Cores;
+            Busy = Cores.Count();
+            if (Round % 2 == 0) {
+                A = RunOurs();
+                B = RunTheirs();
+            } else {
+                B = RunTheirs();
+                A = RunOurs();
+            }
+        }
+        std::printf("round %d under load (%d busy threads): ours %.2f s CPU (%s); ffmpeg %.2f s CPU (%s)\n",
+                    Round + 1, Busy, A.Cpu, qPrintable(A.Counts), B.Cpu, qPrintable(B.Counts));
+        std::printf("frames duplicated under load: ours %s, ffmpeg %s (target: ours <= ffmpeg)\n",
+                    qPrintable(A.Duplicated), qPrintable(B.Duplicated));
+        std::fflush(stdout);
     }
     std::printf("%d s at %dx%d, libx264 %s: CPU ratio ours/ffmpeg %.3f (target <= 1.0)\n", ASeconds, Width,
                 Height, qPrintable(Extra.join(u' ')), Theirs > 0 ? Ours / Theirs : 0.0);
     std::fflush(stdout);
+    MeasureMemory(Folder.path());
     MeasureSoundAndPicture(ASeconds, Folder.path());
     Server.terminate();
     Server.waitForFinished();
@@ -299,6 +401,10 @@ int main(int argc, char** argv)
         return RecordWithEncoder(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]),
                                  argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString(),
                                  Mode == "--record-sound");
+    }
+    if (Mode == "--record-repeatedly") {
+        QCoreApplication App(argc, argv);
+        return RecordRepeatedly(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), RepeatedRecordings);
     }
     const int Seconds = argc > 1 ? std::atoi(argv[1]) : 30;
     const int Rounds = argc > 2 ? std::atoi(argv[2]) : 1;

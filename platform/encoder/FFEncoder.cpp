@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <malloc.h>
 
 namespace {
 
@@ -171,8 +172,12 @@ void TFFEncoder::RunTasks(int AFirst)
     }
     // The last worker out reports the end of the queue, after every task's own report.
     std::lock_guard Guard(FLock);
-    if (--FRunning == 0)
-        Report({-1, false, {}});
+    if (--FRunning > 0)
+        return;
+    // The encoders' threads each freed their pictures into an allocator arena of their own, where the pages
+    // stay; a recording after the next would take fresh ones again.
+    malloc_trim(0);
+    Report({-1, false, {}});
 }
 
 void TFFEncoder::Report(const TTerminateInfo& AInfo)

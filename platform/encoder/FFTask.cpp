@@ -91,6 +91,11 @@ QString TFFTask::Run(const std::function<void(const TFFTaskProgress&)>& AProgres
         Fail(Error);
     DiscardIfEmpty();
     AProgress(Progress());
+    // The encoders, their threads and the pictures they hold belong to this run; kept, they would hold
+    // hundreds of megabytes until the next recording is set up.
+    FVideo.reset();
+    FSound.reset();
+    FOutput.reset();
     std::lock_guard Guard(FLock);
     return FError;
 }

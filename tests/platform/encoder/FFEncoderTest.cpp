@@ -158,6 +158,26 @@ TEST_F(TFFEncoderTest, AHandlerMayStartTheNextRecording)
     EXPECT_EQ(ProbeFile(File("second.mp4")).Video.Decoded, 5);
 }
 
+// The encoders of a recording, their threads and the pictures these hold, are the recording's: once it has
+// ended they go, and are not kept until the next recording is set up.
+TEST_F(TFFEncoderTest, AnEndedRecordingKeepsNoThreadsOfItsEncoders)
+{
+    const auto Threads = [] {
+        return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    };
+    const qsizetype Before = Threads();
+    const int Task =
+        Encoder.AddTask(QStringLiteral("testsrc=size=640x480:rate=25:duration=0.4"), LavfiOptions);
+    ASSERT_EQ(Encoder.SetOutput(Task, File("threads.mp4"), QStringLiteral("-c:v libx264 -threads 4")), 0)
+        << Encoder.GetLastErrMsg().toStdString();
+    ASSERT_GT(Threads(), Before) << "the encoder runs no threads of its own";
+    Encoder.StartTask(1);
+    ASSERT_TRUE(WaitForQueueEnd());
+    EXPECT_TRUE(WaitFor([&] { return Threads() <= Before; }))
+        << Threads() << " threads after the recording, " << Before << " before it";
+    EXPECT_EQ(ProbeFile(File("threads.mp4")).Video.Decoded, 10);
+}
+
 TEST_F(TFFEncoderTest, AnInputGoneByTheStartEndsTheTaskWithItsReason)
 {
     // A recorded file serves as the input, and is removed between AddTask and StartTask.
