@@ -7,6 +7,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 
 #include <libswscale/swscale.h>
 }
@@ -136,24 +137,55 @@ AVFrame* TFFVideoPath::NewFrame()
     return Result;
 }
 
+bool TFFVideoPath::OpenScaler(int AWidth, int AHeight, int AFormat)
+{
+    if (FScaler && AWidth == FScalerWidth && AHeight == FScalerHeight && AFormat == FScalerFormat)
+        return true;
+    sws_freeContext(FScaler);
+    FScaler = sws_alloc_context();
+    if (!FScaler)
+        return false;
+    // A full-HD picture converted on one thread takes a good part of a frame's time: on a busy machine that
+    // one thread falls behind the screen. The scaler's own slice threads, one per core, share the picture.
+    const bool Set = av_opt_set_int(FScaler, "srcw", AWidth, 0) >= 0 &&
+                     av_opt_set_int(FScaler, "srch", AHeight, 0) >= 0 &&
+                     av_opt_set_int(FScaler, "src_format", AFormat, 0) >= 0 &&
+                     av_opt_set_int(FScaler, "dstw", FEncoder->width, 0) >= 0 &&
+                     av_opt_set_int(FScaler, "dsth", FEncoder->height, 0) >= 0 &&
+                     av_opt_set_int(FScaler, "dst_format", FEncoder->pix_fmt, 0) >= 0 &&
+                     av_opt_set_int(FScaler, "sws_flags", SWS_BILINEAR, 0) >= 0 &&
+                     av_opt_set_int(FScaler, "threads", 0, 0) >= 0;
+    if (!Set || sws_init_context(FScaler, nullptr, nullptr) < 0) {
+        sws_freeContext(FScaler);
+        FScaler = nullptr;
+        return false;
+    }
+    FScalerWidth = AWidth;
+    FScalerHeight = AHeight;
+    FScalerFormat = AFormat;
+    return true;
+}
+
 AVFrame* TFFVideoPath::Convert(const AVFrame* AFrame, QString& AError)
 {
     // A size that was only rounded down to whole chroma samples is cropped, any other scaled.
     const bool Crop = AFrame->width - FEncoder->width >= 0 && AFrame->width - FEncoder->width <= 1 &&
                       AFrame->height - FEncoder->height >= 0 && AFrame->height - FEncoder->height <= 1;
-    const int Width = Crop ? FEncoder->width : AFrame->width;
-    const int Height = Crop ? FEncoder->height : AFrame->height;
-    FScaler =
-        sws_getCachedContext(FScaler, Width, Height, AVPixelFormat(AFrame->format), FEncoder->width,
-                             FEncoder->height, FEncoder->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    AVFrame* Source = av_frame_clone(AFrame);
     AVFrame* Result = NewFrame();
-    if (!FScaler || !Result) {
+    if (Source && Crop) {
+        Source->width = FEncoder->width;
+        Source->height = FEncoder->height;
+    }
+    const bool Converted = Source && Result && OpenScaler(Source->width, Source->height, Source->format) &&
+                           sws_scale_frame(FScaler, Result, Source) >= 0;
+    av_frame_free(&Source);
+    if (!Converted) {
         av_frame_free(&Result);
         AError =
             QStringLiteral("Cannot convert the picture to %1x%2").arg(FEncoder->width).arg(FEncoder->height);
         return nullptr;
     }
-    sws_scale(FScaler, AFrame->data, AFrame->linesize, 0, Height, Result->data, Result->linesize);
     return Result;
 }
 

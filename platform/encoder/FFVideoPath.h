@@ -39,6 +39,8 @@ private:
     bool Receive(QString& AError);
     bool Place(AVFrame* AFrame, QString& AError);
     AVFrame* NewFrame();
+    // A scaler from pictures of this size and format to the encoder's, made anew when they change.
+    bool OpenScaler(int AWidth, int AHeight, int AFormat);
     AVFrame* Convert(const AVFrame* AFrame, QString& AError);
 
     TFFOutput& FOutput;
@@ -48,6 +50,9 @@ private:
     AVCodecContext* FDecoder = nullptr;
     AVCodecContext* FEncoder = nullptr;
     SwsContext* FScaler = nullptr;
+    int FScalerWidth = 0;
+    int FScalerHeight = 0;
+    int FScalerFormat = -1;
     AVBufferPool* FPool = nullptr;
     AVFrame* FDecoded = nullptr;
     // The last frame encoded, whose copies fill skipped slots.

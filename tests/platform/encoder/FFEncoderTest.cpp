@@ -103,6 +103,45 @@ TEST_F(TFFEncoderTest, OddSizesLoseTheirLastColumnAndRow)
     EXPECT_EQ(Probed.Video.Decoded, 10);
 }
 
+// Screen pictures come as RGB and are converted, in slices side by side, to the encoder's YUV: every part of
+// the picture keeps its brightness, whether the size stays, loses its odd last row and column, or is scaled.
+TEST_F(TFFEncoderTest, ConvertedPicturesKeepTheirBrightnessEverywhere)
+{
+    struct TCase {
+        const char* Name;
+        const char* InputSize;
+        const char* OutputSize;
+    };
+    const TCase Cases[] = {
+        {"same size", "640x480", "640x480"},
+        {"odd size cropped", "641x481", "641x481"},
+        {"scaled down", "1280x960", "640x480"},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        Encoder.ClearTasks();
+        Reports.clear();
+        // White above, black below, in the screen's own pixel format.
+        const QString Input = QStringLiteral("color=c=white:size=%1:rate=25:duration=0.2,format=bgr0,"
+                                             "drawbox=y=ih/2:h=ih/2:color=black:t=fill")
+                                  .arg(QString::fromLatin1(Case.InputSize));
+        const int Task = Encoder.AddTask(Input, LavfiOptions);
+        ASSERT_EQ(Task, 0) << Encoder.GetLastErrMsg().toStdString();
+        const QString Output = File(Case.Name) + QStringLiteral(".mp4");
+        ASSERT_EQ(Encoder.SetOutput(Task, Output,
+                                    QStringLiteral("-c:v libx264 -s %1").arg(QString::fromLatin1(Case.OutputSize))),
+                  0)
+            << Encoder.GetLastErrMsg().toStdString();
+        Encoder.StartTask(1);
+        ASSERT_TRUE(WaitForQueueEnd());
+        const TProbedFile Probed = ProbeFile(Output);
+        EXPECT_EQ(Probed.Video.Width, 640);
+        EXPECT_EQ(Probed.Video.Height, 480);
+        EXPECT_NEAR(Probed.Video.UpperLuma, 235, 4);
+        EXPECT_NEAR(Probed.Video.LowerLuma, 16, 4);
+    }
+}
+
 TEST_F(TFFEncoderTest, StopWithWaitingReportsOnlyAfterwards)
 {
     const int Task = Encoder.AddTask(EndlessInput, LavfiOptions);

@@ -26,6 +26,10 @@ struct TProbedStream {
     // Frames that decoded, and packets the decoder refused.
     qint64 Decoded = 0;
     qint64 DecodeErrors = 0;
+    // Of the first picture: the mean brightness (luma) of the row a quarter and of the row three quarters
+    // down.
+    double UpperLuma = 0;
+    double LowerLuma = 0;
 
     double End() const { return Start + Duration; }
 };
@@ -77,8 +81,20 @@ inline TProbedFile ProbeFile(const QString& AFileName)
     AVPacket* Packet = av_packet_alloc();
     AVFrame* Frame = av_frame_alloc();
     const auto Drain = [&](TState& AState) {
-        while (avcodec_receive_frame(AState.Decoder, Frame) >= 0)
+        while (avcodec_receive_frame(AState.Decoder, Frame) >= 0) {
+            if (AState.Stream == &Result.Video && AState.Stream->Decoded == 0) {
+                const auto RowLuma = [&](int ARow) {
+                    const uint8_t* Row = Frame->data[0] + qint64(ARow) * Frame->linesize[0];
+                    double Sum = 0;
+                    for (int X = 0; X < Frame->width; ++X)
+                        Sum += Row[X];
+                    return Frame->width > 0 ? Sum / Frame->width : 0.0;
+                };
+                AState.Stream->UpperLuma = RowLuma(Frame->height / 4);
+                AState.Stream->LowerLuma = RowLuma(Frame->height * 3 / 4);
+            }
             ++AState.Stream->Decoded;
+        }
     };
     while (av_read_frame(Context, Packet) >= 0) {
         const AVStream* Stream = Context->streams[Packet->stream_index];
