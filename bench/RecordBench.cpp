@@ -5,9 +5,9 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -36,7 +36,8 @@
 //                                                encoders
 //   RecordBench --record FILE SECONDS [OPTIONS]  (inner) records the display in $DISPLAY with our encoder
 //   RecordBench --record-sound FILE SECONDS      (inner) the same with the default sound source
-//   RecordBench --record-repeatedly FOLDER SECONDS  (inner) five recordings in turn, with the memory after each
+//   RecordBench --record-repeatedly FOLDER SECONDS  (inner) five recordings in turn, with the memory after
+//   each
 
 namespace {
 
@@ -137,7 +138,8 @@ int RecordRepeatedly(const QString& AFolder, int ASeconds, int ACount)
             return 1;
         QFile::remove(FileName);
         After = ResidentMB();
-        std::printf("recording %d: RSS while recording MB: %.1f, after its stop MB: %.1f\n", I, During, After);
+        std::printf("recording %d: RSS while recording MB: %.1f, after its stop MB: %.1f\n", I, During,
+                    After);
     }
     std::printf("RSS growth after %d recordings MB: %.1f (target <= 20)\n", ACount, After - Before);
     return 0;
@@ -237,10 +239,11 @@ TRun RunRecorder(const QString& AProgram, const QStringList& AArguments)
     static const QRegularExpression Dup(QStringLiteral("dup=\\s*(\\d+)")),
         Drop(QStringLiteral("drop=\\s*(\\d+)"));
     Result.Duplicated = Dup.match(Last).hasMatch() ? Dup.match(Last).captured(1) : QStringLiteral("0");
-    Result.Counts = QStringLiteral("frames %1, duplicated %2, dropped %3")
-                        .arg(Last.section(QRegularExpression(QStringLiteral("[= ]+")), 1, 1))
-                        .arg(Result.Duplicated)
-                        .arg(Drop.match(Last).hasMatch() ? Drop.match(Last).captured(1) : QStringLiteral("0"));
+    Result.Counts =
+        QStringLiteral("frames %1, duplicated %2, dropped %3")
+            .arg(Last.section(QRegularExpression(QStringLiteral("[= ]+")), 1, 1))
+            .arg(Result.Duplicated)
+            .arg(Drop.match(Last).hasMatch() ? Drop.match(Last).captured(1) : QStringLiteral("0"));
     Result.Output = Output;
     return Result;
 }
@@ -304,8 +307,9 @@ void MeasureSoundAndPicture(int ASeconds, const QString& AFolder)
 // Five recordings in one process: the memory that stays after each stop.
 void MeasureMemory(const QString& AFolder)
 {
-    const TRun Run = RunRecorder(QCoreApplication::applicationFilePath(),
-                                 {QStringLiteral("--record-repeatedly"), AFolder, QString::number(RepeatSeconds)});
+    const TRun Run =
+        RunRecorder(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--record-repeatedly"), AFolder, QString::number(RepeatSeconds)});
     for (const QString& Line : Run.Output.split(u'\n')) {
         if (Line.contains(QStringLiteral("RSS")))
             std::printf("%s\n", qPrintable(Line));

@@ -1,16 +1,15 @@
-// FreeImage looked up when the program first needs it: at start, the library and the codec libraries behind it
-// (RAW, OpenEXR, JPEG XR, TIFF, WebP, OpenJPEG) and the registration of its plug-ins cost every start of the
-// program their time, while the ring shows no picture of them. Each function of FreeImage.h forwards to the
-// library's own, found on its first call.
-
-#include <FreeImage.h>
+// FreeImage looked up when the program first needs it: at start, the library and the codec libraries behind
+// it (RAW, OpenEXR, JPEG XR, TIFF, WebP, OpenJPEG) and the registration of its plug-ins cost every start of
+// the program their time, while the ring shows no picture of them. Each function of FreeImage.h forwards to
+// the library's own, found on its first call.
 
 #include <QtGlobal>
 
-#include <dlfcn.h>
+#include <FreeImage.h>
 
 #include <cstdarg>
 #include <cstdio>
+#include <dlfcn.h>
 #include <mutex>
 
 namespace {
@@ -21,7 +20,8 @@ void* FreeImageFunction(const char* AName)
     static void* Library = nullptr;
     std::call_once(Once, [] { Library = dlopen("libfreeimage.so.3", RTLD_NOW | RTLD_LOCAL); });
     void* Result = Library ? dlsym(Library, AName) : nullptr;
-    // The program was built against the library: without it, as without any library it needs, it cannot go on.
+    // The program was built against the library: without it, as without any library it needs, it cannot go
+    // on.
     if (!Result)
         qFatal("%s cannot be found: %s", AName, Library ? "not in libfreeimage.so.3" : dlerror());
     return Result;
@@ -29,11 +29,12 @@ void* FreeImageFunction(const char* AName)
 
 } // namespace
 
-#define FREEIMAGE_FORWARD(RESULT, NAME, PARAMETERS, ARGUMENTS)                                                  \
-    RESULT DLL_CALLCONV NAME PARAMETERS                                                                        \
-    {                                                                                                          \
-        static const auto Function = reinterpret_cast<RESULT(DLL_CALLCONV*) PARAMETERS>(FreeImageFunction(#NAME)); \
-        return Function ARGUMENTS;                                                                             \
+#define FREEIMAGE_FORWARD(RESULT, NAME, PARAMETERS, ARGUMENTS)                                               \
+    RESULT DLL_CALLCONV NAME PARAMETERS                                                                      \
+    {                                                                                                        \
+        static const auto Function =                                                                         \
+            reinterpret_cast<RESULT(DLL_CALLCONV*) PARAMETERS>(FreeImageFunction(#NAME));                    \
+        return Function ARGUMENTS;                                                                           \
     }
 
 extern "C" {
@@ -41,8 +42,8 @@ extern "C" {
 // A message with its arguments filled in, handed on as one text.
 void DLL_CALLCONV FreeImage_OutputMessageProc(int fif, const char* fmt, ...)
 {
-    static const auto Function =
-        reinterpret_cast<void(DLL_CALLCONV*)(int, const char*, ...)>(FreeImageFunction("FreeImage_OutputMessageProc"));
+    static const auto Function = reinterpret_cast<void(DLL_CALLCONV*)(int, const char*, ...)>(
+        FreeImageFunction("FreeImage_OutputMessageProc"));
     char Text[512];
     va_list Arguments;
     va_start(Arguments, fmt);

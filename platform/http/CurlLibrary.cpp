@@ -4,9 +4,8 @@
 
 #include <curl/curl.h>
 
-#include <dlfcn.h>
-
 #include <cstdarg>
+#include <dlfcn.h>
 #include <mutex>
 
 namespace {

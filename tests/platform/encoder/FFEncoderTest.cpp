@@ -128,10 +128,8 @@ TEST_F(TFFEncoderTest, ConvertedPicturesKeepTheirBrightnessEverywhere)
         const int Task = Encoder.AddTask(Input, LavfiOptions);
         ASSERT_EQ(Task, 0) << Encoder.GetLastErrMsg().toStdString();
         const QString Output = File(Case.Name) + QStringLiteral(".mp4");
-        ASSERT_EQ(Encoder.SetOutput(Task, Output,
-                                    QStringLiteral("-c:v libx264 -s %1").arg(QString::fromLatin1(Case.OutputSize))),
-                  0)
-            << Encoder.GetLastErrMsg().toStdString();
+        const QString Options = QStringLiteral("-c:v libx264 -s %1").arg(QString::fromLatin1(Case.OutputSize));
+        ASSERT_EQ(Encoder.SetOutput(Task, Output, Options), 0) << Encoder.GetLastErrMsg().toStdString();
         Encoder.StartTask(1);
         ASSERT_TRUE(WaitForQueueEnd());
         const TProbedFile Probed = ProbeFile(Output);
