@@ -25,6 +25,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cmath>
 
@@ -268,6 +269,7 @@ void TVideoCapForm::showEvent(QShowEvent* AEvent)
     if (!FirstShown) {
         FirstShown = true;
         tmStart->start();
+        windowHandle()->installEventFilter(this);
     }
     PlaceToolBars();
 }
@@ -292,6 +294,8 @@ void TVideoCapForm::moveEvent(QMoveEvent* AEvent)
 
 bool TVideoCapForm::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
+    if (AWatched == windowHandle() && AEvent->type() == QEvent::Expose)
+        PlaceToolBars();
     if (AWatched == pnlVideo && AEvent->type() == QEvent::Resize) {
         SetupVideoWindow();
         lblVideoState->setGeometry(pnlVideo->rect().adjusted(40, 0, -40, 0));
@@ -663,6 +667,8 @@ void TVideoCapForm::PlaceToolBars()
         const QRect Frame = frameGeometry();
         const int Left = I == 0 ? Frame.left() : Frame.left() + Frame.width() - Bar->width();
         Bar->move(Left, Frame.top() + (Frame.height() - Bar->height()) / 2);
-        Bar->setVisible(isVisible() && !isMinimized());
+        // Shown once the window is on the screen: the window manager keeps a bar above the window, and
+        // minimises it with it, only when it knew the window when the bar came.
+        Bar->setVisible(isVisible() && !isMinimized() && windowHandle() && windowHandle()->isExposed());
     }
 }
