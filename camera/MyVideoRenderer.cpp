@@ -131,6 +131,8 @@ void TMyVideoRenderer::Active()
 void TMyVideoRenderer::Inactive()
 {
     FActive = false;
+    std::lock_guard Lock(FLock);
+    FFrame = {};
 }
 
 void TMyVideoRenderer::DoRenderSample(const TCaptureFrame& AFrame)
@@ -140,11 +142,13 @@ void TMyVideoRenderer::DoRenderSample(const TCaptureFrame& AFrame)
 
 void TMyVideoRenderer::DrawSample(const TCaptureFrame& AFrame)
 {
+    std::lock_guard Lock(FLock);
+    // The frame before goes back to the device when this call returns.
+    FFrame = {};
     if (IsMarking() || !FrameComplete(AFrame)) {
         ++FSkipped;
         return;
     }
-    std::lock_guard Lock(FLock);
     // Remade whenever the window's size changed since, also after marking kept the old one.
     if (QSize(FBackBuffer.GetWidth(), FBackBuffer.GetHeight()) != FClientSize) {
         FMarginsFor = {};
@@ -170,24 +174,10 @@ void TMyVideoRenderer::DrawSample(const TCaptureFrame& AFrame)
         return;
     }
     FMarginsFor = Dest;
-    StoreFrame(AFrame, Type);
+    FFrame = AFrame;
+    FFrameType = Type;
     ++FRendered;
     PostUpdate();
-}
-
-void TMyVideoRenderer::StoreFrame(const TCaptureFrame& AFrame, TGPRotateFlipType AType)
-{
-    FStored.Frame = AFrame;
-    FStored.Type = AType;
-    const bool Planar = AFrame.PixelFormat >= cpfYUV420P;
-    for (int I = 0; I < (Planar ? 3 : 1); ++I) {
-        const int Rows = I > 0 && AFrame.PixelFormat == cpfYUV420P ? (AFrame.Height + 1) / 2 : AFrame.Height;
-        const std::size_t Bytes = std::size_t(AFrame.Strides[I]) * std::size_t(Rows);
-        FStored.Planes[I].resize(Bytes);
-        std::memcpy(FStored.Planes[I].data(), AFrame.Planes[I], I == 0 && !Planar ? std::min(Bytes, AFrame.Size) : Bytes);
-        FStored.Frame.Planes[I] = FStored.Planes[I].data();
-    }
-    FStored.Frame.Size = std::min(FStored.Frame.Size, FStored.Planes[0].size());
 }
 
 void TMyVideoRenderer::PostUpdate()
@@ -225,7 +215,7 @@ void TMyVideoRenderer::SetPan(QPoint APan)
 
 QImage TMyVideoRenderer::FrameBitmap()
 {
-    const TCaptureFrame& Frame = FStored.Frame;
+    const TCaptureFrame& Frame = FFrame;
     if (Frame.PixelFormat == cpfNone)
         return {};
     QImage Bitmap;
@@ -240,7 +230,7 @@ QImage TMyVideoRenderer::FrameBitmap()
         ComposeFrame(Frame, RotateNoneFlipNone, {0, 0, Frame.Width, Frame.Height},
                      {0, 0, Frame.Width, Frame.Height}, Bitmap);
     }
-    GPRotateFlip(Bitmap, FStored.Type);
+    GPRotateFlip(Bitmap, FFrameType);
     return Bitmap;
 }
 

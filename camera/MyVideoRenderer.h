@@ -80,6 +80,7 @@ public:
     bool IsConnected() const { return FConnected; }
     // Running: shows the window when AutoShow holds.
     void Active();
+    // Stopped: the device takes back the frame it lent.
     void Inactive();
     // A frame from the capture thread.
     void DoRenderSample(const TCaptureFrame& AFrame);
@@ -208,15 +209,7 @@ public:
     QPoint ScreenOffset() override;
 
 private:
-    // A copy of the latest frame, for snapshots at camera resolution.
-    struct TStoredFrame {
-        TCaptureFrame Frame;
-        std::vector<std::uint8_t> Planes[3];
-        TGPRotateFlipType Type = RotateNoneFlipNone;
-    };
-
     void DrawSample(const TCaptureFrame& AFrame);
-    void StoreFrame(const TCaptureFrame& AFrame, TGPRotateFlipType AType);
     // The latest frame as a picture, turned and mirrored; null before the first frame.
     QImage FrameBitmap();
     void PostUpdate();
@@ -251,7 +244,7 @@ private:
     QImage FMarkBuffer;
     bool FMarksDirty = true;
 
-    // The canvas lock: the back buffer, its wanted size, pan, source rectangle and the stored frame.
+    // The canvas lock: the back buffer, its wanted size, pan, source rectangle and the latest frame.
     std::mutex FLock;
     TQVBitmap FBackBuffer;
     QSize FClientSize;
@@ -260,7 +253,10 @@ private:
     TGPRect FSourceRect;
     // Where the last frame went; {} when the back buffer's margins need filling.
     TGPRect FMarginsFor;
-    TStoredFrame FStored;
+    // The latest frame shown, for snapshots at camera resolution: the device's own memory, which stays ours
+    // until the next frame comes (see TCaptureFrame), so it is dropped at every frame and at the stop.
+    TCaptureFrame FFrame;
+    TGPRotateFlipType FFrameType = RotateNoneFlipNone;
 
     bool FDragging = false;
     QPoint FDragStartPan;

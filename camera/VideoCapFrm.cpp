@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -24,6 +25,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cmath>
 
@@ -49,26 +51,26 @@ float StoredZoomRate()
 
 } // namespace
 
-void TVideoFormatInfoList::AddFormat(int AIndex, int AWidth, int AHeight, int ABitCount, const QString& AFourCC)
+void TVideoFormatInfoList::AddFormat(int AIndex, int AWidth, int AHeight, int ABitCount, const QString& AFourCC,
+                                     int ACost)
 {
-    for (int I = 0; I < Count(); ++I) {
-        TVideoFormatInfo* Info = GetItem(I);
-        if (Info->Width != AWidth || Info->Height != AHeight)
-            continue;
-        if (ABitCount < Info->BitCount) {
-            Info->Index = AIndex;
-            Info->FourCC = AFourCC;
-            Info->BitCount = ABitCount;
-        }
+    TVideoFormatInfo* Info = nullptr;
+    for (int I = 0; I < Count() && !Info; ++I)
+        if (GetItem(I)->Width == AWidth && GetItem(I)->Height == AHeight)
+            Info = GetItem(I);
+    if (!Info) {
+        Info = new TVideoFormatInfo;
+        Info->Width = AWidth;
+        Info->Height = AHeight;
+        Add(Info);
+    } else if (std::pair(ACost, ABitCount) >= std::pair(Info->Cost, Info->BitCount)) {
+        // On equal terms the first stays.
         return;
     }
-    auto* Info = new TVideoFormatInfo;
-    Info->Width = AWidth;
-    Info->Height = AHeight;
-    Info->BitCount = ABitCount;
-    Info->FourCC = AFourCC;
     Info->Index = AIndex;
-    Add(Info);
+    Info->FourCC = AFourCC;
+    Info->BitCount = ABitCount;
+    Info->Cost = ACost;
 }
 
 void TVideoFormatInfoList::SortFormats()
@@ -112,6 +114,13 @@ TVideoCapForm::TVideoCapForm(QObject* AOwner) : TBaseForm(AOwner)
     Layout->addWidget(SpTBXToolbar1);
     // The bottom tool bar's commands stay reachable through their actions; the bar itself is never shown.
     SpTBXToolbar1->setVisible(false);
+
+    lblVideoState = new QLabel(pnlVideo);
+    lblVideoState->setObjectName(QStringLiteral("lblVideoState"));
+    lblVideoState->setAlignment(Qt::AlignCenter);
+    lblVideoState->setWordWrap(true);
+    lblVideoState->setStyleSheet(QStringLiteral("color: white; font-size: 20px;"));
+    lblVideoState->hide();
 
     tmStart = new QTimer(this);
     tmStart->setInterval(50);
@@ -160,7 +169,12 @@ void TVideoCapForm::CreateActions()
     mmVideoFormats->setObjectName(QStringLiteral("mmVideoFormats"));
     for (QMenu* Menu : {mmVideoDevices, mmVideoFormats})
         Menu->setStyle(TMySpTBXItemStyle::Instance());
-    connect(mmVideoDevices, &QMenu::aboutToShow, this, [this] { CheckTags(mmVideoDevices, Settings().GetDeviceIndex()); });
+    connect(mmVideoDevices, &QMenu::aboutToShow, this, [this] {
+        // A camera plugged in since shows up, unless one streams (its device object must stay).
+        if (!FStreaming)
+            ListDevices();
+        CheckTags(mmVideoDevices, Settings().GetDeviceIndex());
+    });
     connect(mmVideoFormats, &QMenu::aboutToShow, this, [this] { CheckTags(mmVideoFormats, Settings().GetFormatIndex()); });
 
     lblDecBrightness = new QLabel(QStringLiteral(u"变暗"), this);
@@ -197,6 +211,7 @@ void TVideoCapForm::Translate()
     ResBits = QStringLiteral(u"位");
     ResStartMark = QStringLiteral(u"开始笔标注");
     ResStopMark = QStringLiteral(u"取消笔标注");
+    ResNoDevice = QStringLiteral(u"没有找到摄像头。请连接摄像头，然后在“设备”菜单中选择它。");
     TBaseForm::Translate();
     UpdateCaption();
 }
@@ -204,16 +219,7 @@ void TVideoCapForm::Translate()
 void TVideoCapForm::Create()
 {
     TBaseForm::Create();
-    DevEnum = DeviceLister();
-    mmVideoDevices->clear();
-    for (int I = 0; I < int(DevEnum.size()); ++I) {
-        QAction* Item = mmVideoDevices->addAction(DevEnum[size_t(I)]->Name());
-        Item->setData(I);
-        Item->setCheckable(true);
-        connect(Item, &QAction::triggered, this, [this, Item] { DeviceItemClick(Item); });
-    }
-    if (Settings().GetDeviceIndex() < 0 || Settings().GetDeviceIndex() >= int(DevEnum.size()))
-        Settings().SetDeviceIndex(0);
+    ListDevices();
     QPalette Black = pnlVideo->palette();
     Black.setColor(QPalette::Window, Qt::black);
     pnlVideo->setPalette(Black);
@@ -225,12 +231,45 @@ void TVideoCapForm::Create()
     UpdateActions();
 }
 
+void TVideoCapForm::ListDevices()
+{
+    DevEnum = DeviceLister();
+    mmVideoDevices->clear();
+    for (int I = 0; I < int(DevEnum.size()); ++I) {
+        QAction* Item = mmVideoDevices->addAction(DevEnum[size_t(I)]->Name());
+        Item->setData(I);
+        Item->setCheckable(true);
+        connect(Item, &QAction::triggered, this, [this, Item] { DeviceItemClick(Item); });
+    }
+    if (Settings().GetDeviceIndex() < 0 || Settings().GetDeviceIndex() >= int(DevEnum.size()))
+        Settings().SetDeviceIndex(0);
+    if (DevEnum.empty())
+        ShowVideoState(ResNoDevice);
+}
+
+void TVideoCapForm::ShowVideoState(const QString& AText)
+{
+    lblVideoState->setText(AText);
+    lblVideoState->setGeometry(pnlVideo->rect().adjusted(40, 0, -40, 0));
+    lblVideoState->setVisible(!AText.isEmpty());
+    // Above the renderer's window, which shares the panel.
+    lblVideoState->raise();
+}
+
+void TVideoCapForm::ShowStartFailure()
+{
+    const QString Text = TVelorafn::FormatText(ResOpenDeviceFailureFmt, DeviceName);
+    ShowVideoState(Text);
+    TQVVclfn::ShowInfo(this, Text);
+}
+
 void TVideoCapForm::showEvent(QShowEvent* AEvent)
 {
     TBaseForm::showEvent(AEvent);
     if (!FirstShown) {
         FirstShown = true;
         tmStart->start();
+        windowHandle()->installEventFilter(this);
     }
     PlaceToolBars();
 }
@@ -255,9 +294,20 @@ void TVideoCapForm::moveEvent(QMoveEvent* AEvent)
 
 bool TVideoCapForm::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
-    if (AWatched == pnlVideo && AEvent->type() == QEvent::Resize)
+    if (AWatched == windowHandle() && AEvent->type() == QEvent::Expose)
+        PlaceToolBars();
+    if (AWatched == pnlVideo && AEvent->type() == QEvent::Resize) {
         SetupVideoWindow();
+        lblVideoState->setGeometry(pnlVideo->rect().adjusted(40, 0, -40, 0));
+    }
     return TBaseForm::eventFilter(AWatched, AEvent);
+}
+
+void TVideoCapForm::changeEvent(QEvent* AEvent)
+{
+    TBaseForm::changeEvent(AEvent);
+    if (AEvent->type() == QEvent::WindowStateChange)
+        PlaceToolBars();
 }
 
 void TVideoCapForm::tmStartTimer()
@@ -307,7 +357,9 @@ void TVideoCapForm::BuildFormatMenu()
     TVideoFormatInfoList Formats;
     for (int I = 0; I < int(MediaTypes.size()); ++I) {
         const TCaptureFormat& Type = MediaTypes[size_t(I)];
-        Formats.AddFormat(I, Type.Width, Type.Height, Type.BitCount, CompressionName(Type.FourCC));
+        // A format the renderer cannot show would only fail when chosen.
+        if (const int Cost = ShowCost(Type.FourCC); Cost >= 0)
+            Formats.AddFormat(I, Type.Width, Type.Height, Type.BitCount, CompressionName(Type.FourCC), Cost);
     }
     Formats.SortFormats();
     for (int I = 0; I < Formats.Count(); ++I) {
@@ -326,6 +378,8 @@ void TVideoCapForm::StopCapture()
     if (FStreaming)
         FStreaming->Stop();
     FStreaming = nullptr;
+    if (FRenderer)
+        FRenderer->Inactive();
     FRenderer.reset();
     Running = false;
 }
@@ -368,7 +422,7 @@ void TVideoCapForm::StartCapture()
         Running = false;
         BrightnessAvailable = false;
         UpdateActions();
-        TQVVclfn::ShowInfo(this, TVelorafn::FormatText(ResOpenDeviceFailureFmt, DeviceName));
+        ShowStartFailure();
         return;
     }
     FStreaming = Device;
@@ -377,6 +431,7 @@ void TVideoCapForm::StartCapture()
     Renderer->Active();
     SetupBrightness();
     UpdateCaption();
+    ShowVideoState({});
     Running = true;
     UpdateActions();
 }
@@ -389,7 +444,7 @@ void TVideoCapForm::DeviceLost(int AStream)
     StopCapture();
     BrightnessAvailable = false;
     UpdateActions();
-    TQVVclfn::ShowInfo(this, TVelorafn::FormatText(ResOpenDeviceFailureFmt, DeviceName));
+    ShowStartFailure();
 }
 
 void TVideoCapForm::SetupVideoWindow()
@@ -540,6 +595,15 @@ QString TVideoCapForm::NextSnapshotFileName(const QString& AFolder)
     return {};
 }
 
+QString TVideoCapForm::SnapshotFolder()
+{
+    const QString Desktop = TQVWinfn::DesktopPath();
+    if (!Desktop.isEmpty())
+        return Desktop;
+    const QString Home = QDir::homePath();
+    return Home.endsWith(u'/') ? Home : Home + u'/';
+}
+
 void TVideoCapForm::acSnapshotExecute()
 {
     if (!FRenderer)
@@ -551,7 +615,8 @@ void TVideoCapForm::acSnapshotExecute()
         QApplication::restoreOverrideCursor();
         return;
     }
-    const QString FileName = NextSnapshotFileName(TQVWinfn::DesktopPath());
+    const QString Folder = SnapshotFolder();
+    const QString FileName = NextSnapshotFileName(Folder);
     QBuffer Png;
     Png.open(QIODevice::WriteOnly);
     QString Error;
@@ -561,7 +626,7 @@ void TVideoCapForm::acSnapshotExecute()
         QFile::remove(FileName);
     QApplication::restoreOverrideCursor();
     TQVVclfn::ShowInfo(this, TVelorafn::FormatText(Saved ? ResSnapSaveToFileFmt : ResSnapSaveFailedFmt,
-                                      FileName.isEmpty() ? TQVWinfn::DesktopPath() : FileName));
+                                      FileName.isEmpty() ? Folder : FileName));
 }
 
 void TVideoCapForm::SetTool(quint8 ATool)
@@ -602,6 +667,8 @@ void TVideoCapForm::PlaceToolBars()
         const QRect Frame = frameGeometry();
         const int Left = I == 0 ? Frame.left() : Frame.left() + Frame.width() - Bar->width();
         Bar->move(Left, Frame.top() + (Frame.height() - Bar->height()) / 2);
-        Bar->setVisible(isVisible());
+        // Shown once the window is on the screen: the window manager keeps a bar above the window, and
+        // minimises it with it, only when it knew the window when the bar came.
+        Bar->setVisible(isVisible() && !isMinimized() && windowHandle() && windowHandle()->isExposed());
     }
 }

@@ -21,8 +21,8 @@ class QToolBar;
 class TMyVideoRenderer;
 class TVideoCapToolBarForm;
 
-// One entry of the format menu: a size, the lowest bit count among the formats of that size, and the
-// index of that format in the device's list.
+// One entry of the format menu: a size, the format of that size that costs least to show (the lowest bit
+// count among equals), and the index of that format in the device's list.
 class TVideoFormatInfo : public TXmlPersistent {
     Q_GADGET
     QV_PERSISTENT(TVideoFormatInfo)
@@ -38,6 +38,8 @@ public:
     int BitCount = 0;
     QString FourCC;
     int Index = 0;
+    // ShowCost of the format; not stored.
+    int Cost = 0;
 };
 
 class TVideoFormatInfoList : public TXmlObjectList {
@@ -47,9 +49,9 @@ class TVideoFormatInfoList : public TXmlObjectList {
 public:
     TXmlBaseObject* CreateItem(const QString&) override { return new TVideoFormatInfo; }
     TVideoFormatInfo* GetItem(int AIndex) const { return static_cast<TVideoFormatInfo*>(Items(AIndex)); }
-    // A new size takes all five values; a known size takes the index, FourCC and bit count of a format with
-    // fewer bits per pixel.
-    void AddFormat(int AIndex, int AWidth, int AHeight, int ABitCount, const QString& AFourCC);
+    // A new size takes all values; a known size takes the index, FourCC, bit count and cost of a format that
+    // costs less to show, or as much with fewer bits per pixel.
+    void AddFormat(int AIndex, int AWidth, int AHeight, int ABitCount, const QString& AFourCC, int ACost = 0);
     // By FourCC (case-insensitive text), then width, height and bit count.
     void SortFormats();
 };
@@ -65,6 +67,7 @@ class TVideoCapForm : public TBaseForm {
     Q_PROPERTY(QString ResStartMark MEMBER ResStartMark)
     Q_PROPERTY(QString ResStopMark MEMBER ResStopMark)
     Q_PROPERTY(QString ResVideoCapCaption MEMBER ResVideoCapCaption)
+    Q_PROPERTY(QString ResNoDevice MEMBER ResNoDevice)
 
 public:
     explicit TVideoCapForm(QObject* AOwner = nullptr);
@@ -77,6 +80,8 @@ public:
     // The first free "yyyy-mm-dd_n.png" in AFolder, created empty so that no one else takes it; empty when
     // none can be created.
     static QString NextSnapshotFileName(const QString& AFolder);
+    // Where snapshots go: the desktop folder of the user's folders, else the home folder; ends with a '/'.
+    static QString SnapshotFolder();
 
     // The ring's tool and pen colour, through the renderer when there is one.
     void SetTool(quint8 ATool);
@@ -130,6 +135,8 @@ public:
     QAction* acClose = nullptr;
     QAction* acMinimize = nullptr;
     QTimer* tmStart = nullptr;
+    // Over the black video panel, says why there is no picture: no camera, or the camera failed.
+    QLabel* lblVideoState = nullptr;
 
     QString ResBits;
     QString ResOpenDeviceFailureFmt;
@@ -138,6 +145,7 @@ public:
     QString ResStartMark;
     QString ResStopMark;
     QString ResVideoCapCaption;
+    QString ResNoDevice;
 
 protected:
     void Create() override;
@@ -147,9 +155,15 @@ protected:
     void resizeEvent(QResizeEvent* AEvent) override;
     void moveEvent(QMoveEvent* AEvent) override;
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+    void changeEvent(QEvent* AEvent) override;
 
 private:
     void CreateActions();
+    // Lists the devices anew and makes one menu item for each.
+    void ListDevices();
+    // Shows AText over the video panel; an empty text hides it.
+    void ShowVideoState(const QString& AText);
+    void ShowStartFailure();
     void SetupVideoWindow();
     void SetupBrightness();
     void StopCapture();

@@ -1,7 +1,6 @@
 #include "VideoCapToolBarFrm.h"
 
 #include "IconsFrm.h"
-#include "QVWinfn.h"
 #include "VeloraControls.h"
 #include "VeloraInfos.h"
 #include "VideoCapFrm.h"
@@ -79,9 +78,6 @@ void TVideoCapToolBarForm::Create()
     btnZoomOut->setDefaultAction(FOwner->acZoomOut);
     btnClose->setDefaultAction(FOwner->acClose);
     resize(tbToolBar->sizeHint().width(), 364);
-    // The window manager lets a borderless window of the screen's size cover its tool windows: the bars
-    // stay above it by bypassing the window manager, as the ring does.
-    TQVWinfn::SetTopMost(quint32(winId()), true);
 }
 
 void TVideoCapToolBarForm::btnDevicesClick()

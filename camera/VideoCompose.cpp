@@ -192,6 +192,7 @@ void Compose(const TFetch& AFetch, int AWidth, int AHeight, TGPRotateFlipType AT
     // A quarter turn: a destination column is a frame row. A band of columns has its frame rows converted
     // first, then is written row by row, a cache line at a time.
     constexpr int Band = 16;
+    constexpr int Ahead = 64;
     const int Low = std::min(Rows.front(), Rows.back()), Count = std::abs(Rows.back() - Rows.front()) + 1;
     const int Start = SpanStart<TFetch>(Low);
     const std::size_t SpanSize = Span.size();
@@ -210,6 +211,10 @@ void Compose(const TFetch& AFetch, int AWidth, int AHeight, TGPRotateFlipType AT
         }
         for (int Y = 0; Y < AClip.height(); ++Y) {
             std::uint32_t* Line = First + std::ptrdiff_t(Y) * Stride + X0;
+            // Down a column each row is a cache line on another page, which no hardware prefetcher foresees:
+            // the stores would wait for memory one line at a time.
+            if (Y + Ahead < AClip.height())
+                __builtin_prefetch(Line + Ahead * Stride, 1, 0);
             const int R = Rows[std::size_t(Y)] - Start;
             for (int I = 0; I < N; ++I)
                 Line[I] = Lines[I][R];

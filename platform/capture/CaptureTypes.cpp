@@ -85,3 +85,17 @@ TCapturePixelFormat RenderedPixelFormat(std::uint32_t AFourCC)
         return cpfNone;
     }
 }
+
+int ShowCost(std::uint32_t AFourCC)
+{
+    switch (RenderedPixelFormat(AFourCC)) {
+    case cpfNone:
+        return -1;
+    case cpfYUV420P:
+    case cpfYUV422P:
+    case cpfYUV444P:
+        return 1;
+    default:
+        return 0;
+    }
+}

@@ -34,7 +34,8 @@ struct TCaptureFormat {
     bool operator==(const TCaptureFormat&) const = default;
 };
 
-// A frame as the capture thread hands it over; valid only during the call.
+// A frame as the capture thread hands it over. Its memory stays the sink's to read until the sink's next call
+// returns or the stream stops, so that the latest frame can be kept without a copy.
 struct TCaptureFrame {
     TCapturePixelFormat PixelFormat = cpfNone;
     bool FullRange = false;
@@ -63,6 +64,9 @@ int BitCountOf(std::uint32_t AFourCC);
 // The layout in which frames of the pixel format reach the renderer: cpfNone for formats it cannot show;
 // MJPEG gives cpfYUV422P (the decoder may report another planar layout per frame).
 TCapturePixelFormat RenderedPixelFormat(std::uint32_t AFourCC);
+// What showing a frame of the pixel format costs, in ranks: 0 for the layouts the renderer reads as they
+// come, 1 for those that must be decoded first; -1 for formats it cannot show.
+int ShowCost(std::uint32_t AFourCC);
 
 using TFrameSink = std::function<void(const TCaptureFrame& AFrame)>;
 

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <utility>
 
 TMjpegDecoder::TMjpegDecoder() : FLibs(TFFCodecLibs::Get())
 {
@@ -20,20 +21,23 @@ TMjpegDecoder::TMjpegDecoder() : FLibs(TFFCodecLibs::Get())
     }
     FContext = Context;
     FPacket = FLibs->PacketAlloc();
-    FFrame = FLibs->FrameAlloc();
+    FFrames[0] = FLibs->FrameAlloc();
+    FFrames[1] = FLibs->FrameAlloc();
 }
 
 TMjpegDecoder::~TMjpegDecoder()
 {
     if (!FLibs)
         return;
-    FLibs->FrameFree(&FFrame);
+    FLibs->FrameFree(&FFrames[0]);
+    FLibs->FrameFree(&FFrames[1]);
     FLibs->PacketFree(&FPacket);
     FLibs->FreeCodecContext(&FContext);
 }
 
 bool TMjpegDecoder::Decode(const std::uint8_t* AData, std::size_t ASize, TCaptureFrame& AFrame)
 {
+    AVFrame* const Picture = FFrames[0];
     if (!FContext || !AData || ASize == 0 || ASize > std::size_t(INT_MAX))
         return false;
     // The bit reader may read a little past the end: the data goes into a zero-padded buffer of ours.
@@ -46,9 +50,9 @@ bool TMjpegDecoder::Decode(const std::uint8_t* AData, std::size_t ASize, TCaptur
     const int Sent = FLibs->SendPacket(FContext, FPacket);
     FPacket->data = nullptr;
     FPacket->size = 0;
-    if (Sent < 0 || FLibs->ReceiveFrame(FContext, FFrame) < 0)
+    if (Sent < 0 || FLibs->ReceiveFrame(FContext, Picture) < 0)
         return false;
-    switch (FFrame->format) {
+    switch (Picture->format) {
     case AV_PIX_FMT_YUVJ420P:
     case AV_PIX_FMT_YUV420P:
         AFrame.PixelFormat = cpfYUV420P;
@@ -64,14 +68,20 @@ bool TMjpegDecoder::Decode(const std::uint8_t* AData, std::size_t ASize, TCaptur
     default:
         return false;
     }
-    AFrame.FullRange = FFrame->format == AV_PIX_FMT_YUVJ420P || FFrame->format == AV_PIX_FMT_YUVJ422P ||
-                       FFrame->format == AV_PIX_FMT_YUVJ444P || FFrame->color_range == AVCOL_RANGE_JPEG;
-    AFrame.Width = FFrame->width;
-    AFrame.Height = FFrame->height;
+    AFrame.FullRange = Picture->format == AV_PIX_FMT_YUVJ420P || Picture->format == AV_PIX_FMT_YUVJ422P ||
+                       Picture->format == AV_PIX_FMT_YUVJ444P || Picture->color_range == AVCOL_RANGE_JPEG;
+    AFrame.Width = Picture->width;
+    AFrame.Height = Picture->height;
     for (int I = 0; I < 3; ++I) {
-        AFrame.Planes[I] = FFrame->data[I];
-        AFrame.Strides[I] = FFrame->linesize[I];
+        AFrame.Planes[I] = Picture->data[I];
+        AFrame.Strides[I] = Picture->linesize[I];
     }
-    AFrame.Size = std::size_t(FFrame->linesize[0]) * std::size_t(FFrame->height);
+    AFrame.Size = std::size_t(Picture->linesize[0]) * std::size_t(Picture->height);
     return true;
+}
+
+void TMjpegDecoder::Hold()
+{
+    // The picture held before goes back to the decoder's pool when the next one is received into its frame.
+    std::swap(FFrames[0], FFrames[1]);
 }

@@ -93,12 +93,16 @@ void TSyntheticDevice::Stop()
 void TSyntheticDevice::Run(TFrameSink ASink)
 {
     using TClock = std::chrono::steady_clock;
-    std::vector<std::uint8_t> Frame(std::size_t(FWidth) * std::size_t(FHeight) * 2);
+    // Two frames in turn: the sink keeps the one before while the next is made.
+    std::vector<std::uint8_t> Frames[2];
+    for (std::vector<std::uint8_t>& Frame : Frames)
+        Frame.resize(std::size_t(FWidth) * std::size_t(FHeight) * 2);
     const auto Interval = FFramesPerSecond > 0 ? std::chrono::nanoseconds(1'000'000'000 / FFramesPerSecond)
                                                : std::chrono::nanoseconds(0);
     auto Due = TClock::now();
     std::uint64_t Number = 0;
     while (!FStopping) {
+        std::vector<std::uint8_t>& Frame = Frames[FDelivered % 2];
         MakeFrame(FWidth, FHeight, Number, FBrightness, Frame.data());
         TCaptureFrame Captured;
         Captured.PixelFormat = cpfYUYV;

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <linux/videodev2.h>
 
@@ -190,6 +191,7 @@ bool TV4L2Device::Start(const TCaptureFormat& AFormat, TFrameSink ASink, std::fu
     FDelivered = 0;
     FDropped = 0;
     FHaveSequence = false;
+    FHeld = -1;
     FStopping = false;
     FThread = std::thread([this] { Run(); });
     return true;
@@ -255,6 +257,8 @@ void TV4L2Device::ReleaseStream()
 void TV4L2Device::Run()
 {
     bool Lost = false;
+    // Set by a restart, cleared by the next good frame: an error in between means the device is broken.
+    bool Restarted = false;
     while (!FStopping) {
         const int Ready = FSys.Poll(FFd, 100);
         if (Ready == 0)
@@ -270,23 +274,41 @@ void TV4L2Device::Run()
         if (Result == -EAGAIN)
             continue;
         if (Result == -EIO) {
-            // A transient fault (a lost signal, a broken transfer): the frame is gone, the stream goes on.
+            // The frame is gone, and a vb2 driver fails every DQBUF after it until the stream restarts.
             ++FDropped;
-            continue;
+            if (!Restarted && RestartStream()) {
+                Restarted = true;
+                continue;
+            }
+            Lost = true;
+            break;
         }
         if (Result < 0) {
             Lost = true;
             break;
         }
+        Restarted = false;
         if (FHaveSequence && Buffer.sequence > FLastSequence + 1)
             FDropped += Buffer.sequence - FLastSequence - 1;
         FLastSequence = Buffer.sequence;
         FHaveSequence = true;
+        bool Delivered = false;
         if (Buffer.index < FBuffers.size() && !(Buffer.flags & V4L2_BUF_FLAG_ERROR))
-            Deliver(FBuffers[Buffer.index], std::min<std::size_t>(Buffer.bytesused, FBuffers[Buffer.index].Length));
+            Delivered =
+                Deliver(FBuffers[Buffer.index], std::min<std::size_t>(Buffer.bytesused, FBuffers[Buffer.index].Length));
         else
             ++FDropped;
-        if (FSys.Ioctl(FFd, VIDIOC_QBUF, &Buffer) < 0) {
+        // A delivered frame stays with the sink until the next one; the one it held before goes back now. A
+        // driver that granted a single buffer gets it back at once, or it would have none to fill.
+        std::uint32_t Back = Buffer.index;
+        if (Delivered && !FDecoder && FBuffers.size() > 1) {
+            if (FHeld < 0) {
+                FHeld = int(Buffer.index);
+                continue;
+            }
+            Back = std::uint32_t(std::exchange(FHeld, int(Buffer.index)));
+        }
+        if (!Requeue(Back)) {
             Lost = true;
             break;
         }
@@ -295,7 +317,30 @@ void TV4L2Device::Run()
         FOnLost();
 }
 
-void TV4L2Device::Deliver(const TBuffer& ABuffer, std::size_t ABytesUsed)
+bool TV4L2Device::Requeue(std::uint32_t AIndex)
+{
+    v4l2_buffer Buffer{};
+    Buffer.index = AIndex;
+    Buffer.type = CaptureType;
+    Buffer.memory = V4L2_MEMORY_MMAP;
+    return FSys.Ioctl(FFd, VIDIOC_QBUF, &Buffer) == 0;
+}
+
+bool TV4L2Device::RestartStream()
+{
+    unsigned Type = CaptureType;
+    // STREAMOFF hands every buffer back to us, and clears the driver's error state.
+    if (FSys.Ioctl(FFd, VIDIOC_STREAMOFF, &Type) < 0)
+        return false;
+    for (std::uint32_t I = 0; I < FBuffers.size(); ++I)
+        if (int(I) != FHeld && !Requeue(I))
+            return false;
+    // The driver counts its frames from 0 again.
+    FHaveSequence = false;
+    return FSys.Ioctl(FFd, VIDIOC_STREAMON, &Type) == 0;
+}
+
+bool TV4L2Device::Deliver(const TBuffer& ABuffer, std::size_t ABytesUsed)
 {
     TCaptureFrame Frame;
     const auto* Data = static_cast<const std::uint8_t*>(ABuffer.Address);
@@ -303,13 +348,14 @@ void TV4L2Device::Deliver(const TBuffer& ABuffer, std::size_t ABytesUsed)
         if (!FDecoder->Decode(Data, ABytesUsed, Frame) || Frame.Width != FConnected.Width ||
             Frame.Height != FConnected.Height) {
             ++FDropped;
-            return;
+            return false;
         }
+        FDecoder->Hold();
     } else {
         // A frame cut short (or empty) is not shown.
         if (ABytesUsed < std::size_t(FBytesPerLine) * std::size_t(FConnected.Height)) {
             ++FDropped;
-            return;
+            return false;
         }
         Frame.PixelFormat = FPixelFormat;
         Frame.Width = FConnected.Width;
@@ -321,6 +367,7 @@ void TV4L2Device::Deliver(const TBuffer& ABuffer, std::size_t ABytesUsed)
     ++FDelivered;
     if (FSink)
         FSink(Frame);
+    return true;
 }
 
 int TV4L2Device::ControlFd()

@@ -53,7 +53,11 @@ private:
     bool SetupBuffers();
     void ReleaseStream();
     void Run();
-    void Deliver(const TBuffer& ABuffer, std::size_t ABytesUsed);
+    // True when the frame reached the sink, which then holds it until the next one.
+    bool Deliver(const TBuffer& ABuffer, std::size_t ABytesUsed);
+    bool Requeue(std::uint32_t AIndex);
+    // Off and on again, the buffers queued anew but for the one the sink holds.
+    bool RestartStream();
     // The descriptor for a control call: the stream's, else one opened for the call (closed by the caller
     // through CloseControl).
     int ControlFd();
@@ -73,6 +77,8 @@ private:
     std::unique_ptr<TMjpegDecoder> FDecoder;
     std::atomic<std::uint64_t> FDelivered{0};
     std::atomic<std::uint64_t> FDropped{0};
+    // The buffer whose frame the sink holds; -1 for none (or when the decoder holds the picture).
+    int FHeld = -1;
     std::uint32_t FLastSequence = 0;
     bool FHaveSequence = false;
     QString FLastError;

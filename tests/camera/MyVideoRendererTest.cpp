@@ -266,6 +266,40 @@ TEST(MyVideoRendererTest, PenToolsFreezeThePictureAndSnapTheWindow)
     EXPECT_EQ(Shown.pixel(8, 12), qRgb(0, 0, 0));
 }
 
+TEST(MyVideoRendererTest, LiveSnapshotsReadOnlyTheFrameTheDeviceStillLends)
+{
+    // A device lends each frame until the next call; then it may write into that memory again.
+    QImage Lent(4, 2, QImage::Format_RGB32), Blue(4, 2, QImage::Format_RGB32);
+    Lent.fill(qRgb(255, 0, 0));
+    Blue.fill(qRgb(0, 0, 255));
+    struct TCase {
+        const char* name;
+        std::function<void(TMyVideoRenderer&)> Next;
+        bool Snapped;
+    };
+    const TCase Cases[] = {
+        {"a frame dropped while marking", [&](TMyVideoRenderer& R) { R.SetTool(3); R.DoRenderSample(FrameOf(Blue)); R.SetTool(0); }, false},
+        {"an incomplete frame", [&](TMyVideoRenderer& R) { TCaptureFrame F = FrameOf(Blue); F.Size = 3; R.DoRenderSample(F); }, false},
+        {"the stream stopped", [&](TMyVideoRenderer& R) { R.Inactive(); }, false},
+        {"the next frame", [&](TMyVideoRenderer& R) { R.DoRenderSample(FrameOf(Blue)); }, true},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.name);
+        Lent.fill(qRgb(255, 0, 0));
+        TRendererFixture Fixture({4, 2});
+        Fixture.Renderer.DoRenderSample(FrameOf(Lent));
+        Case.Next(Fixture.Renderer);
+        Lent.fill(qRgb(0, 255, 0));
+        TQVBitmap Snapshot;
+        ASSERT_EQ(Fixture.Renderer.Snapshot(Snapshot), Case.Snapped);
+        if (!Case.Snapped)
+            continue;
+        QImage Snapped;
+        Snapshot.AssignTo(Snapped);
+        EXPECT_EQ(Converted(Snapped).pixel(1, 1), qRgb(0, 0, 255));
+    }
+}
+
 TEST(MyVideoRendererTest, IncompleteFramesAreSkipped)
 {
     QImage Red(4, 2, QImage::Format_RGB32), Blue(4, 2, QImage::Format_RGB32);

@@ -10,11 +10,15 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QSlider>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <deque>
 
 #include <linux/videodev2.h>
 
@@ -48,11 +52,12 @@ protected:
         TVideoCapForm::DeviceLister = [] { return std::vector<std::unique_ptr<ICaptureDevice>>(); };
     }
 
-    // Devices with these formats; the form takes them at construction.
-    void Open(std::vector<std::vector<TCaptureFormat>> AFormats, bool AStart = true)
+    // Devices with these formats; the form takes them at construction (or, with ANewForm false, when it lists
+    // its devices again).
+    void Open(std::vector<std::vector<TCaptureFormat>> AFormats, bool AStart = true, bool ANewForm = true)
     {
-        Devices.clear();
         TVideoCapForm::DeviceLister = [this, AFormats] {
+            Devices.clear();
             std::vector<std::unique_ptr<ICaptureDevice>> List;
             for (std::size_t I = 0; I < AFormats.size(); ++I) {
                 auto Device = std::make_unique<TFakeCaptureDevice>(QStringLiteral("Camera %1").arg(I), AFormats[I]);
@@ -62,6 +67,8 @@ protected:
             }
             return List;
         };
+        if (!ANewForm)
+            return;
         Form = QVCreate<TVideoCapForm>(nullptr);
         for (TFakeCaptureDevice* Device : Devices)
             Device->StartResult = AStart;
@@ -106,8 +113,18 @@ TEST_F(VideoCapFrmTest, FormatMenuHasOneItemPerSizeSortedByFourCC)
          {QStringLiteral("640 x 480#0")}},
         {"RGB and BITFIELDS names sort as text, case aside",
          {{V4L2_PIX_FMT_RGB565, 320, 240, 16, 1, 30}, {V4L2_PIX_FMT_BGR24, 640, 480, 24, 1, 30},
-          {V4L2_PIX_FMT_NV12, 800, 600, 12, 1, 30}},
-         {QStringLiteral("320 x 240#0"), QStringLiteral("800 x 600#2"), QStringLiteral("640 x 480#1")}},
+          {V4L2_PIX_FMT_BGR32, 800, 600, 32, 1, 30}},
+         {QStringLiteral("320 x 240#0"), QStringLiteral("640 x 480#1"), QStringLiteral("800 x 600#2")}},
+        {"formats the window cannot show get no item, whatever their bit count",
+         {{V4L2_PIX_FMT_H264, 1920, 1080, 24, 1, 30}, {V4L2_PIX_FMT_NV12, 640, 480, 12, 1, 30},
+          {V4L2_PIX_FMT_GREY, 640, 480, 8, 1, 30}, {MJPG, 640, 480, 24, 1, 30}, {V4L2_PIX_FMT_GREY, 320, 240, 8, 1, 30}},
+         {QStringLiteral("640 x 480#3")}},
+        {"a format read as it comes before one to decode, though it has more bits",
+         {{MJPG, 1280, 720, 24, 1, 30}, {V4L2_PIX_FMT_BGR32, 1280, 720, 32, 1, 30}, {YUYV, 1280, 720, 16, 1, 30}},
+         {QStringLiteral("1280 x 720#2")}},
+        {"MJPG alone keeps its size",
+         {{MJPG, 1920, 1080, 24, 1, 30}, {V4L2_PIX_FMT_BGR32, 1280, 720, 32, 1, 30}},
+         {QStringLiteral("1920 x 1080#0"), QStringLiteral("1280 x 720#1")}},
         {"no formats", {}, {}},
     };
     for (const TCase& Case : Cases) {
@@ -176,29 +193,53 @@ TEST_F(VideoCapFrmTest, RefusedStartShowsTheFailureAndClearsBrightness)
     EXPECT_TRUE(Form->BrightnessAvailable);
     EXPECT_TRUE(Form->trbBrightness->isEnabled());
     EXPECT_EQ(Form->trbBrightness->value(), 5);
+    EXPECT_EQ(Captions(Form->mmVideoFormats), QStringList{QStringLiteral("640 x 480#0")}) << "no H264 item";
 
-    struct TCase {
-        const char* name;
-        int FormatTag;
-        bool DeviceStarts;
-    };
-    const TCase Cases[] = {{"the renderer cannot show the format", 1, true}, {"the stream does not start", 0, false}};
-    for (const TCase& Case : Cases) {
-        SCOPED_TRACE(Case.name);
-        Devices[0]->StartResult = Case.DeviceStarts;
-        TBoxAnswerer Boxes;
-        QAction Item;
-        Item.setData(Case.FormatTag);
-        Form->FormatItemClick(&Item);
-        ASSERT_TRUE(WaitFor([&] { return !Boxes.Texts.isEmpty(); }));
-        EXPECT_EQ(Boxes.Texts.first(),
-                  QStringLiteral(u"启动摄像头 Camera 0 失败！请检查驱动程序是否正确，或者有别的应用程序在占用此设备。"));
-        EXPECT_FALSE(Form->GetRunning());
-        EXPECT_FALSE(Form->BrightnessAvailable);
-        EXPECT_FALSE(Form->trbBrightness->isEnabled());
-        EXPECT_FALSE(Form->acRotateLeft->isEnabled());
-        EXPECT_EQ(Form->GetRenderer(), nullptr);
-    }
+    Devices[0]->StartResult = false;
+    TBoxAnswerer Boxes;
+    QAction Item;
+    Item.setData(0);
+    Form->FormatItemClick(&Item);
+    ASSERT_TRUE(WaitFor([&] { return !Boxes.Texts.isEmpty(); }));
+    const QString Failure =
+        QStringLiteral(u"启动摄像头 Camera 0 失败！请检查驱动程序是否正确，或者有别的应用程序在占用此设备。");
+    EXPECT_EQ(Boxes.Texts.first(), Failure);
+    EXPECT_EQ(Form->lblVideoState->text(), Failure) << "the window keeps saying it";
+    EXPECT_FALSE(Form->lblVideoState->isHidden());
+    EXPECT_FALSE(Form->GetRunning());
+    EXPECT_FALSE(Form->BrightnessAvailable);
+    EXPECT_FALSE(Form->trbBrightness->isEnabled());
+    EXPECT_FALSE(Form->acRotateLeft->isEnabled());
+    EXPECT_EQ(Form->GetRenderer(), nullptr);
+
+    Devices[0]->StartResult = true;
+    Form->FormatItemClick(&Item);
+    EXPECT_TRUE(Form->GetRunning());
+    EXPECT_TRUE(Form->lblVideoState->isHidden());
+}
+
+TEST_F(VideoCapFrmTest, WithoutACameraTheWindowSaysSoAndACameraPluggedInLaterWorks)
+{
+    Open({});
+    EXPECT_EQ(Form->lblVideoState->text(),
+              QStringLiteral(u"没有找到摄像头。请连接摄像头，然后在“设备”菜单中选择它。"));
+    EXPECT_FALSE(Form->lblVideoState->isHidden());
+    EXPECT_TRUE(Form->mmVideoDevices->actions().isEmpty());
+
+    // Plugged in; the device menu lists it when it drops down.
+    Open({{{YUYV, 640, 480, 16, 1, 30}}}, true, false);
+    emit Form->mmVideoDevices->aboutToShow();
+    ASSERT_EQ(Captions(Form->mmVideoDevices), QStringList{QStringLiteral("Camera 0#0")});
+    Form->mmVideoDevices->actions().first()->trigger();
+    EXPECT_TRUE(Form->GetRunning());
+    EXPECT_EQ(Devices[0]->Starts, 1);
+    EXPECT_TRUE(Form->lblVideoState->isHidden());
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral(u"实物展台 Camera 0 640 x 480 100%"));
+
+    // While it streams the list stays, so the running device is not pulled from under the stream.
+    const ICaptureDevice* Streaming = Devices[0];
+    emit Form->mmVideoDevices->aboutToShow();
+    EXPECT_EQ(Form->CurrentDevice(), Streaming);
 }
 
 TEST_F(VideoCapFrmTest, RotationFollowsTheStoredTurnModuloFour)
@@ -334,6 +375,63 @@ TEST_F(VideoCapFrmTest, SnapshotNamesTakeTheFirstFreeNumberOfTheDay)
     TVideoCapForm::Today = [] { return QDate::currentDate(); };
 }
 
+TEST_F(VideoCapFrmTest, SnapshotsGoToTheDesktopFolderElseHomeAndTheMessageGivesTheFullPath)
+{
+    struct TCase {
+        const char* name;
+        bool DesktopExists;
+        const char* Folder;
+    };
+    const TCase Cases[] = {{"the desktop folder of the user's folders", true, "home/Arbeitsfläche/"},
+                           {"no desktop folder: the home folder", false, "home/"}};
+    const QByteArray OldHome = qgetenv("HOME"), OldConfig = qgetenv("XDG_CONFIG_HOME");
+    TVideoCapForm::Today = [] { return QDate(2024, 3, 5); };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.name);
+        QTemporaryDir Root;
+        ASSERT_TRUE(QDir(Root.path()).mkpath(QStringLiteral("home")) && QDir(Root.path()).mkpath(QStringLiteral("config")));
+        if (Case.DesktopExists) {
+            ASSERT_TRUE(QDir(Root.path()).mkpath(QStringLiteral(u"home/Arbeitsfläche")));
+        }
+        QFile Dirs(Root.filePath(QStringLiteral("config/user-dirs.dirs")));
+        ASSERT_TRUE(Dirs.open(QIODevice::WriteOnly));
+        Dirs.write(QStringLiteral(u"XDG_DESKTOP_DIR=\"$HOME/Arbeitsfläche\"\n").toUtf8());
+        Dirs.close();
+        qputenv("HOME", QFile::encodeName(Root.filePath(QStringLiteral("home"))));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(Root.filePath(QStringLiteral("config"))));
+
+        Open({{{V4L2_PIX_FMT_BGR32, 4, 2, 32, 1, 30}}});
+        TMyVideoRenderer* Renderer = Form->GetRenderer();
+        ASSERT_NE(Renderer, nullptr);
+        Renderer->VideoResize();
+        QImage Picture(4, 2, QImage::Format_RGB32);
+        Picture.fill(qRgb(200, 40, 10));
+        TCaptureFrame Frame;
+        Frame.PixelFormat = cpfRGB32;
+        Frame.Width = 4;
+        Frame.Height = 2;
+        Frame.Planes[0] = Picture.constBits();
+        Frame.Strides[0] = int(Picture.bytesPerLine());
+        Frame.Size = std::size_t(Picture.sizeInBytes());
+        Renderer->DoRenderSample(Frame);
+        ASSERT_EQ(Renderer->RenderedFrames(), 1u);
+
+        TBoxAnswerer Boxes;
+        Form->acSnapshotExecute();
+        ASSERT_TRUE(WaitFor([&] { return !Boxes.Texts.isEmpty(); }));
+        const QString Expected = Root.filePath(QString::fromUtf8(Case.Folder) + QStringLiteral("2024-03-05_1.png"));
+        EXPECT_EQ(Boxes.Texts.first(), QStringLiteral(u"抓图已保存到文件: ") + Expected);
+        const QImage Saved(Expected);
+        ASSERT_EQ(Saved.size(), QSize(4, 2));
+        EXPECT_EQ(Saved.pixel(1, 1), qRgb(200, 40, 10));
+        delete Form;
+        Form = nullptr;
+    }
+    qputenv("HOME", OldHome);
+    qputenv("XDG_CONFIG_HOME", OldConfig);
+    TVideoCapForm::Today = [] { return QDate::currentDate(); };
+}
+
 TEST_F(VideoCapFrmTest, BrightnessTrackBarSetsTheDevice)
 {
     Open({{{YUYV, 640, 480, 16, 1, 30}}});
@@ -361,31 +459,51 @@ TEST_F(VideoCapFrmTest, ToolAndPenColourGoToTheRenderer)
     EXPECT_TRUE(Form->GetRenderer()->IsMarking());
 }
 
-TEST_F(VideoCapFrmTest, UnpluggedCameraStopsWithTheFailureText)
+TEST_F(VideoCapFrmTest, UnpluggedOrBrokenCameraStopsWithTheFailureText)
 {
-    TFakeV4L2 Kernel;
-    TFakeNode Node;
-    TFakeFormat Format;
-    Format.Sizes = {{8, 4}};
-    Format.Intervals = {{1, 30}};
-    Node.Formats = {Format};
-    Node.Script = {{TFakeEvent::feFrame, ~0u, false, 0, {}}, {TFakeEvent::feFrame, ~0u, false, 0, {}},
-                   {TFakeEvent::feUnplug, 0, false, 0, {}}};
-    Kernel.Nodes = {Node};
-    TVideoCapForm::DeviceLister = [&] {
-        std::vector<std::unique_ptr<ICaptureDevice>> List;
-        List.push_back(std::make_unique<TV4L2Device>(Kernel, TV4L2DeviceInfo{Node.Path, Node.Card}));
-        return List;
+    struct TCase {
+        const char* name;
+        std::deque<TFakeEvent> Script;
+        bool Broken;
     };
-    TBoxAnswerer Boxes;
-    Form = QVCreate<TVideoCapForm>(nullptr);
-    Form->tmStartTimer();
-    ASSERT_TRUE(Form->GetRunning());
-    ASSERT_TRUE(WaitFor([&] { return !Boxes.Texts.isEmpty(); }));
-    EXPECT_EQ(Boxes.Texts.first(),
-              QStringLiteral(u"启动摄像头 Fake Camera 失败！请检查驱动程序是否正确，或者有别的应用程序在占用此设备。"));
-    EXPECT_FALSE(Form->GetRunning());
-    EXPECT_FALSE(Form->acRotateLeft->isEnabled());
-    EXPECT_EQ(Kernel.OpenCount(), 0);
-    EXPECT_EQ(Kernel.MapCount(), 0);
+    const TCase Cases[] = {
+        {"unplugged after two frames",
+         {{TFakeEvent::feFrame, ~0u, false, 0, {}}, {TFakeEvent::feFrame, ~0u, false, 0, {}},
+          {TFakeEvent::feUnplug, 0, false, 0, {}}},
+         false},
+        // DQBUF fails with EIO before and after the restart: the capture thread must end, not spin.
+        {"broken for good", {}, true},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.name);
+        TFakeV4L2 Kernel;
+        TFakeNode Node;
+        TFakeFormat Format;
+        Format.Sizes = {{8, 4}};
+        Format.Intervals = {{1, 30}};
+        Node.Formats = {Format};
+        Node.Script = Case.Script;
+        Node.Broken = Case.Broken;
+        Kernel.Nodes = {Node};
+        TVideoCapForm::DeviceLister = [&] {
+            std::vector<std::unique_ptr<ICaptureDevice>> List;
+            List.push_back(std::make_unique<TV4L2Device>(Kernel, TV4L2DeviceInfo{Node.Path, Node.Card}));
+            return List;
+        };
+        TBoxAnswerer Boxes;
+        Form = QVCreate<TVideoCapForm>(nullptr);
+        Form->tmStartTimer();
+        ASSERT_TRUE(WaitFor([&] { return !Boxes.Texts.isEmpty(); }));
+        const QString Failure =
+            QStringLiteral(u"启动摄像头 Fake Camera 失败！请检查驱动程序是否正确，或者有别的应用程序在占用此设备。");
+        EXPECT_EQ(Boxes.Texts.first(), Failure);
+        EXPECT_EQ(Form->lblVideoState->text(), Failure);
+        EXPECT_FALSE(Form->GetRunning());
+        EXPECT_FALSE(Form->acRotateLeft->isEnabled());
+        EXPECT_EQ(Kernel.OpenCount(), 0);
+        EXPECT_EQ(Kernel.MapCount(), 0);
+        EXPECT_LE(Kernel.CallCount("DQBUF"), 3) << "no dequeuing after the end";
+        delete Form;
+        Form = nullptr;
+    }
 }

@@ -108,3 +108,49 @@ TEST(VideoCapFrmX11Test, CameraSectorShowsTheCameraTakesPenMarksAndItsSideBarsLe
     Camera->acClose->trigger();
     EXPECT_TRUE(WaitFor([&] { return !Ring->VideoCapWindow(); }));
 }
+
+TEST(VideoCapFrmX11Test, SideBarsStayWithTheCameraWindowAndNeverOverOtherPrograms)
+{
+    TVideoCapForm::DeviceLister = [] {
+        std::vector<std::unique_ptr<ICaptureDevice>> List;
+        List.push_back(std::make_unique<TSyntheticDevice>(320, 240));
+        return List;
+    };
+    CreateIconsForm();
+    std::unique_ptr<TVideoCapForm> Camera(QVCreate<TVideoCapForm>(nullptr));
+    ASSERT_TRUE(WaitShown(Camera.get()));
+    const quint32 CameraId = quint32(Camera->winId());
+    const quint32 Bars[2] = {quint32(Camera->GetToolBar(0)->winId()), quint32(Camera->GetToolBar(1)->winId())};
+    auto BarsShownOver = [&](quint32 AWindow) {
+        for (const quint32 Bar : Bars)
+            if (!TX11fn::IsWindowVisible(Bar) || !StackedOver(Bar, AWindow))
+                return false;
+        return true;
+    };
+    TX11fn::ActivateWindow(CameraId);
+    ASSERT_TRUE(WaitFor([&] { return TX11fn::ActiveWindow() == CameraId; }));
+    ASSERT_TRUE(WaitFor([&] { return BarsShownOver(CameraId); }));
+
+    // Another program's window activated over the camera window is over the bars too.
+    TWindowProbe Other;
+    const quint32 OtherId = Other.ReadWindow();
+    ASSERT_NE(OtherId, 0u);
+    TX11fn::ActivateWindow(OtherId);
+    ASSERT_TRUE(WaitFor([&] { return TX11fn::ActiveWindow() == OtherId; }));
+    for (const quint32 Bar : Bars)
+        EXPECT_TRUE(WaitFor([&] { return !TX11fn::IsWindowVisible(Bar) || StackedOver(OtherId, Bar); }));
+
+    // The camera window in front again brings its bars with it.
+    TX11fn::ActivateWindow(CameraId);
+    ASSERT_TRUE(WaitFor([&] { return TX11fn::ActiveWindow() == CameraId; }));
+    EXPECT_TRUE(WaitFor([&] { return BarsShownOver(CameraId) && BarsShownOver(OtherId); }));
+
+    // Minimised, the bars go; restored, they come back.
+    Camera->showMinimized();
+    for (const quint32 Bar : Bars)
+        EXPECT_TRUE(WaitFor([&] { return !TX11fn::IsWindowVisible(Bar); }));
+    Camera->showMaximized();
+    TX11fn::ActivateWindow(CameraId);
+    EXPECT_TRUE(WaitFor([&] { return BarsShownOver(CameraId); }));
+    EXPECT_TRUE(Other.Finish());
+}

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -52,6 +54,10 @@ struct TFakeNode {
     v4l2_queryctrl Brightness{V4L2_CID_BRIGHTNESS, V4L2_CTRL_TYPE_INTEGER, "Brightness", -64, 64, 2, 0, 0, {}};
     int BrightnessValue = 10;
     std::deque<TFakeEvent> Script;
+    // A vb2 queue: an EIO puts it in its error state, where every DQBUF fails with EIO, until STREAMOFF.
+    bool ErrorStateSticks = false;
+    // Broken hardware: every DQBUF fails with EIO, restarted or not.
+    bool Broken = false;
 };
 
 class TFakeV4L2 : public IV4L2Sys {
@@ -82,6 +88,13 @@ public:
         std::lock_guard Lock(FMutex);
         return Calls;
     }
+    int CallCount(const std::string& AName)
+    {
+        std::lock_guard Lock(FMutex);
+        return int(std::count(Calls.begin(), Calls.end(), AName));
+    }
+    // What a queued buffer holds until the driver fills it with a frame.
+    static constexpr std::uint8_t Scribble = 0xEE;
 
     QStringList ListNodes() override
     {
@@ -136,7 +149,8 @@ public:
             std::lock_guard Lock(FMutex);
             if (!FOpen.count(AFd))
                 return -EBADF;
-            if (!Node(AFd).Script.empty() && FStreaming)
+            // A queue in its error state reports ready at once, as vb2's poll does.
+            if (FStreaming && (!Node(AFd).Script.empty() || FErrorState || Node(AFd).Broken))
                 return 1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -212,14 +226,23 @@ public:
             Buffer->m.offset = Buffer->index * PageSize;
             return 0;
         }
-        case VIDIOC_QBUF:
-            FQueued.push_back(static_cast<v4l2_buffer*>(AArg)->index);
+        case VIDIOC_QBUF: {
+            const std::uint32_t Index = static_cast<v4l2_buffer*>(AArg)->index;
+            if (Index >= FBuffers.size() || std::count(FQueued.begin(), FQueued.end(), Index))
+                return -EINVAL;
+            // A queued buffer is the driver's: it may write into it at any time.
+            std::fill(FBuffers[Index].begin(), FBuffers[Index].end(), Scribble);
+            FQueued.push_back(Index);
             return 0;
+        }
         case VIDIOC_STREAMON:
             FStreaming = true;
             return 0;
         case VIDIOC_STREAMOFF:
+            // Every buffer comes back, and the queue leaves its error state.
             FStreaming = false;
+            FQueued.clear();
+            FErrorState = false;
             return 0;
         case VIDIOC_DQBUF:
             return Dequeue(N, *static_cast<v4l2_buffer*>(AArg));
@@ -311,6 +334,8 @@ private:
 
     int Dequeue(TFakeNode& ANode, v4l2_buffer& ABuffer)
     {
+        if (ANode.Broken || FErrorState)
+            return -EIO;
         if (ANode.Script.empty() || FQueued.empty())
             return -EAGAIN;
         TFakeEvent Event = std::move(ANode.Script.front());
@@ -319,6 +344,7 @@ private:
         case TFakeEvent::feAgain:
             return -EAGAIN;
         case TFakeEvent::feIO:
+            FErrorState = ANode.ErrorStateSticks;
             return -EIO;
         case TFakeEvent::feUnplug:
             FUnplugged = true;
@@ -329,7 +355,9 @@ private:
         ABuffer.index = FQueued.front();
         FQueued.pop_front();
         std::vector<std::uint8_t>& Data = FBuffers[ABuffer.index];
-        std::memcpy(Data.data(), Event.Payload.data(), std::min(Event.Payload.size(), Data.size()));
+        // Fresh frame bytes; an empty payload leaves what the buffer held (memcpy takes no null source).
+        if (!Event.Payload.empty())
+            std::memcpy(Data.data(), Event.Payload.data(), std::min(Event.Payload.size(), Data.size()));
         FSequence += 1 + Event.SequenceGap;
         ABuffer.sequence = FSequence;
         ABuffer.bytesused = Event.BytesUsed == ~0u ? FrameBytes() : Event.BytesUsed;
@@ -347,4 +375,5 @@ private:
     std::uint32_t FSequence = 0;
     bool FStreaming = false;
     bool FUnplugged = false;
+    bool FErrorState = false;
 };

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 void PrintTo(const TCaptureFormat& AFormat, std::ostream* AOut)
@@ -223,6 +224,71 @@ TEST(V4L2DeviceTest, StreamSkipsBadFramesAndSurvivesTransientErrors)
     EXPECT_EQ(Log.Lost, 0);
     // EIO, the short, the empty and the broken frame, and the two frames of the sequence gap.
     EXPECT_EQ(Device.DroppedFrames(), 6u);
+}
+
+TEST(V4L2DeviceTest, AnIOErrorRestartsTheStreamOnceAndABrokenDeviceEndsIt)
+{
+    struct TCase {
+        const char* name;
+        bool Sticks, Broken;
+        int Frames, Lost, Dequeues, StreamOns;
+    };
+    const TCase Cases[] = {
+        // Frame, EIO and its restart, two frames.
+        {"error state until the restart", true, false, 3, 0, 4, 2},
+        // A spinning loop would dequeue without end; this one stops after the restart failed too.
+        {"broken for good", false, true, 0, 1, 2, 2},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.name);
+        TFakeV4L2 Kernel;
+        Kernel.Nodes = {YuyvNode()};
+        Kernel.Nodes[0].ErrorStateSticks = Case.Sticks;
+        Kernel.Nodes[0].Broken = Case.Broken;
+        if (!Case.Broken)
+            Kernel.Nodes[0].Script = {{TFakeEvent::feFrame, ~0u, false, 0, {}}, {TFakeEvent::feIO, 0, false, 0, {}},
+                                      {TFakeEvent::feFrame, ~0u, false, 0, {}}, {TFakeEvent::feFrame, ~0u, false, 0, {}}};
+        TV4L2Device Device(Kernel, {Kernel.Nodes[0].Path, Kernel.Nodes[0].Card});
+        TSinkLog Log;
+        ASSERT_TRUE(Device.Start({V4L2_PIX_FMT_YUYV, 4, 2, 16, 1, 30}, Log.Sink(), Log.OnLost()));
+        ASSERT_TRUE(WaitFor([&] { return Log.Frames == Case.Frames && Log.Lost == Case.Lost && Kernel.ScriptDone(); }));
+        Device.Stop();
+        EXPECT_EQ(Log.Frames, Case.Frames);
+        EXPECT_EQ(Log.Lost, Case.Lost);
+        EXPECT_EQ(Kernel.CallCount("DQBUF"), Case.Dequeues);
+        EXPECT_EQ(Kernel.CallCount("STREAMON"), Case.StreamOns);
+        EXPECT_EQ(Kernel.OpenCount(), 0);
+        EXPECT_EQ(Kernel.MapCount(), 0);
+    }
+}
+
+TEST(V4L2DeviceTest, ADeliveredFrameStaysIntactUntilTheNextOneArrives)
+{
+    // Two buffers, so that every buffer goes back to the driver between two frames in it.
+    TFakeV4L2 Kernel;
+    Kernel.Nodes = {YuyvNode()};
+    Kernel.Nodes[0].GrantedBuffers = 2;
+    for (std::uint8_t Mark = 1; Mark <= 5; ++Mark)
+        Kernel.Nodes[0].Script.push_back({TFakeEvent::feFrame, ~0u, false, 0, std::vector<std::uint8_t>(16, Mark)});
+    TV4L2Device Device(Kernel, {Kernel.Nodes[0].Path, Kernel.Nodes[0].Card});
+    // Checked at each frame: the frame before still holds its bytes.
+    const std::uint8_t* Previous = nullptr;
+    std::uint8_t PreviousMark = 0;
+    std::atomic<int> Frames{0}, Intact{0};
+    ASSERT_TRUE(Device.Start(
+        {V4L2_PIX_FMT_YUYV, 4, 2, 16, 1, 30},
+        [&](const TCaptureFrame& AFrame) {
+            if (Previous)
+                Intact += std::all_of(Previous, Previous + 16, [&](std::uint8_t B) { return B == PreviousMark; });
+            Previous = AFrame.Planes[0];
+            PreviousMark = AFrame.Planes[0][0];
+            ++Frames;
+        },
+        {}));
+    ASSERT_TRUE(WaitFor([&] { return Frames == 5; }));
+    Device.Stop();
+    EXPECT_EQ(Intact, 4);
+    EXPECT_EQ(Device.DroppedFrames(), 0u);
 }
 
 TEST(V4L2DeviceTest, UnpluggedMidStreamReportsOnceAndStopsCleanly)
