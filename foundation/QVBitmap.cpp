@@ -547,9 +547,8 @@ void TQVBitmap::LoadFromNode(const TXmlNode* ANode)
     const TXmlNode* Data = ANode->FindNode(u"Data");
     const QByteArray Bytes =
         Format && !Format->Value().isEmpty() && Data ? HexToBytes(NodeText(Data)) : QByteArray();
-    Clear();
-    if (!Bytes.isEmpty())
-        LoadChecked(Bytes, prStored, 0);
+    if (Bytes.isEmpty() || !LoadChecked(Bytes, prStored, 0))
+        Clear();
 }
 
 // ---------------------------------------------------------------------------------------------

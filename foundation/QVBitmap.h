@@ -159,7 +159,7 @@ public:
     // The element holds Format="PNG" and Data, the PNG file in upper-case hexadecimal.
     void SaveToNode(TXmlNode* ANode) const override;
     // Takes PNG, JPEG, BMP and GIF data only, up to MaxStoredSide a side and MaxDecodedPixels; other
-    // pictures raise EFreeImageException and leave the image empty.
+    // pictures raise EFreeImageException and change nothing.
     void LoadFromNode(const TXmlNode* ANode) override;
     static constexpr qint64 MaxStoredSide = 16384;
     // One decoded picture from outside stays within this many pixels: 200 MB at 32 bits.

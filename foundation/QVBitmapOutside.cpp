@@ -128,8 +128,11 @@ bool TQVBitmap::LoadChecked(const QByteArray& AData, TPictureRule ARule, int AFl
     }
     if (!WithinPixels(Decoded))
         return TooLarge();
-    if (Stored)
+    if (Stored) {
+        // A stored picture that passed the checks replaces the image even when it fails to decode.
+        Clear();
         return LoadFromDevice(&Buffer, Flag, true);
+    }
     try {
         return LoadFromDevice(&Buffer, Flag, ARule == prOutside);
     } catch (const EFreeImageException&) {
