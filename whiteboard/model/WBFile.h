@@ -22,8 +22,9 @@ public:
     TWBPageList* GetPages() const { return FPages.get(); }
     TWBPage* GetPage(int AIndex) const { return FPages->GetItem(AIndex); }
 
-    // The largest XML text a board file may hold: some eleven million points of handwriting.
-    static constexpr qint64 MaxXmlSize = qint64(512) << 20;
+    // The largest XML text a board file may hold: some thirteen million points of handwriting (a written
+    // point takes about 80 bytes of text), so that the largest boards people save still open.
+    static constexpr qint64 MaxXmlSize = qint64(1) << 30;
 
     // A new document from a board file's bytes. Board files are outside input: the XML text may not
     // inflate beyond AMaxXmlSize and pictures are checked before they are decoded. Anything that is not a
