@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -304,6 +305,18 @@ double BytesPerPoint()
     return (double(After) - double(Before)) / double(F.PointCount);
 }
 
+// One long pen stroke's region, from its points on: the widened outline that hit tests, extents and
+// erasers use.
+double StrokeRegionMs(int APointCount)
+{
+    TRandom Random;
+    const std::unique_ptr<TNormalPenMeta> Pen(Wander<TNormalPenMeta>(Random, APointCount, 4));
+    QElapsedTimer Timer;
+    Timer.start();
+    benchmark::DoNotOptimize(Pen->GetRegion().GetBounds());
+    return double(Timer.nsecsElapsed()) / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -328,6 +341,8 @@ int main(int argc, char** argv)
     std::printf("board save ratio: %.2f\n", Reporter.Ratio("SaveBoard", "SaveReference"));
     std::printf("page paint ratio: %.2f\n", Reporter.Ratio("PaintPage", "PaintPolylines"));
     std::printf("bytes per point: %.1f\n", Bytes);
+    std::printf("one 200k-point stroke region ms: %.0f (1,000 points: %.2f ms)\n", StrokeRegionMs(200000),
+                StrokeRegionMs(1000));
     benchmark::Shutdown();
     return 0;
 }

@@ -2,7 +2,6 @@
 
 #include "AtomicFile.h"
 #include "QVFreeImage.h"
-#include "QVImageHeader.h"
 #include "QVMathfn.h"
 #include "QVXmlUtils.h"
 
@@ -99,47 +98,6 @@ QByteArray NodeText(const TXmlNode* ANode)
     if (ANode->IsCData || !Raw.contains('&'))
         return Raw.toByteArray();
     return ANode->GetValue().toLatin1();
-}
-
-// Pictures in board files come from outside: only the common formats, and a size checked before any
-// decoder allocates it. False for data that is no picture at all.
-bool CheckStoredPicture(const QByteArray& AData)
-{
-    QBuffer Buffer;
-    Buffer.setData(AData);
-    Buffer.open(QIODevice::ReadOnly);
-    TQVFreeImageIO IO(&Buffer);
-    const FREE_IMAGE_FORMAT Format = FreeImage_GetFileTypeFromHandle(IO.IO(), IO.Handle(), 0);
-    TQVImageKind Kind;
-    switch (Format) {
-    case FIF_UNKNOWN:
-        return false;
-    case FIF_BMP:
-        Kind = ikBMP;
-        break;
-    case FIF_JPEG:
-        Kind = ikJPEG;
-        break;
-    case FIF_PNG:
-        Kind = ikPNG;
-        break;
-    case FIF_GIF:
-        Kind = ikGIF;
-        break;
-    default:
-        throw EFreeImageException(TQVFreeImage::FormatName(Format) +
-                                  QStringLiteral(": a stored picture must be PNG, JPEG, BMP or GIF"));
-    }
-    TQVImageSize Size;
-    if (!QVReadImageSize(Kind, AData, Size))
-        return false;
-    if (Size.Width > TQVBitmap::MaxStoredSide || Size.Height > TQVBitmap::MaxStoredSide ||
-        Size.Width * Size.Height > TQVBitmap::MaxStoredPixels)
-        throw EFreeImageException(QStringLiteral("%1: a stored picture of %2 x %3 pixels is too large")
-                                      .arg(TQVFreeImage::FormatName(Format))
-                                      .arg(Size.Width)
-                                      .arg(Size.Height));
-    return true;
 }
 
 } // namespace
@@ -321,18 +279,6 @@ bool TQVBitmap::LoadFromFile(const QString& AFileName, int AFlag)
 bool TQVBitmap::LoadFromStream(QIODevice* AStream, int AFlag)
 {
     return LoadFromDevice(AStream, AFlag, true);
-}
-
-bool TQVBitmap::LoadFromOutside(const QByteArray& AData, int AFlag)
-{
-    QBuffer Buffer;
-    Buffer.setData(AData);
-    Buffer.open(QIODevice::ReadOnly);
-    try {
-        return CheckStoredPicture(AData) && LoadFromDevice(&Buffer, AFlag, true);
-    } catch (const EFreeImageException&) {
-        return false;
-    }
 }
 
 bool TQVBitmap::LoadFromDevice(QIODevice* AStream, int AFlag, bool AExifRotate)
@@ -601,15 +547,8 @@ void TQVBitmap::LoadFromNode(const TXmlNode* ANode)
     const TXmlNode* Data = ANode->FindNode(u"Data");
     const QByteArray Bytes =
         Format && !Format->Value().isEmpty() && Data ? HexToBytes(NodeText(Data)) : QByteArray();
-    if (Bytes.isEmpty() || !CheckStoredPicture(Bytes)) {
+    if (Bytes.isEmpty() || !LoadChecked(Bytes, prStored, 0))
         Clear();
-        return;
-    }
-    Clear();
-    QBuffer Buffer;
-    Buffer.setData(Bytes);
-    Buffer.open(QIODevice::ReadOnly);
-    LoadFromStream(&Buffer, 0);
 }
 
 // ---------------------------------------------------------------------------------------------

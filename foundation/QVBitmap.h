@@ -113,10 +113,17 @@ public:
     // AFlag: FreeImage's load flags. Load from a stream turns a JPEG by its EXIF orientation.
     bool LoadFromFile(const QString& AFileName, int AFlag = 0);
     bool LoadFromStream(QIODevice* AStream, int AFlag = 0);
-    // A picture from outside (a user's file, a download): PNG, JPEG, BMP or GIF only, and only when its
-    // header gives a size within MaxStoredSide and MaxStoredPixels, checked before any decoder allocates
-    // it. False for anything else, never raising. A JPEG turns by its EXIF orientation.
+    // A picture from outside (a download, a thumbnail's file): PNG, JPEG, BMP or GIF only, and only when
+    // it decodes within MaxDecodedPixels, told from its header before any decoder allocates it; a JPEG
+    // past that decodes at the largest of its reduced scales that keeps within it. False for anything
+    // else, never raising. A JPEG turns by its EXIF orientation.
     bool LoadFromOutside(const QByteArray& AData, int AFlag = 0);
+    // A picture file that the user puts on a board. Nothing at the path blocks (a named pipe, a device):
+    // only a regular file of up to MaxPictureFileSize is read. Any format whose size FreeImage tells
+    // before decoding is taken within MaxDecodedPixels as above; a picture wider or higher than
+    // MaxStoredSide is then shrunk to it with its aspect kept, so that a board holding it opens again.
+    // False for anything else, never raising; the image is then as it was.
+    bool LoadPictureFile(const QString& AFileName);
     // The format comes from the extension. An existing file is replaced only by a complete save; a write
     // that fails raises EWriteError.
     bool SaveToFile(const QString& AFileName) const;
@@ -151,11 +158,13 @@ public:
 
     // The element holds Format="PNG" and Data, the PNG file in upper-case hexadecimal.
     void SaveToNode(TXmlNode* ANode) const override;
-    // Takes PNG, JPEG, BMP and GIF data only, up to MaxStoredSide a side and MaxStoredPixels; other
+    // Takes PNG, JPEG, BMP and GIF data only, up to MaxStoredSide a side and MaxDecodedPixels; other
     // pictures raise EFreeImageException and change nothing.
     void LoadFromNode(const TXmlNode* ANode) override;
     static constexpr qint64 MaxStoredSide = 16384;
-    static constexpr qint64 MaxStoredPixels = 256'000'000;
+    // One decoded picture from outside stays within this many pixels: 200 MB at 32 bits.
+    static constexpr qint64 MaxDecodedPixels = 50'000'000;
+    static constexpr qint64 MaxPictureFileSize = 128 * 1024 * 1024;
 
     // A bitmap source is copied; anything else is a property copy.
     void Assign(const TXmlBaseObject* ASource) override;
@@ -182,6 +191,9 @@ private:
     // Installs a freshly loaded image, owning it from the call on.
     bool TakeImage(FIBITMAP* AImage);
     bool LoadFromDevice(QIODevice* AStream, int AFlag, bool AExifRotate);
+    // What a picture from outside must be: a stored one raises when refused and is never rescaled.
+    enum TPictureRule { prStored, prOutside, prAnyFormat };
+    bool LoadChecked(const QByteArray& AData, TPictureRule ARule, int AFlag);
     void ReleaseGPBitmap();
 
     FIBITMAP* FImage = nullptr;

@@ -82,8 +82,40 @@ public:
     QByteArray Inflate(const QByteArray& AInput, qint64 AMaxSize);
 
 private:
+    void FeedInput(z_stream& AStream, const QByteArray& AInput) const;
+    qint64 CountTotal(const QByteArray& AInput, qint64 ALimit);
+
     z_stream FStream{};
 };
+
+void TInflater::FeedInput(z_stream& AStream, const QByteArray& AInput) const
+{
+    if (AStream.avail_in != 0)
+        return;
+    const qint64 InputDone = qint64(AStream.total_in);
+    AStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(AInput.constData())) + InputDone;
+    AStream.avail_in = uInt(std::min(qint64(AInput.size()) - InputDone, MaxZlibChunk));
+}
+
+// The whole output's size, up to ALimit, found by a copy of the stream that writes into a small scratch
+// buffer; an error stops the count where the stream itself will stop.
+qint64 TInflater::CountTotal(const QByteArray& AInput, qint64 ALimit)
+{
+    z_stream Copy{};
+    if (inflateCopy(&Copy, &FStream) != Z_OK)
+        throw EZDecompressionError(QStringLiteral("Out of memory"));
+    QByteArray Scratch(64 * 1024, Qt::Uninitialized);
+    while (qint64(Copy.total_out) < ALimit) {
+        FeedInput(Copy, AInput);
+        Copy.next_out = reinterpret_cast<Bytef*>(Scratch.data());
+        Copy.avail_out = uInt(Scratch.size());
+        if (inflate(&Copy, Z_NO_FLUSH) != Z_OK)
+            break;
+    }
+    const qint64 Result = qint64(Copy.total_out);
+    inflateEnd(&Copy);
+    return Result;
+}
 
 QByteArray TInflater::Inflate(const QByteArray& AInput, qint64 AMaxSize)
 {
@@ -94,17 +126,23 @@ QByteArray TInflater::Inflate(const QByteArray& AInput, qint64 AMaxSize)
     const qint64 Limit = std::clamp<qint64>(AMaxSize, 0, std::numeric_limits<qint64>::max() - 1) + 1;
     QByteArray Output;
     Output.resize(qsizetype(std::min(std::max<qint64>(qint64(AInput.size()) * 4, 4096), Limit)));
+    bool Counted = false;
     for (;;) {
         const qint64 OutputDone = qint64(FStream.total_out);
-        if (FStream.avail_in == 0) {
-            const qint64 InputDone = qint64(FStream.total_in);
-            FStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(AInput.constData())) + InputDone;
-            FStream.avail_in = uInt(std::min(qint64(AInput.size()) - InputDone, MaxZlibChunk));
-        }
+        FeedInput(FStream, AInput);
         if (OutputDone == Output.size()) {
             if (OutputDone >= Limit)
                 throw TooLarge();
-            Output.resize(qsizetype(std::min(OutputDone * 2, Limit)));
+            if (!Counted && OutputDone >= TQVSysfn::CountedBeyond) {
+                // Past this, the rest is counted before it is held: refusing a bomb costs no more memory.
+                const qint64 Total = CountTotal(AInput, Limit);
+                if (Total >= Limit)
+                    throw TooLarge();
+                Counted = true;
+                Output.resize(qsizetype(std::max(Total + 1, OutputDone + 1)));
+            } else {
+                Output.resize(qsizetype(std::min(OutputDone * 2, Limit)));
+            }
         }
         FStream.next_out = reinterpret_cast<Bytef*>(Output.data()) + OutputDone;
         FStream.avail_out = uInt(std::min(qint64(Output.size()) - OutputDone, MaxZlibChunk));

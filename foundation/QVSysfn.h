@@ -30,6 +30,9 @@ class TQVSysfn {
 public:
     // Inflate output beyond this is refused: board files are outside input.
     static constexpr qint64 MaxDecompressedSize = qint64(1) << 30;
+    // Output past this much is counted before it is kept, so that refusing a larger stream than allowed
+    // holds no more than this.
+    static constexpr qint64 CountedBeyond = qint64(64) << 20;
 
     TQVSysfn() = delete;
 

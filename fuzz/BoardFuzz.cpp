@@ -29,9 +29,6 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace {
 
-// Keeps inflate bombs from turning runs into memory tests; the cap's own rule is the same at any size.
-constexpr qint64 MaxXmlSize = qint64(4) << 20;
-
 [[noreturn]] void Fail(const char* AWhat, const QByteArray& AText, const QByteArray& AThen = {})
 {
     std::fprintf(stderr, "%s\n--- text:\n%s\n", AWhat, AText.constData());
@@ -51,9 +48,10 @@ QByteArray Pack(const char* AText, size_t ASize)
     return Result;
 }
 
+// With the board's own inflate limit: a bomb past it is refused after counting, never held.
 std::unique_ptr<TWBFile> Read(const QByteArray& ABytes)
 {
-    return TWBFile::ReadBoard(ABytes, MaxXmlSize);
+    return TWBFile::ReadBoard(ABytes);
 }
 
 QByteArray XmlText(const TWBFile& ABoard)

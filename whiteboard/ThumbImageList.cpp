@@ -11,13 +11,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// A picture file larger than this is not read for its thumbnail.
-constexpr qint64 MaxPictureFileSize = 256 * 1024 * 1024;
-
-} // namespace
-
 // ---------------------------------------------------------------------------------------------
 // Entries
 
@@ -160,7 +153,7 @@ QImage TGetThumbThread::MakeThumbnail(const QString& AFileName, QSize ASize)
 {
     QByteArray Data;
     QString Error;
-    if (TBoundedFile::Read(AFileName, MaxPictureFileSize, Data, Error) != TBoundedRead::brRead)
+    if (TBoundedFile::Read(AFileName, TQVBitmap::MaxPictureFileSize, Data, Error) != TBoundedRead::brRead)
         return {};
     // A JPEG decodes at the smallest of its reduced scales that still covers the thumbnail.
     const int SizeHint = std::max(ASize.width(), ASize.height()) << 16;

@@ -377,7 +377,7 @@ void TWBController::SetPicFile(const QString& AValue)
     if (PicFile == AValue)
         return;
     // A file that cannot be read must not leave the previous picture under the new name.
-    if (!PicBitmap->LoadFromFile(AValue))
+    if (!PicBitmap->LoadPictureFile(AValue))
         PicBitmap->Clear();
     PicFile = AValue;
     if (auto* Graphic = dynamic_cast<TGraphicMeta*>(DrawingMeta.get())) {
@@ -403,7 +403,7 @@ void TWBController::InsertPictures(const QStringList& AFiles, const QPoint& APoi
     for (const QString& File : AFiles) {
         auto* Meta = new TGraphicMeta;
         TQVBitmap* Graphic = Meta->GetGraphic();
-        Graphic->LoadFromFile(File);
+        Graphic->LoadPictureFile(File);
         Meta->SetIsWebPicture(TVelorafn::IsWebPicture(File));
         if (Graphic->IsEmpty())
             DrawFileIcon(Graphic, File);

@@ -7,10 +7,13 @@
 #include "QVVclUtils.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QProgressDialog>
 #include <QWidget>
 
 #include <exception>
+#include <thread>
 
 namespace {
 
@@ -50,10 +53,34 @@ bool TWBFileCommands::OpenFile(const QString& AFileName)
     return true;
 }
 
+void TWBFileCommands::RunAnswering(QWidget* AOwner, const std::function<void()>& AWork)
+{
+    std::exception_ptr Failure;
+    QEventLoop Loop;
+    // Modal once shown: the window system's close requests wait too.
+    QProgressDialog Progress(QString::fromUtf16(ResSavingBoard), QString(), 0, 0, AOwner);
+    Progress.setWindowModality(Qt::ApplicationModal);
+    Progress.setMinimumDuration(SavingShownAfterMs);
+    Progress.setValue(0);
+    std::thread Worker([&] {
+        try {
+            AWork();
+        } catch (...) {
+            Failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&Loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    Loop.exec(QEventLoop::ExcludeUserInputEvents);
+    Worker.join();
+    if (Failure)
+        std::rethrow_exception(Failure);
+}
+
 void TWBFileCommands::SaveFile(const QString& AFileName)
 {
     const TWaitCursor Cursor;
-    FHost->Document()->WriteBoardFile(AFileName);
+    const TWBFile* Document = FHost->Document();
+    RunAnswering(FHost->FileOwnerWindow(), [Document, AFileName] { Document->WriteBoardFile(AFileName); });
     FFileName = AFileName;
 }
 

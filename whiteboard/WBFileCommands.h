@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -31,6 +32,10 @@ public:
     static constexpr const char16_t* DefaultExt = u"*.bod";
     // The open-failure message's default; %s stands for the file's path.
     static constexpr const char16_t* ResOpenFileFailureFmt = u"打开文件 %s 失败。";
+    // Shown while a board takes long to write.
+    static constexpr const char16_t* ResSavingBoard = u"正在保存白板文件，请稍候……";
+    // A busy indication comes up when writing lasts longer than this.
+    static constexpr int SavingShownAfterMs = 400;
 
     explicit TWBFileCommands(IWBFileHost* AHost) : FHost(AHost) {}
 
@@ -41,8 +46,13 @@ public:
     // document and name, and the open-failure message names the file; false then.
     bool OpenFile(const QString& AFileName);
     // Writes the window's document and remembers the name once it is written. Failures raise, the name
-    // unchanged.
+    // unchanged. The writing runs on a worker while the windows keep painting; input waits until it is
+    // done, so that the document stays as it is meanwhile.
     void SaveFile(const QString& AFileName);
+    // Runs AWork on a worker thread and returns when it is done, passing on what it raised. Meanwhile the
+    // main thread handles everything but user input, and a busy indication owned by AOwner shows once
+    // the work lasts longer than SavingShownAfterMs.
+    static void RunAnswering(QWidget* AOwner, const std::function<void()>& AWork);
     // Saves to the remembered file when it exists, else asks for a name; cancelling does nothing and gives
     // false.
     bool Save();

@@ -176,8 +176,13 @@ void TGPRegion::Union(const TGPPath& APath)
             break;
         }
     }
+    Union(APath.ToQPainterPath());
+}
+
+void TGPRegion::Union(const QPainterPath& APath)
+{
     TPart Part;
-    Part.Path = APath.ToQPainterPath();
+    Part.Path = APath;
     Part.Bounds = Part.Path.boundingRect();
     Add(Part);
 }

@@ -26,6 +26,8 @@ public:
     void Union(const TGPRectF& ARect);
     void Union(const TGPPath& APath);
     void Union(const TGPRegion& ARegion);
+    // A shape filled by its own fill rule, taken as it is.
+    void Union(const QPainterPath& APath);
 
     // Whether the region has no area.
     bool IsEmpty() const;

@@ -405,20 +405,29 @@ void GPDrawStroke(QPainter& APainter, const TGPPen& APen, const TGPStroke& AStro
         Brush.FillPath(APainter, AStroke.JoinFill);
 }
 
-QPainterPath GPWidenStroke(const TGPPen& APen, const TGPStroke& AStroke)
+std::vector<QPainterPath> GPWidenStrokePieces(const TGPPen& APen, const TGPStroke& AStroke)
 {
     QPainterPathStroker Stroker(GPQtPen(APen));
     Stroker.setWidth(DrawnWidth(APen));
-    QPainterPath Result = Stroker.createStroke(AStroke.Body);
-    Result.setFillRule(Qt::WindingFill);
+    std::vector<QPainterPath> Result{Stroker.createStroke(AStroke.Body)};
     if (!AStroke.CapStroke.isEmpty()) {
         QPainterPathStroker CapStroker(CapStrokePen(APen));
         CapStroker.setWidth(DrawnWidth(APen));
-        Result = Result.united(CapStroker.createStroke(AStroke.CapStroke));
+        Result.push_back(CapStroker.createStroke(AStroke.CapStroke));
     }
-    if (!AStroke.CapFill.isEmpty())
-        Result = Result.united(AStroke.CapFill);
-    if (!AStroke.JoinFill.isEmpty())
-        Result = Result.united(AStroke.JoinFill);
+    for (const QPainterPath* Fill : {&AStroke.CapFill, &AStroke.JoinFill})
+        if (!Fill->isEmpty())
+            Result.push_back(*Fill);
+    for (QPainterPath& Piece : Result)
+        Piece.setFillRule(Qt::WindingFill);
+    return Result;
+}
+
+QPainterPath GPWidenStroke(const TGPPen& APen, const TGPStroke& AStroke)
+{
+    const std::vector<QPainterPath> Pieces = GPWidenStrokePieces(APen, AStroke);
+    QPainterPath Result = Pieces.front();
+    for (size_t I = 1; I < Pieces.size(); ++I)
+        Result = Result.united(Pieces[I]);
     return Result;
 }

@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <QPen>
 
+#include <vector>
+
 class QPainter;
 
 // Qt's pen for the body of a GDI+ stroke: flat ends (the line caps are ours), GDI+'s join and miter limit,
@@ -34,3 +36,6 @@ struct TGPStroke {
 void GPDrawStroke(QPainter& APainter, const TGPPen& APen, const TGPStroke& AStroke);
 // The area the stroke covers, by the same rules: GDI+'s widening for hit tests.
 QPainterPath GPWidenStroke(const TGPPen& APen, const TGPStroke& AStroke);
+// The same area as the pieces it is the union of, each filled by the winding rule: a region can hold them
+// as they are, where uniting them into one outline costs far more than linear time on long strokes.
+std::vector<QPainterPath> GPWidenStrokePieces(const TGPPen& APen, const TGPStroke& AStroke);

@@ -135,6 +135,33 @@ TEST(QVSysfnTest, OutputCap)
     }
 }
 
+// Past the part held at once, the rest is counted first; the stream must still come out whole, and a
+// fault or the cap found while counting still refuses it.
+TEST(QVSysfnTest, OutputPastTheCountedPartComesOutWholeOrIsRefused)
+{
+    const qint64 Size = TQVSysfn::CountedBeyond + 3 * 1024 * 1024 + 7;
+    QByteArray Original(qsizetype(Size), 'a');
+    for (qint64 I = 0; I < Size; I += 4093)
+        Original[I] = char('b' + I % 20);
+    const QByteArray Packed = Compressed(Original);
+    QByteArray WrongTrailer = Packed;
+    WrongTrailer[WrongTrailer.size() - 1] = char(WrongTrailer.back() ^ 1);
+    EXPECT_EQ(TQVSysfn::Decompress(Packed), Original);
+    EXPECT_EQ(TQVSysfn::Decompress(Packed, Size), Original);
+    const struct {
+        const char* name;
+        QByteArray Packed;
+        qint64 Cap;
+    } Refused[] = {
+        {"one byte past the cap", Packed, Size - 1},
+        {"cap just past the held part", Packed, TQVSysfn::CountedBeyond + 1},
+        {"wrong checksum", WrongTrailer, TQVSysfn::MaxDecompressedSize},
+        {"cut short", Packed.first(Packed.size() - 8), TQVSysfn::MaxDecompressedSize},
+    };
+    for (const auto& Row : Refused)
+        EXPECT_THROW(TQVSysfn::Decompress(Row.Packed, Row.Cap), EZDecompressionError) << Row.name;
+}
+
 TEST(QVSysfnTest, UnreadableSourceRaises)
 {
     QByteArray Data = "content that cannot be read back";

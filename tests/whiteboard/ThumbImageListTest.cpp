@@ -3,6 +3,9 @@
 #include "PaneFixtures.h"
 #include "TestSupport.h"
 
+#include "QVBitmap.h"
+
+#include <QBuffer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -156,6 +159,15 @@ TEST_F(ThumbImageListTest, FilesThatAreNoReadablePictureGetNoThumbnail)
         const QString Good = Picture("good.png", QSize(10, 10));
         Png = ReadFile(Good);
     }
+    // One bit a pixel: cheap to make, yet its full decode is past the limit, which no thumbnail may pass.
+    QByteArray HugePng;
+    {
+        QImage Huge(10000, int(TQVBitmap::MaxDecodedPixels / 10000) + 1, QImage::Format_Mono);
+        Huge.fill(0);
+        QBuffer Buffer(&HugePng);
+        Buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(Huge.save(&Buffer, "PNG"));
+    }
     const struct {
         const char* name;
         QString File;
@@ -163,7 +175,8 @@ TEST_F(ThumbImageListTest, FilesThatAreNoReadablePictureGetNoThumbnail)
                  {"text named as a picture", File("text.jpg", "just text")},
                  {"empty file", File("empty.png", QByteArray())},
                  {"missing file", FDir.filePath(QStringLiteral("gone.png"))},
-                 {"folder", FDir.path()}};
+                 {"folder", FDir.path()},
+                 {"PNG past the decoded-pixel limit", File("huge.png", HugePng)}};
     for (const auto& Case : Cases)
         EXPECT_TRUE(TGetThumbThread::MakeThumbnail(Case.File, QSize(64, 64)).isNull()) << Case.name;
 }

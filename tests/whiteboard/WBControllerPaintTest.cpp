@@ -315,6 +315,38 @@ TEST_F(TWBControllerPaintTest, InsertedPictureSizes)
     }
 }
 
+// Whatever the board takes in, its file keeps and opens again.
+TEST_F(TWBControllerPaintTest, InsertedPicturesOpenAgainFromTheSavedBoard)
+{
+    const int Side = int(TQVBitmap::MaxStoredSide);
+    const struct {
+        const char* name;
+        QSize Picture;
+        QSize Kept;
+    } Rows[] = {
+        {"at the side limit", {Side, 4}, {Side, 4}},
+        {"one past it", {Side + 1, 4}, {Side, 4}},
+        {"a panorama", {20000, 2000}, {Side, 1638}},
+    };
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.name);
+        TControllerFixture F;
+        QImage Image(Row.Picture, QImage::Format_Mono);
+        Image.fill(0);
+        const QString File = FDir.filePath(QStringLiteral("wide.png"));
+        ASSERT_TRUE(Image.save(File));
+        F.Controller.InsertPictures({File}, {500, 400}, clWhite, 1000, 800);
+        ASSERT_EQ(F.Metas()->Count(), 1);
+        const TQVBitmap* Inserted = static_cast<TGraphicMeta*>(F.Metas()->GetItem(0))->GetGraphic();
+        EXPECT_EQ(QSize(Inserted->GetWidth(), Inserted->GetHeight()), Row.Kept);
+        std::unique_ptr<TWBFile> Opened;
+        ASSERT_NO_THROW(Opened = TWBFile::ReadBoard(F.Controller.GetWBFile()->BoardBytes()));
+        const TQVBitmap* Reopened =
+            static_cast<TGraphicMeta*>(Opened->GetPage(0)->GetMetas()->GetItem(0))->GetGraphic();
+        EXPECT_EQ(QSize(Reopened->GetWidth(), Reopened->GetHeight()), Row.Kept);
+    }
+}
+
 TEST_F(TWBControllerPaintTest, InsertingCentresOnThePagePointAndSelectsNothing)
 {
     const QString Small = SavePicture({10, 10}, 0xFF00FF00, "small.png");

@@ -7,16 +7,21 @@
 
 #include "QVVclUtils.h"
 
+#include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -213,6 +218,31 @@ TEST_F(WBFileCommandsTest, FailedSaveRaisesAndKeepsTheName)
     EXPECT_EQ(FCommands.FileName(), FDir.filePath("big.bod"));
     EXPECT_FALSE(QFile::exists(FDir.filePath("other.bod")));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The work waits until the main thread, still handling events, shows the busy indication; an error of
+// the work reaches the caller.
+TEST_F(WBFileCommandsTest, LongWorkKeepsTheWindowsAnsweringAndShowsThatItIsBusy)
+{
+    std::atomic<bool> Shown = false;
+    QTimer Watch;
+    QObject::connect(&Watch, &QTimer::timeout, [&] {
+        const auto* Dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (Dialog && Dialog->isVisible() && Dialog->labelText() == QString::fromUtf16(TWBFileCommands::ResSavingBoard))
+            Shown = true;
+    });
+    Watch.start(10);
+    bool SawIt = false;
+    TWBFileCommands::RunAnswering(&FHost.Window, [&] {
+        const QDeadlineTimer Deadline(60000);
+        while (!Shown && !Deadline.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        SawIt = Shown;
+    });
+    EXPECT_TRUE(SawIt);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_THROW(TWBFileCommands::RunAnswering(&FHost.Window, [] { throw EWriteError(QStringLiteral("disk full")); }),
+                 EWriteError);
 }
 
 TEST_F(WBFileCommandsTest, OpenDialogOpensTheChosenBoard)

@@ -4,9 +4,9 @@
 #include "QVXmlUtils.h"
 
 #include "AtomicFile.h"
+#include "BoundedFile.h"
 
 #include <QBuffer>
-#include <QFile>
 
 #include <zlib.h>
 
@@ -32,17 +32,22 @@ std::unique_ptr<TWBFile> TWBFile::ReadBoard(const QByteArray& ABytes, qint64 AMa
 
 std::unique_ptr<TWBFile> TWBFile::ReadBoardFile(const QString& AFileName, qint64 AMaxXmlSize)
 {
-    QFile File(AFileName);
-    if (!File.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, File.errorString()));
-    // zlib packs no text into more than its bound for it; a device has no end to read to.
-    if (File.isSequential() ||
-        File.size() > qint64(compressBound(uLong(std::clamp<qint64>(AMaxXmlSize, 0, qint64(1) << 40)))))
+    // zlib packs no text into more than its bound for it.
+    const qint64 MaxFileSize = qint64(compressBound(uLong(std::clamp<qint64>(AMaxXmlSize, 0, qint64(1) << 40))));
+    QByteArray Bytes;
+    QString Error;
+    switch (TBoundedFile::Read(AFileName, MaxFileSize, Bytes, Error)) {
+    case TBoundedRead::brRead:
+        return ReadBoard(Bytes, AMaxXmlSize);
+    case TBoundedRead::brTooLarge:
         throw EZDecompressionError(QStringLiteral("\"%1\" is too large for a board file").arg(AFileName));
-    const QByteArray Bytes = File.readAll();
-    if (Bytes.size() != File.size())
-        throw EReadError(QStringLiteral("Cannot read file \"%1\". %2").arg(AFileName, File.errorString()));
-    return ReadBoard(Bytes, AMaxXmlSize);
+    case TBoundedRead::brMissing:
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". No such file").arg(AFileName));
+    case TBoundedRead::brNotRegular:
+    case TBoundedRead::brUnreadable:
+        break;
+    }
+    throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, Error));
 }
 
 QByteArray TWBFile::BoardBytes() const

@@ -22,15 +22,18 @@ public:
     TWBPageList* GetPages() const { return FPages.get(); }
     TWBPage* GetPage(int AIndex) const { return FPages->GetItem(AIndex); }
 
+    // The largest XML text a board file may hold: some thirteen million points of handwriting (a written
+    // point takes about 80 bytes of text), so that the largest boards people save still open.
+    static constexpr qint64 MaxXmlSize = qint64(1) << 30;
+
     // A new document from a board file's bytes. Board files are outside input: the XML text may not
     // inflate beyond AMaxXmlSize and pictures are checked before they are decoded. Anything that is not a
     // whole board file raises (EZlibError, EXmlException, EFreeImageException, ...). A board without pages
     // gets one empty page, as everything that shows a board expects page 0.
-    static std::unique_ptr<TWBFile> ReadBoard(const QByteArray& ABytes,
-                                              qint64 AMaxXmlSize = TQVSysfn::MaxDecompressedSize);
-    // A file too large to hold such a text is refused before it is read.
-    static std::unique_ptr<TWBFile> ReadBoardFile(const QString& AFileName,
-                                                  qint64 AMaxXmlSize = TQVSysfn::MaxDecompressedSize);
+    static std::unique_ptr<TWBFile> ReadBoard(const QByteArray& ABytes, qint64 AMaxXmlSize = MaxXmlSize);
+    // Only a regular file is read, without blocking on what lies at the path (a named pipe, a device); a
+    // file too large to hold such a text is refused before it is read.
+    static std::unique_ptr<TWBFile> ReadBoardFile(const QString& AFileName, qint64 AMaxXmlSize = MaxXmlSize);
 
     // The board file's bytes.
     QByteArray BoardBytes() const;

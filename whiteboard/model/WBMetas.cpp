@@ -2,6 +2,7 @@
 
 #include "GPGraphics.h"
 #include "GPStatus.h"
+#include "GPStroke.h"
 #include "QVXmlUtils.h"
 
 #include <QApplication>
@@ -180,8 +181,9 @@ void TBasePenMeta::UpdateRegion()
         const TGPPointFArray Points = GetPoints()->ToGPPoints();
         TGPPath Path;
         Path.AddLines(Points.data(), int(Points.size()));
-        Path.Widen(Pen);
-        Region().Union(Path);
+        // The widened path's pieces, each a part of the region: no boolean union of a long outline.
+        for (const QPainterPath& Piece : GPWidenStrokePieces(Pen, TGPStroke(Pen, Path)))
+            Region().Union(Piece);
     } catch (const EGPLoadError&) {
         // A pen that GDI+ cannot widen with leaves the object without an area, not the page unreadable.
     }

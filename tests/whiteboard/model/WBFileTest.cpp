@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -208,6 +210,10 @@ TEST_F(WBFileTest, UnreadableFilesRaise)
     EXPECT_THROW(TWBFile::ReadBoardFile(FDir.filePath("missing.bod")), EFOpenError);
     EXPECT_ANY_THROW(TWBFile::ReadBoardFile(FDir.path())) << "a folder";
     EXPECT_ANY_THROW(TWBFile::ReadBoardFile("/dev/zero")) << "a device without end";
+    // Opening a pipe for reading waits for a writer: it must be refused without being opened that way.
+    const QString Pipe = FDir.filePath("x.bod");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Pipe).constData(), 0600), 0);
+    EXPECT_THROW(TWBFile::ReadBoardFile(Pipe), EFOpenError) << "a named pipe";
     // Larger than any packed text of 1000 bytes can be: refused before it is read.
     const QString Large = FDir.filePath("large.bod");
     ASSERT_TRUE(WriteFile(Large, QByteArray(2000, 'x')));

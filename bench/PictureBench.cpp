@@ -1,0 +1,190 @@
+#include "QVBitmap.h"
+#include "ThumbImageList.h"
+#include "WBFile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <string>
+
+// Peak memory of outside pictures and board files, each case in a process of its own that reports its
+// resident size before the case (idle) and its peak after: a 16000 x 16000 PNG of under a megabyte opened
+// inside a board, made into a thumbnail and put on a board, and a zlib bomb opened as a board file.
+
+namespace {
+
+constexpr int PictureSide = 16000;
+constexpr qint64 BombTextSize = qint64(1200) << 20;
+
+// Streams what a generator gives through deflate, so that the plain data is never held.
+QByteArray Deflate(qint64 ASize, const std::function<void(QByteArray&, qint64)>& AFill, bool ARaw = false)
+{
+    z_stream Stream{};
+    deflateInit2(&Stream, 9, Z_DEFLATED, ARaw ? -15 : 15, 9, Z_DEFAULT_STRATEGY);
+    QByteArray Result;
+    QByteArray Chunk;
+    QByteArray Out(1 << 20, Qt::Uninitialized);
+    for (qint64 Done = 0; Done <= ASize;) {
+        Chunk.clear();
+        if (Done < ASize)
+            AFill(Chunk, Done);
+        Done += Chunk.size();
+        const bool Last = Done >= ASize;
+        Stream.next_in = reinterpret_cast<Bytef*>(Chunk.data());
+        Stream.avail_in = uInt(Chunk.size());
+        int Code;
+        do {
+            Stream.next_out = reinterpret_cast<Bytef*>(Out.data());
+            Stream.avail_out = uInt(Out.size());
+            Code = deflate(&Stream, Last ? Z_FINISH : Z_NO_FLUSH);
+            Result.append(Out.constData(), Out.size() - qsizetype(Stream.avail_out));
+        } while (Stream.avail_out == 0 || (Last && Code != Z_STREAM_END));
+        if (Last)
+            break;
+    }
+    deflateEnd(&Stream);
+    return Result;
+}
+
+void Chunk(QByteArray& APng, const char* AType, const QByteArray& AData)
+{
+    const quint32 Size = quint32(AData.size());
+    const char Length[4] = {char(Size >> 24), char(Size >> 16), char(Size >> 8), char(Size)};
+    APng.append(Length, 4);
+    const QByteArray Body = QByteArray(AType, 4) + AData;
+    APng.append(Body);
+    const quint32 Crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(Body.constData()), uInt(Body.size())));
+    const char CrcBytes[4] = {char(Crc >> 24), char(Crc >> 16), char(Crc >> 8), char(Crc)};
+    APng.append(CrcBytes, 4);
+}
+
+// A valid RGBA PNG of one colour: tiny packed, a gigabyte decoded.
+QByteArray FlatPng()
+{
+    QByteArray Header(13, '\0');
+    for (int I = 0; I < 2; ++I) {
+        Header[I * 4 + 2] = char(PictureSide >> 8);
+        Header[I * 4 + 3] = char(PictureSide & 0xFF);
+    }
+    Header[8] = 8; // bits per channel
+    Header[9] = 6; // RGBA
+    const qint64 Row = 1 + qint64(PictureSide) * 4;
+    const QByteArray Image = Deflate(Row * PictureSide, [Row](QByteArray& AChunk, qint64) {
+        for (int I = 0; I < 64; ++I) {
+            AChunk.append('\0');
+            AChunk.append(QByteArray(qsizetype(Row - 1), char(0xC0)));
+        }
+    });
+    QByteArray Png("\x89PNG\r\n\x1A\n", 8);
+    Chunk(Png, "IHDR", Header);
+    Chunk(Png, "IDAT", Image);
+    Chunk(Png, "IEND", {});
+    return Png;
+}
+
+QByteArray BoardWithPicture(const QByteArray& APng)
+{
+    const QByteArray Text = "<TWBFile><Pages><TWBPage><Metas><TGraphicMeta><Points><TQVPointF X=\"0\" Y=\"0\"/>"
+                            "<TQVPointF X=\"100\" Y=\"100\"/></Points><Graphic Format=\"PNG\"><Data>" +
+                            APng.toHex().toUpper() + "</Data></Graphic></TGraphicMeta></Metas></TWBPage></Pages></TWBFile>";
+    return Deflate(Text.size(), [&](QByteArray& AChunk, qint64 ADone) { AChunk = Text.mid(ADone, 1 << 20); });
+}
+
+QByteArray Bomb()
+{
+    return Deflate(BombTextSize, [](QByteArray& AChunk, qint64 ADone) {
+        AChunk = ADone == 0 ? QByteArray("<TWBFile>") : QByteArray(1 << 20, ' ');
+    });
+}
+
+qint64 StatusKb(const char* AField)
+{
+    QFile Status(QStringLiteral("/proc/self/status"));
+    Status.open(QIODevice::ReadOnly);
+    for (const QByteArray& Line : Status.readAll().split('\n'))
+        if (Line.startsWith(AField))
+            return Line.mid(qsizetype(strlen(AField))).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+
+int RunCase(const QString& ACase, const QString& AFile)
+{
+    const qint64 Idle = StatusKb("VmRSS:");
+    QString Outcome;
+    try {
+        if (ACase == QLatin1String("open")) {
+            TWBFile::ReadBoardFile(AFile);
+            Outcome = QStringLiteral("opened");
+        } else if (ACase == QLatin1String("thumbnail")) {
+            Outcome = TGetThumbThread::MakeThumbnail(AFile, {64, 64}).isNull() ? QStringLiteral("no thumbnail")
+                                                                               : QStringLiteral("made");
+        } else if (ACase == QLatin1String("insert")) {
+            TQVBitmap Bitmap;
+            Outcome = Bitmap.LoadPictureFile(AFile) ? QStringLiteral("taken") : QStringLiteral("refused");
+        }
+    } catch (const std::exception& E) {
+        Outcome = QStringLiteral("refused (%1)").arg(QString::fromUtf8(E.what()).left(60));
+    }
+    const qint64 Peak = StatusKb("VmHWM:");
+    std::printf("%lld %lld %s\n", static_cast<long long>(Idle), static_cast<long long>(Peak),
+                Outcome.toUtf8().constData());
+    return 0;
+}
+
+void Measure(const char* ALabel, const QString& ACase, const QString& AFile)
+{
+    QProcess Child;
+    Child.start(QCoreApplication::applicationFilePath(), {ACase, AFile});
+    Child.waitForFinished(-1);
+    const QList<QByteArray> Fields = Child.readAllStandardOutput().trimmed().split(' ');
+    if (Fields.size() < 3) {
+        std::printf("%s: the case failed\n", ALabel);
+        return;
+    }
+    const double Idle = Fields[0].toDouble() / 1024, Peak = Fields[1].toDouble() / 1024;
+    std::printf("%s peak MB above idle: %.0f (idle %.0f MB, %s)\n", ALabel, Peak - Idle, Idle,
+                Fields.mid(2).join(' ').constData());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication Application(argc, argv);
+    if (argc == 3)
+        return RunCase(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
+
+    QTemporaryDir Dir;
+    const QByteArray Png = FlatPng();
+    const auto Write = [&](const char* AName, const QByteArray& AData) {
+        const QString Name = Dir.filePath(QLatin1String(AName));
+        QFile File(Name);
+        File.open(QIODevice::WriteOnly);
+        File.write(AData);
+        return Name;
+    };
+    const QString PngFile = Write("flat.png", Png);
+    const QByteArray BoardBytes = BoardWithPicture(Png);
+    const QString BoardFile = Write("picture.bod", BoardBytes);
+    const QByteArray BombBytes = Bomb();
+    const QString BombFile = Write("bomb.bod", BombBytes);
+    std::printf("picture: %d x %d RGBA PNG, %lld bytes (%lld inside a board file); bomb: %lld bytes packing "
+                "%lld bytes\n",
+                PictureSide, PictureSide, static_cast<long long>(Png.size()),
+                static_cast<long long>(BoardBytes.size()), static_cast<long long>(BombBytes.size()),
+                static_cast<long long>(BombTextSize));
+    Measure("picture opened in a board", QStringLiteral("open"), BoardFile);
+    Measure("picture as a 64 x 64 thumbnail", QStringLiteral("thumbnail"), PngFile);
+    Measure("picture inserted", QStringLiteral("insert"), PngFile);
+    Measure("bomb opened as a board", QStringLiteral("open"), BombFile);
+    return 0;
+}

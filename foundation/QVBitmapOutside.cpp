@@ -1,0 +1,170 @@
+#include "QVBitmap.h"
+
+#include "BoundedFile.h"
+#include "QVFreeImage.h"
+#include "QVImageHeader.h"
+
+#include <QBuffer>
+
+#include <FreeImage.h>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+// Pictures from outside (board files, users' files, downloads) are sized from their headers before any
+// decoder allocates them, so that no picture can take more than one bounded image's memory.
+
+namespace {
+
+std::optional<TQVImageKind> KindOf(FREE_IMAGE_FORMAT AFormat)
+{
+    switch (AFormat) {
+    case FIF_BMP:
+        return ikBMP;
+    case FIF_JPEG:
+        return ikJPEG;
+    case FIF_PNG:
+        return ikPNG;
+    case FIF_GIF:
+        return ikGIF;
+    default:
+        return std::nullopt;
+    }
+}
+
+// FreeImage's JPEG reader decodes at 1/2, 1/4 or 1/8 scale when the flag's upper half asks for a size: the
+// smallest of those pictures that still covers the size asked for.
+int JpegScale(const TQVImageSize& ASize, int AFlag)
+{
+    const qint64 Requested = qint64(quint32(AFlag) >> 16);
+    const qint64 Side = std::max(ASize.Width, ASize.Height);
+    int Scale = 1;
+    while (Requested > 0 && Scale < 8 && Requested * Scale * 2 <= Side)
+        Scale *= 2;
+    return Scale;
+}
+
+TQVImageSize Reduced(const TQVImageSize& ASize, int AScale)
+{
+    return {(ASize.Width + AScale - 1) / AScale, (ASize.Height + AScale - 1) / AScale};
+}
+
+bool WithinPixels(const TQVImageSize& ASize)
+{
+    return ASize.Width * ASize.Height <= TQVBitmap::MaxDecodedPixels;
+}
+
+// A JPEG past the pixel limit asks the reader for the largest reduced scale that keeps within it; the
+// flag's own size request stands when it is smaller already.
+int JpegFlagWithin(const TQVImageSize& ASize, int AFlag)
+{
+    const qint64 Side = std::max(ASize.Width, ASize.Height);
+    int Flag = AFlag;
+    for (int Scale = JpegScale(ASize, AFlag); Scale < 8 && !WithinPixels(Reduced(ASize, Scale));) {
+        Scale *= 2;
+        Flag = (AFlag & 0xFFFF) | int(Side / Scale) << 16;
+    }
+    return Flag;
+}
+
+// The header of a format other than the four read here, through FreeImage's header-only load. The
+// depth counts too: such formats decode to up to 128 bits a pixel.
+bool FreeImageHeaderSize(const QByteArray& AData, FREE_IMAGE_FORMAT AFormat, TQVImageSize& ASize)
+{
+    if (!FreeImage_FIFSupportsNoPixels(AFormat))
+        return false;
+    QBuffer Buffer;
+    Buffer.setData(AData);
+    Buffer.open(QIODevice::ReadOnly);
+    TQVFreeImageIO IO(&Buffer);
+    const TFIBitmapPtr Header(FreeImage_LoadFromHandle(AFormat, IO.IO(), IO.Handle(), FIF_LOAD_NOPIXELS));
+    if (!Header)
+        return false;
+    const qint64 Widening = std::max<qint64>(FreeImage_GetBPP(Header.get()), 32) / 32;
+    ASize = {qint64(FreeImage_GetWidth(Header.get())) * Widening, qint64(FreeImage_GetHeight(Header.get()))};
+    return true;
+}
+
+} // namespace
+
+bool TQVBitmap::LoadChecked(const QByteArray& AData, TPictureRule ARule, int AFlag)
+{
+    QBuffer Buffer;
+    Buffer.setData(AData);
+    Buffer.open(QIODevice::ReadOnly);
+    FREE_IMAGE_FORMAT Format;
+    {
+        TQVFreeImageIO IO(&Buffer);
+        Format = FreeImage_GetFileTypeFromHandle(IO.IO(), IO.Handle(), 0);
+    }
+    if (Format == FIF_UNKNOWN || !Buffer.seek(0))
+        return false;
+    const bool Stored = ARule == prStored;
+    const auto Refuse = [&](const QString& AWhy) {
+        if (Stored)
+            throw EFreeImageException(TQVFreeImage::FormatName(Format) + QStringLiteral(": ") + AWhy);
+        return false;
+    };
+    const std::optional<TQVImageKind> Kind = KindOf(Format);
+    if (!Kind && ARule != prAnyFormat)
+        return Refuse(QStringLiteral("a stored picture must be PNG, JPEG, BMP or GIF"));
+    TQVImageSize Size;
+    {
+        const TQVFreeImageCall Call;
+        if (Kind ? !QVReadImageSize(*Kind, AData, Size) : !FreeImageHeaderSize(AData, Format, Size))
+            return false;
+    }
+    const auto TooLarge = [&] {
+        return Refuse(QStringLiteral("a stored picture of %1 x %2 pixels is too large").arg(Size.Width).arg(Size.Height));
+    };
+    if (Stored && (Size.Width > MaxStoredSide || Size.Height > MaxStoredSide))
+        return TooLarge();
+    int Flag = AFlag;
+    TQVImageSize Decoded = Size;
+    if (Format == FIF_JPEG && !Stored) {
+        Flag = JpegFlagWithin(Size, AFlag);
+        Decoded = Reduced(Size, JpegScale(Size, Flag));
+    }
+    if (!WithinPixels(Decoded))
+        return TooLarge();
+    if (Stored) {
+        // A stored picture that passed the checks replaces the image even when it fails to decode.
+        Clear();
+        return LoadFromDevice(&Buffer, Flag, true);
+    }
+    try {
+        return LoadFromDevice(&Buffer, Flag, ARule == prOutside);
+    } catch (const EFreeImageException&) {
+        return false;
+    }
+}
+
+bool TQVBitmap::LoadFromOutside(const QByteArray& AData, int AFlag)
+{
+    return LoadChecked(AData, prOutside, AFlag);
+}
+
+bool TQVBitmap::LoadPictureFile(const QString& AFileName)
+{
+    QByteArray Data;
+    QString Error;
+    if (TBoundedFile::Read(AFileName, MaxPictureFileSize, Data, Error) != TBoundedRead::brRead)
+        return false;
+    TQVBitmap Loaded;
+    if (!Loaded.LoadChecked(Data, prAnyFormat, 0) || Loaded.IsEmpty())
+        return false;
+    Data.clear();
+    if (Loaded.GetWidth() > MaxStoredSide || Loaded.GetHeight() > MaxStoredSide) {
+        const QSize Fit = ScaleToFit(QSize(Loaded.GetWidth(), Loaded.GetHeight()),
+                                     QSize(int(MaxStoredSide), int(MaxStoredSide)));
+        try {
+            if (!Loaded.Rescale(std::max(Fit.width(), 1), std::max(Fit.height(), 1), rfBilinear))
+                return false;
+        } catch (const EFreeImageException&) {
+            return false;
+        }
+    }
+    ReplaceImage(std::exchange(Loaded.FImage, nullptr), nullptr);
+    return true;
+}
