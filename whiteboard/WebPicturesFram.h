@@ -45,7 +45,10 @@ class TWebPicturesFrame : public TBaseFrame {
     Q_OBJECT
 
 public:
-    TWebPicturesFrame(QObject* AOwner, TWBCanvas* ACanvas, TWebPictureType* APictureType);
+    // AThumbs: the pane's image list, shared by its sections so that one loader serves them all; without
+    // one the section makes its own.
+    TWebPicturesFrame(QObject* AOwner, TWBCanvas* ACanvas, TWebPictureType* APictureType,
+                      TThumbImageList* AThumbs = nullptr);
     ~TWebPicturesFrame() override;
 
     // Saves nothing: the file is already cached. Lists it unless listed.

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QLabel;
+class TThumbImageList;
 class TWebFetchLink;
 class TWebPictureTypeList;
 class TWebPicturesFrame;
@@ -71,5 +72,7 @@ private:
     QPointer<TWBCanvas> Canvas;
     std::unique_ptr<TWebPictureTypeList> Catalogue;
     std::shared_ptr<TWebFetchLink> FLink;
+    // The thumbnails of every section, loaded by one thread.
+    TThumbImageList* FThumbs = nullptr;
     bool FRetryOnClick = false;
 };

@@ -32,10 +32,12 @@ QString QuestionText(const QString& AQuestion)
     return QStringLiteral(u"您所反馈的问题 ") + AQuestion + QStringLiteral(u" 已经处理，您现在就要升级吗？");
 }
 
+const QString NotVerified = QStringLiteral(u"无法验证更新程序的签名，更新未安装。");
+
 // What the service serves as the setup and its signature.
-enum TServed { svGood, svTampered, svOtherVersion, svEmpty };
+enum TServed { svGood, svTampered, svOtherVersion, svEmpty, svPlain };
 // What lies in the data folder before the checks.
-enum TSeed { sdNone, sdSameVersion, sdOtherVersion, sdTampered };
+enum TSeed { sdNone, sdSameVersion, sdOtherVersion, sdTampered, sdOlderThanProgram };
 
 struct TFlowCase {
     const char* Name;
@@ -53,6 +55,10 @@ struct TFlowCase {
 const QByteArray Offer = "<reply><newversion>2.0.0.0</newversion><downloadurl>$URL</downloadurl></reply>";
 const QByteArray Answered = "<reply><newversion>2.0.0.0</newversion><downloadurl>$URL</downloadurl>"
                             "<question>%s &lt;b&gt;打印机</question></reply>";
+// The test programs carry the project's version, 1.0.0.1.
+const QByteArray OlderOffer = "<reply><newversion>0.9.0.0</newversion><downloadurl>$URL</downloadurl></reply>";
+const QByteArray SameOffer = "<reply><newversion>1.0.0.1</newversion><downloadurl>$URL</downloadurl>"
+                             "<question>q</question></reply>";
 const QByteArray CheckQuestion = "/velora/checkquestion.php";
 const QByteArray CheckUpdate = "/velora/checkupdate.php";
 const QByteArray SetupFile = "/setup.exe";
@@ -97,7 +103,9 @@ protected:
         AAnswers.pop_front();
         WhenModal<QMessageBox>([this, Yes, AAnswers](QMessageBox* ABox) {
             FBoxes.append(ABox->text());
-            ABox->button(Yes ? QMessageBox::Yes : QMessageBox::No)->click();
+            QAbstractButton* Button = ABox->button(Yes ? QMessageBox::Yes : QMessageBox::No);
+            // A message without a choice is closed with its only button.
+            (Button ? Button : ABox->buttons().first())->click();
             Answer(AAnswers);
         });
     }
@@ -185,6 +193,17 @@ TEST_F(MainFrmUpdateTest, RepliesLeadToQuestionsDownloadsAndTheSetup)
          {CheckQuestion, CheckUpdate, SetupFile, Signature}, false, false},
         {"an empty setup is still offered", "", Offer, sdNone, svEmpty, {true}, {NewVersionFound},
          {CheckQuestion, CheckUpdate, SetupFile, Signature}, true, false},
+        {"yes on a tampered download tells the user", Answered, "", sdNone, svTampered, {true, true},
+         {QuestionText(QStringLiteral(u"%s <b>打印机")), NotVerified}, {CheckQuestion, SetupFile, Signature}, false,
+         false},
+        {"a setup signed in the plain form is refused: only the prehashed one is checked as it arrives", "", Offer,
+         sdNone, svPlain, {}, {}, {CheckQuestion, CheckUpdate, SetupFile, Signature}, false, false},
+        {"an offer older than the program is not fetched", "", OlderOffer, sdNone, svGood, {}, {},
+         {CheckQuestion, CheckUpdate}, false, false},
+        {"an offer of the program's own version is not fetched", SameOffer, "", sdNone, svGood, {true}, {},
+         {CheckQuestion}, false, false},
+        {"a validly signed older setup on disk is not offered", "", OlderOffer, sdOlderThanProgram, svGood, {true},
+         {}, {CheckQuestion, CheckUpdate}, false, false},
     };
     for (const TFlowCase& Case : Cases) {
         SCOPED_TRACE(Case.Name);
@@ -194,13 +213,16 @@ TEST_F(MainFrmUpdateTest, RepliesLeadToQuestionsDownloadsAndTheSetup)
         FUpdateReply = Case.UpdateReply;
         FSetup = Case.Served == svEmpty ? QByteArray() : NewSetup;
         FSignature = FSigner.Sign(Case.Served == svTampered ? QByteArray("another setup") : FSetup,
-                                  Case.Served == svOtherVersion ? "version=1.9.0.0" : "version=2.0.0.0");
+                                  Case.Served == svOtherVersion ? "version=1.9.0.0" : "version=2.0.0.0",
+                                  Case.Served != svPlain);
         if (Case.Seed == sdSameVersion)
             Seed(NewSetup, NewSetup, "2.0.0.0");
         else if (Case.Seed == sdOtherVersion)
             Seed("old", "old", "1.0.0.0");
         else if (Case.Seed == sdTampered)
             Seed("old, changed", "old", "2.0.0.0");
+        else if (Case.Seed == sdOlderThanProgram)
+            Seed(NewSetup, NewSetup, "0.9.0.0");
         Answer(Case.Answers);
         RunChecks();
 
@@ -236,6 +258,32 @@ TEST_F(MainFrmUpdateTest, ChecksCarryTheVersionAndTheInstallIdentifier)
         EXPECT_TRUE(Query.match(QString::fromLatin1(Target.mid(Target.indexOf('?')))).hasMatch()) << Target.constData();
         EXPECT_EQ(Request.Method, "GET");
     }
+}
+
+TEST_F(MainFrmUpdateTest, WithoutAServiceAddressNoCheckIsSent)
+{
+    const TDefaultServiceSettings Defaults;
+    FRing->CheckQuestion();
+    EXPECT_EQ(TCallHttpThread::Running(), 0) << "nothing is sent, not even to a default address";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(FServer.Requests.isEmpty());
+    EXPECT_TRUE(FBoxes.isEmpty());
+}
+
+TEST_F(MainFrmUpdateTest, ARefusedDownloadLeavesTheSetupOnDiskAsItWas)
+{
+    // A setup of another version lies ready; the new one fails its check and must not replace it.
+    Seed("old", "old", "1.5.0.0");
+    FUpdateReply = Offer;
+    FSignature = FSigner.Sign("another setup", "version=2.0.0.0");
+    RunChecks();
+    QFile File(SetupPath());
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+    EXPECT_EQ(File.readAll(), "old");
+    EXPECT_EQ(SignedVersionOnDisk(), "1.5.0.0");
+    const QStringList Left = QFileInfo(SetupPath()).dir().entryList(QDir::Files);
+    EXPECT_EQ(Left, QStringList({QStringLiteral("VeloraSetup.exe"), QStringLiteral("VeloraSetup.exe.minisig")}))
+        << "no temporary is left behind";
 }
 
 TEST_F(MainFrmUpdateTest, FailedQuestionCheckEndsTheChecksQuietly)
