@@ -37,6 +37,17 @@ QString Setting(const char* AName, const QString& ADefault)
     return ADefault;
 }
 
+// The version that a verified trusted comment names ("version=1.2.3.4"); empty when it names none.
+QString CommentVersion(const QByteArray& AComment)
+{
+    QString Version;
+    for (const QByteArray& Item : AComment.simplified().split(' ')) {
+        if (Item.startsWith("version="))
+            Version = QString::fromUtf8(Item.mid(8));
+    }
+    return Version;
+}
+
 } // namespace
 
 QString TVeloraService::BaseUrl()
@@ -116,17 +127,6 @@ bool TVeloraService::VerifySetup(QByteArrayView ASetup, QByteArrayView ASignatur
 }
 
 namespace {
-
-// The version that a verified trusted comment names ("version=1.2.3.4"); empty when it names none.
-QString CommentVersion(const QByteArray& AComment)
-{
-    QString Version;
-    for (const QByteArray& Item : AComment.simplified().split(' ')) {
-        if (Item.startsWith("version="))
-            Version = QString::fromUtf8(Item.mid(8));
-    }
-    return Version;
-}
 
 // The digest of a regular file of at most AMaxSize bytes, read piece by piece; a pipe or a device under
 // the name is never waited for.

@@ -20,7 +20,7 @@ TGetWebPictureFileThread::TGetWebPictureFileThread(std::shared_ptr<TWebFetchLink
 {
 }
 
-void TGetWebPictureFileThread::run()
+void TGetWebPictureFileThread::Run()
 {
     for (const TItem& Item : FItems) {
         if (FLink->Aborted())
@@ -87,7 +87,7 @@ void TWebPicturesFrame::Create()
         new TGetWebPictureFileThread(FLink, std::move(Missing), [this](int AIndex, const QString& AFile) {
             PictureDownloaded(AIndex, AFile);
         });
-    WebPicturesPool().start(Job);
+    TWebFetchJob::Start(Job);
 }
 
 void TWebPicturesFrame::PictureDownloaded(int AIndex, const QString& AFileName)

@@ -20,7 +20,7 @@ TGetBoardListFileThread::TGetBoardListFileThread(std::shared_ptr<TWebFetchLink> 
 {
 }
 
-void TGetBoardListFileThread::run()
+void TGetBoardListFileThread::Run()
 {
     QByteArray Stream;
     QString Error;
@@ -67,7 +67,7 @@ void TWebPicturesMgrFrame::StartDownload()
     lblStatus->show();
     FRetryOnClick = false;
     CenterStatus();
-    WebPicturesPool().start(
+    TWebFetchJob::Start(
         new TGetBoardListFileThread(FLink, CatalogueUrl(), [this](const QByteArray& AStream, bool ASuccess) {
             LoadCatalogue(AStream, ASuccess);
         }));

@@ -153,7 +153,7 @@ bool THttpTransfer::Perform(const QByteArray& AUrl, const QByteArray* ABody, con
         return false;
     }
     CURL* const H = Handle.get();
-    TState State{this, H, &AOnData, FLimits.MaxSize, &FAborted};
+    TState State{this, H, &AOnData, FLimits.MaxSize, &FAborted, 0, {}, {}};
     char ErrorText[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(H, CURLOPT_URL, AUrl.constData());
     SetOptions(H, FLimits, State, ErrorText);

@@ -37,7 +37,7 @@ const QString NotVerified = QStringLiteral(u"无法验证更新程序的签名�
 // What the service serves as the setup and its signature.
 enum TServed { svGood, svTampered, svOtherVersion, svEmpty, svPlain };
 // What lies in the data folder before the checks.
-enum TSeed { sdNone, sdSameVersion, sdOtherVersion, sdTampered, sdOlderThanProgram };
+enum TSeed { sdNone, sdSameVersion, sdOtherVersion, sdTampered, sdOwnVersion };
 
 struct TFlowCase {
     const char* Name;
@@ -55,10 +55,10 @@ struct TFlowCase {
 const QByteArray Offer = "<reply><newversion>2.0.0.0</newversion><downloadurl>$URL</downloadurl></reply>";
 const QByteArray Answered = "<reply><newversion>2.0.0.0</newversion><downloadurl>$URL</downloadurl>"
                             "<question>%s &lt;b&gt;打印机</question></reply>";
-// The test programs carry the project's version, 1.0.0.1.
-const QByteArray OlderOffer = "<reply><newversion>0.9.0.0</newversion><downloadurl>$URL</downloadurl></reply>";
-const QByteArray SameOffer = "<reply><newversion>1.0.0.1</newversion><downloadurl>$URL</downloadurl>"
-                             "<question>q</question></reply>";
+// "$RUN" stands for the running program's own version.
+const QByteArray OwnOffer = "<reply><newversion>$RUN</newversion><downloadurl>$URL</downloadurl></reply>";
+const QByteArray OwnAnswered = "<reply><newversion>$RUN</newversion><downloadurl>$URL</downloadurl>"
+                               "<question>q</question></reply>";
 const QByteArray CheckQuestion = "/velora/checkquestion.php";
 const QByteArray CheckUpdate = "/velora/checkupdate.php";
 const QByteArray SetupFile = "/setup.exe";
@@ -137,10 +137,12 @@ protected:
     int FQuestionStatus = 200;
     THttpTestServer FServer{[this](const THttpTestRequest& ARequest) {
         const QByteArray Url = FServer.Url().toUtf8() + SetupFile;
+        const QByteArray Own = TVeloraService::ProgramVersion().toUtf8();
         if (ARequest.Target.startsWith(CheckQuestion))
-            return THttpTestReply{FQuestionStatus, QByteArray(FQuestionReply).replace("$URL", Url), {}};
+            return THttpTestReply{FQuestionStatus,
+                                  QByteArray(FQuestionReply).replace("$URL", Url).replace("$RUN", Own), {}};
         if (ARequest.Target.startsWith(CheckUpdate))
-            return THttpTestReply{200, QByteArray(FUpdateReply).replace("$URL", Url), {}};
+            return THttpTestReply{200, QByteArray(FUpdateReply).replace("$URL", Url).replace("$RUN", Own), {}};
         if (ARequest.Target == SetupFile)
             return THttpTestReply{200, FSetup, {}};
         if (ARequest.Target == Signature)
@@ -198,12 +200,12 @@ TEST_F(MainFrmUpdateTest, RepliesLeadToQuestionsDownloadsAndTheSetup)
          false},
         {"a setup signed in the plain form is refused: only the prehashed one is checked as it arrives", "", Offer,
          sdNone, svPlain, {}, {}, {CheckQuestion, CheckUpdate, SetupFile, Signature}, false, false},
-        {"an offer older than the program is not fetched", "", OlderOffer, sdNone, svGood, {}, {},
+        {"an offer of the program's own version is not fetched", "", OwnOffer, sdNone, svGood, {}, {},
          {CheckQuestion, CheckUpdate}, false, false},
-        {"an offer of the program's own version is not fetched", SameOffer, "", sdNone, svGood, {true}, {},
-         {CheckQuestion}, false, false},
-        {"a validly signed older setup on disk is not offered", "", OlderOffer, sdOlderThanProgram, svGood, {true},
-         {}, {CheckQuestion, CheckUpdate}, false, false},
+        {"nor asked about after a question", OwnAnswered, "", sdNone, svGood, {}, {}, {CheckQuestion}, false,
+         false},
+        {"a validly signed setup of the program's own version on disk is not offered", "", OwnOffer, sdOwnVersion,
+         svGood, {}, {}, {CheckQuestion, CheckUpdate}, false, false},
     };
     for (const TFlowCase& Case : Cases) {
         SCOPED_TRACE(Case.Name);
@@ -221,8 +223,8 @@ TEST_F(MainFrmUpdateTest, RepliesLeadToQuestionsDownloadsAndTheSetup)
             Seed("old", "old", "1.0.0.0");
         else if (Case.Seed == sdTampered)
             Seed("old, changed", "old", "2.0.0.0");
-        else if (Case.Seed == sdOlderThanProgram)
-            Seed(NewSetup, NewSetup, "0.9.0.0");
+        else if (Case.Seed == sdOwnVersion)
+            Seed(NewSetup, NewSetup, TVeloraService::ProgramVersion().toUtf8());
         Answer(Case.Answers);
         RunChecks();
 

@@ -160,11 +160,11 @@ TEST_F(WebPicturesMgrFramTest, TheSectionsShareOneThumbnailLoader)
     const QList<TThumbImageList*> Lists = Pane->findChildren<TThumbImageList*>();
     ASSERT_EQ(Lists.size(), 1);
     for (TWebPicturesFrame* Frame : Pane->GetFrames()) {
-        QModelIndex First = Frame->lvFiles->model()->index(0, 0);
         // The shared list answers for every section's files.
-        EXPECT_FALSE(First.data(Qt::DecorationRole).isNull());
+        EXPECT_FALSE(Frame->lvFiles->model()->index(0, 0).data(Qt::DecorationRole).isNull());
+        int Index = 0;
+        EXPECT_TRUE(Lists[0]->GetFiles().Find(Frame->GetFiles().first(), Index));
     }
-    EXPECT_GE(Lists[0]->GetFiles().Count(), 6);
 }
 
 TEST_F(WebPicturesMgrFramTest, WithoutAServiceAddressNothingIsRequested)

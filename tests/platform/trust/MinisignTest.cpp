@@ -171,8 +171,9 @@ TEST(MinisignTest, TheMinisignToolsSignaturesVerify)
         Comment.clear();
         EXPECT_EQ(TMinisign::VerifyDigest(Digest.Final(), Signature, Key, Comment, Error), Case.Prehashed)
             << Error.toStdString();
-        if (Case.Prehashed)
+        if (Case.Prehashed) {
             EXPECT_EQ(Comment, Case.Comment);
+        }
 
         QByteArray Changed = Data;
         Changed[150000] = char(Changed[150000] ^ 1);
