@@ -114,9 +114,17 @@ inline std::uint32_t Clip8(int AValue)
     return std::uint32_t(std::clamp(AValue >> 8, 0, 255));
 }
 
+// The clones' resolver runs while the program is loaded, before ThreadSanitizer has started, and
+// crashes there: a TSan build keeps one plain copy.
+#if defined(__SANITIZE_THREAD__)
+#define VELORA_ROW_CLONES
+#else
+#define VELORA_ROW_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 // Whole pixel pairs from the pair holding AX0 on; AOut gets the pixels from AX0 & ~1. Built twice: the
 // processor picks the wider vectors where it has them.
-__attribute__((target_clones("avx2", "default"))) void FetchRow(const TYuyvFetch& AFetch, int AY, int AX0, int ACount, std::uint32_t* AOut)
+VELORA_ROW_CLONES void FetchRow(const TYuyvFetch& AFetch, int AY, int AX0, int ACount, std::uint32_t* AOut)
 {
     const int First = AX0 >> 1, Pairs = ((AX0 + ACount + 1) >> 1) - First;
     const std::uint8_t* Q = AFetch.P + std::ptrdiff_t(AY) * AFetch.Stride + First * 4;

@@ -8,7 +8,7 @@ build-essential cmake ninja-build pkg-config git
 qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-translations-l10n
 zlib1g-dev libfreeimage-dev libjpeg62-turbo-dev
 libavformat-dev libavcodec-dev libavdevice-dev libavutil-dev libswscale-dev libswresample-dev
-libcurl4-openssl-dev libsodium-dev xdg-utils
+libcurl4-openssl-dev libsodium-dev xdg-utils minisign
 libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-shape0-dev libxcb-xtest0-dev libxcb-xinput-dev
 libxcb-randr0-dev
 libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev

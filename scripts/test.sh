@@ -1,11 +1,17 @@
 #!/bin/sh
-# Installs what is missing, builds from scratch into build/ and runs every test.
+# Installs what is missing, builds from scratch into build/ and runs every test. The fuzz targets are
+# built too (clang, not run), so that they cannot break unseen; before the tests, so that the test
+# runner's summary stays the last word.
 set -eu
 cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default
+
+echo "== fuzz targets (clang, built only)"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
 
 cd build
 echo "== offscreen tests"

@@ -25,10 +25,10 @@ TCallHttpThread::TCallHttpThread(QObject* AReceiver, const QString& AURL, const 
                                  const QByteArray* ABody, const QString& AContentType,
                                  TCompleteEvent AOnComplete, TErrorEvent AOnError,
                                  TWorkBeginEvent AOnWorkBegin, TWorkEvent AOnWork, TWorkEndEvent AOnWorkEnd,
-                                 const THttpLimits& ALimits)
+                                 const THttpLimits& ALimits, THttpTransfer::TDataProc AOnData)
     : Method(AMethod), OnWorkBegin(std::move(AOnWorkBegin)), OnWork(std::move(AOnWork)),
       OnWorkEnd(std::move(AOnWorkEnd)), OnComplete(std::move(AOnComplete)), OnError(std::move(AOnError)),
-      URL(AURL), ContentType(AContentType), FReceiver(AReceiver), FTransfer(ALimits)
+      URL(AURL), ContentType(AContentType), FReceiver(AReceiver), FTransfer(ALimits), FOnData(std::move(AOnData))
 {
     ++RunningCount;
     if (ABody)
@@ -81,7 +81,8 @@ void TCallHttpThread::run()
     QString Error;
     const bool Succeeded = Method.compare(QLatin1String("POST"), Qt::CaseInsensitive) == 0
                                ? FTransfer.Post(Url, RequestBody, ContentType.toLatin1(), Response, Error)
-                               : FTransfer.Get(Url, Response, Error);
+                           : FOnData ? FTransfer.Get(Url, FOnData, Error)
+                                     : FTransfer.Get(Url, Response, Error);
     QMetaObject::invokeMethod(
         this,
         [this, Succeeded, Error] {

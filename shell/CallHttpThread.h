@@ -28,11 +28,12 @@ class TCallHttpThread final : public QThread {
 
 public:
     // AMethod "POST" in any letter case posts ABody (copied at once); anything else gets. The events
-    // may be empty; without a receiver none runs.
+    // may be empty; without a receiver none runs. With AOnData a GET's body goes to it on the worker as
+    // it arrives, and the completion's reply is empty.
     TCallHttpThread(QObject* AReceiver, const QString& AURL, const QString& AMethod, const QByteArray* ABody,
                     const QString& AContentType, TCompleteEvent AOnComplete, TErrorEvent AOnError,
                     TWorkBeginEvent AOnWorkBegin = {}, TWorkEvent AOnWork = {}, TWorkEndEvent AOnWorkEnd = {},
-                    const THttpLimits& ALimits = THttpLimits());
+                    const THttpLimits& ALimits = THttpLimits(), THttpTransfer::TDataProc AOnData = {});
     ~TCallHttpThread() override;
 
     // The requests whose thread objects have not freed themselves yet.
@@ -62,4 +63,5 @@ private:
 
     QPointer<QObject> FReceiver;
     THttpTransfer FTransfer;
+    THttpTransfer::TDataProc FOnData;
 };

@@ -20,6 +20,7 @@ class QIODevice;
 class QMenu;
 class QTimer;
 class TCallHttpThread;
+class TSetupDownload;
 class TFFEncoderProxy;
 class TSettingsInfo;
 struct TProgressInfo;
@@ -38,6 +39,7 @@ enum TMainButtonIndex {
 class TMainForm : public TBaseNoActivateForm {
     Q_OBJECT
     Q_PROPERTY(QString ResNewVersionFound MEMBER ResNewVersionFound)
+    Q_PROPERTY(QString ResSetupNotVerified MEMBER ResSetupNotVerified)
     Q_PROPERTY(QString ResNeedInstallPowerPoint MEMBER ResNeedInstallPowerPoint)
     Q_PROPERTY(QString ResHintRecording MEMBER ResHintRecording)
     Q_PROPERTY(QString ResConfirmPlayRecordedFile MEMBER ResConfirmPlayRecordedFile)
@@ -148,6 +150,7 @@ public:
     QAction* acExitApp = nullptr;
 
     QString ResNewVersionFound;
+    QString ResSetupNotVerified;
     QString ResNeedInstallPowerPoint;
     QString ResHintRecording;
     QString ResConfirmPlayRecordedFile;
@@ -199,9 +202,11 @@ private:
     void UpdateCheckError(TCallHttpThread* ASender, const QString& AErrorText);
     void SendCheck(const QString& APath, void (TMainForm::*AOnComplete)(TCallHttpThread*, QIODevice*),
                    void (TMainForm::*AOnError)(TCallHttpThread*, const QString&));
-    void DownloadSetup(const QString& ANewVersion, const QString& ADownloadUrl);
-    void DownloadComplete(const QString& ANewVersion, const QString& ADownloadUrl, QIODevice* AResponse);
-    void SignatureComplete(const QString& ANewVersion, const QByteArray& ASetup, QIODevice* AResponse);
+    void DownloadSetup(const QString& ANewVersion, const QString& ADownloadUrl, bool AAsked);
+    void DownloadComplete(const QString& ANewVersion, const QString& ADownloadUrl, bool AAsked,
+                          const std::shared_ptr<TSetupDownload>& ADownload);
+    void SignatureComplete(const QString& ANewVersion, bool AAsked, TSetupDownload& ADownload,
+                           QIODevice* AResponse);
     void DownloadError(TCallHttpThread* ASender, const QString& AErrorText);
     void DownloadWorkBegin(TCallHttpThread* ASender, qint32 ACountMax);
     void DownloadWork(TCallHttpThread* ASender, qint32 ACount);

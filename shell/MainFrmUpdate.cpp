@@ -1,7 +1,6 @@
 // The ring's side of the web service: the question and update checks at start, the setup they offer,
 // its download and its start.
 
-#include "AtomicFile.h"
 #include "CallHttpThread.h"
 #include "MainFrm.h"
 #include "Minisign.h"
@@ -37,6 +36,9 @@ void RemoveSetup()
 
 void TMainForm::CheckQuestion()
 {
+    // Without a service address the checks are skipped: nothing is sent, nothing is logged.
+    if (!TVeloraService::HasService())
+        return;
     SendCheck(TVeloraService::CheckQuestionPath, &TMainForm::QuestionCheckComplete,
               &TMainForm::QuestionCheckError);
 }
@@ -92,6 +94,11 @@ void TMainForm::HandleServerReply(bool AAskQuestion, QIODevice* AResponse)
         return;
     if (!FindValue(Document, u"downloadurl", DownloadUrl) || DownloadUrl.isEmpty())
         return;
+    if (!TVeloraService::IsNewerThanProgram(NewVersion)) {
+        qDebug().noquote() << "offered version" << NewVersion << "is not newer than"
+                           << TVeloraService::ProgramVersion();
+        return;
+    }
     // A setup already here is trusted only with its signature; one that fails it would block every
     // later update, so it goes and is fetched again.
     if (QFile::exists(TVeloraService::SetupPath())) {
@@ -111,57 +118,56 @@ void TMainForm::HandleServerReply(bool AAskQuestion, QIODevice* AResponse)
         if (!TQVVclfn::Confirm(this, TVelorafn::FormatText(ResQuestionResovledFmt, Question)))
             return;
     }
-    DownloadSetup(NewVersion, DownloadUrl);
+    DownloadSetup(NewVersion, DownloadUrl, AAskQuestion);
 }
 
-void TMainForm::DownloadSetup(const QString& ANewVersion, const QString& ADownloadUrl)
+// The setup goes straight to a temporary file while its digest is taken; AAsked: the user has already
+// said yes to it, and so hears of a setup that is refused.
+void TMainForm::DownloadSetup(const QString& ANewVersion, const QString& ADownloadUrl, bool AAsked)
 {
+    auto Download = std::make_shared<TSetupDownload>();
+    QString Error;
+    if (!Download->Open(Error)) {
+        DownloadError(nullptr, Error);
+        return;
+    }
     new TCallHttpThread(
         this, ADownloadUrl, QStringLiteral("GET"), nullptr, QString(),
-        [this, ANewVersion, ADownloadUrl](TCallHttpThread*, QIODevice* AResponse) {
-            DownloadComplete(ANewVersion, ADownloadUrl, AResponse);
+        [this, ANewVersion, ADownloadUrl, AAsked, Download](TCallHttpThread*, QIODevice*) {
+            DownloadComplete(ANewVersion, ADownloadUrl, AAsked, Download);
         },
         [this](TCallHttpThread* ASender, const QString& AText) { DownloadError(ASender, AText); },
         [this](TCallHttpThread* ASender, qint32 ACountMax) { DownloadWorkBegin(ASender, ACountMax); },
         [this](TCallHttpThread* ASender, qint32 ACount) { DownloadWork(ASender, ACount); },
-        [this](TCallHttpThread* ASender) { DownloadWorkEnd(ASender); }, TVeloraService::SetupLimits());
+        [this](TCallHttpThread* ASender) { DownloadWorkEnd(ASender); }, TVeloraService::SetupLimits(),
+        [Download](QByteArrayView AData, QString& AError) { return Download->Append(AData, AError); });
 }
 
 // The setup's signature lies beside it on the server; both are kept only once it holds.
-void TMainForm::DownloadComplete(const QString& ANewVersion, const QString& ADownloadUrl,
-                                 QIODevice* AResponse)
+void TMainForm::DownloadComplete(const QString& ANewVersion, const QString& ADownloadUrl, bool AAsked,
+                                 const std::shared_ptr<TSetupDownload>& ADownload)
 {
-    const QByteArray Setup = AResponse->readAll();
     THttpLimits Limits = TVeloraService::ReplyLimits();
     Limits.MaxSize = TMinisign::MaxSignatureSize;
     new TCallHttpThread(
         this, ADownloadUrl + TVeloraService::SignatureExt, QStringLiteral("GET"), nullptr, QString(),
-        [this, ANewVersion, Setup](TCallHttpThread*, QIODevice* ASignature) {
-            SignatureComplete(ANewVersion, Setup, ASignature);
+        [this, ANewVersion, AAsked, ADownload](TCallHttpThread*, QIODevice* ASignature) {
+            SignatureComplete(ANewVersion, AAsked, *ADownload, ASignature);
         },
         [this](TCallHttpThread* ASender, const QString& AText) { DownloadError(ASender, AText); }, {}, {}, {},
         Limits);
 }
 
-void TMainForm::SignatureComplete(const QString& ANewVersion, const QByteArray& ASetup, QIODevice* AResponse)
+void TMainForm::SignatureComplete(const QString& ANewVersion, bool AAsked, TSetupDownload& ADownload,
+                                  QIODevice* AResponse)
 {
-    const QByteArray Signature = AResponse->readAll();
-    QString Version, Error;
-    if (!TVeloraService::VerifySetup(ASetup, Signature, Version, Error)) {
+    QString Error;
+    if (!ADownload.Finish(AResponse->readAll(), ANewVersion, Error)) {
         qDebug().noquote() << "downloaded setup refused:" << Error;
+        if (AAsked)
+            TQVVclfn::ShowInfo(this, ResSetupNotVerified);
         return;
     }
-    if (Version != ANewVersion) {
-        qDebug().noquote() << "downloaded setup refused: it is signed as version" << Version << "instead of"
-                           << ANewVersion;
-        return;
-    }
-    const QString SetupPath = TVeloraService::SetupPath();
-    // The signature first: a setup on disk without its own signature beside it would not be trusted.
-    if (!TAtomicFile::Write(SetupPath + TVeloraService::SignatureExt, Signature, Error) ||
-        !TAtomicFile::Write(SetupPath, ASetup, Error,
-                            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
-        throw EStreamError(Error);
     if (TQVVclfn::Confirm(this, ResNewVersionFound))
         RunSetup(ANewVersion);
 }
@@ -191,9 +197,11 @@ void TMainForm::RunSetup(const QString& AVersion)
 {
     // What runs is what is on disk now, so that is what is checked.
     QString Version, Error;
-    if (!TVeloraService::VerifySetupFile(Version, Error) || Version != AVersion) {
+    if (!TVeloraService::VerifySetupFile(Version, Error) || Version != AVersion ||
+        !TVeloraService::IsNewerThanProgram(Version)) {
         qDebug().noquote() << "setup not started:"
                            << (Error.isEmpty() ? QStringLiteral("another version") : Error);
+        TQVVclfn::ShowInfo(this, ResSetupNotVerified);
         return;
     }
     if (FSetupRunner)

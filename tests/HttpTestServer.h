@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <functional>
 
@@ -25,6 +26,8 @@ struct THttpTestReply {
     bool Stall = false;
     // Sends no length: the end of the connection ends the body.
     bool Unannounced = false;
+    // Milliseconds between the body's bytes, sent one at a time; 0 sends the body at once.
+    int DripInterval = 0;
 };
 
 // A small HTTP/1.1 server on the loopback interface, served by the test's event loop: every request
@@ -98,10 +101,29 @@ private:
             Head += "Content-Length: " + QByteArray::number(Reply.Body.size() + (Reply.Stall ? 1000 : 0)) +
                     "\r\n";
         Head += "Connection: close\r\n\r\n";
+        if (Reply.DripInterval > 0) {
+            ASocket->write(Head);
+            Drip(ASocket, Reply.Body, Reply.DripInterval);
+            return;
+        }
         ASocket->write(Head + Reply.Body);
         ASocket->flush();
         if (!Reply.Stall)
             ASocket->disconnectFromHost();
+    }
+
+    void Drip(QTcpSocket* ASocket, const QByteArray& ABody, int AInterval)
+    {
+        auto* Timer = new QTimer(ASocket);
+        connect(Timer, &QTimer::timeout, ASocket, [ASocket, Timer, ABody, Sent = qsizetype(0)]() mutable {
+            if (Sent < ABody.size())
+                ASocket->write(ABody.mid(Sent++, 1));
+            if (Sent == ABody.size()) {
+                Timer->stop();
+                ASocket->disconnectFromHost();
+            }
+        });
+        Timer->start(AInterval);
     }
 
     THandler FHandler;

@@ -18,17 +18,41 @@ bool IsPictureRecord(const QJsonValue& AValue)
 bool IsCategoryRecord(const QJsonValue& AValue)
 {
     const QJsonObject Object = AValue.toObject();
-    if (!AValue.isObject() || !Object.value(u"_type").isString() || !Object.value(u"boardlist").isArray())
-        return false;
-    const QJsonArray Pictures = Object.value(u"boardlist").toArray();
-    return std::all_of(Pictures.begin(), Pictures.end(), IsPictureRecord);
+    return AValue.isObject() && Object.value(u"_type").isString() && Object.value(u"boardlist").isArray();
+}
+
+// The categories of the right shape, each with its pictures of the right shape: one broken record costs
+// only itself.
+QJsonArray WellFormed(const QJsonArray& ACategories)
+{
+    QJsonArray Result;
+    for (const QJsonValue& Value : ACategories) {
+        if (!IsCategoryRecord(Value))
+            continue;
+        QJsonObject Category = Value.toObject();
+        QJsonArray Pictures;
+        for (const QJsonValue& Picture : Category.value(u"boardlist").toArray())
+            if (IsPictureRecord(Picture))
+                Pictures.append(Picture);
+        Category.insert(QStringLiteral("boardlist"), Pictures);
+        Result.append(Category);
+    }
+    return Result;
 }
 
 bool IsUsable(const TWebPicture* APicture)
 {
-    return APicture->Getboardsize() > 0 &&
+    return APicture->Getboardsize() > 0 && APicture->Getboardsize() <= TWebPictureTypeList::MaxPictureSize &&
            IsSafePathPart(QString::number(APicture->Getboardid()) + APicture->Extension()) &&
            APicture->Url().isValid();
+}
+
+// A picture named with http on a catalogue that came over https is fetched over https too.
+void UpgradeToHttps(TWebPicture* APicture)
+{
+    const QString Path = APicture->GetboardPath().trimmed();
+    if (Path.startsWith(u"http:", Qt::CaseInsensitive))
+        APicture->SetboardPath(QStringLiteral("https:") + Path.mid(5));
 }
 
 } // namespace
@@ -61,27 +85,29 @@ QString TWebPictureType::PictureFile(const TWebPicture* APicture) const
     return Folder() + QString::number(APicture->Getboardid()) + APicture->Extension();
 }
 
-bool TWebPictureTypeList::LoadCatalogue(const QByteArray& AUtf8)
+bool TWebPictureTypeList::LoadCatalogue(const QByteArray& AUtf8, bool AHttpsOnly)
 {
     Clear();
     QJsonParseError Error;
     const QJsonDocument Document = QJsonDocument::fromJson(AUtf8, &Error);
     if (Error.error != QJsonParseError::NoError || !Document.isArray())
         return false;
-    const QJsonArray Categories = Document.array();
-    if (!std::all_of(Categories.begin(), Categories.end(), IsCategoryRecord))
-        return false;
-    LoadFromJson(Categories);
+    LoadFromJson(WellFormed(Document.array()));
     for (int I = Count() - 1; I >= 0; --I) {
         TWebPictureList* Pictures = Types(I)->Getboardlist();
         if (!IsSafePathPart(Types(I)->Get_type())) {
             Delete(I);
             continue;
         }
-        for (int J = Pictures->Count() - 1; J >= 0; --J)
+        for (int J = Pictures->Count() - 1; J >= 0; --J) {
+            if (AHttpsOnly)
+                UpgradeToHttps(Pictures->Pictures(J));
             if (!IsUsable(Pictures->Pictures(J)))
                 Pictures->Delete(J);
+        }
     }
+    while (Count() > MaxCategories)
+        Delete(Count() - 1);
     return true;
 }
 

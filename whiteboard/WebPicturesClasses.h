@@ -91,9 +91,15 @@ public:
 
     // Loads the catalogue from its UTF-8 JSON text: an array of categories, each with a text "_type" and
     // an array "boardlist" of pictures, each with a number "boardid", a text "boardPath" and a number
-    // "boardsize". False, and nothing loaded, for any other text. Categories and pictures whose names
-    // would leave the library folder, or that cannot be fetched over http or https, are left out.
-    bool LoadCatalogue(const QByteArray& AUtf8);
+    // "boardsize". False, and nothing loaded, for a text that is not such an array. A record of another
+    // shape is left out on its own, as are categories and pictures whose names would leave the library
+    // folder, pictures that cannot be fetched over http or https, pictures over MaxPictureSize, and the
+    // categories after the first MaxCategories. AHttpsOnly fetches pictures named with http over https.
+    bool LoadCatalogue(const QByteArray& AUtf8, bool AHttpsOnly = false);
+
+    // Whatever the catalogue says a picture's size is, no more is fetched or kept.
+    static constexpr int MaxPictureSize = 8 << 20;
+    static constexpr int MaxCategories = 64;
 };
 
 // The web picture library's folder in the per-user data folder, with a trailing '/'.

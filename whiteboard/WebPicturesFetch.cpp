@@ -49,3 +49,9 @@ QThreadPool& WebPicturesPool()
     Q_UNUSED(Sized);
     return Pool;
 }
+
+void TWebFetchJob::Start(TWebFetchJob* AJob)
+{
+    AJob->FHandedOver.store(true, std::memory_order_release);
+    WebPicturesPool().start(AJob);
+}

@@ -4,8 +4,10 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QRunnable>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -37,3 +39,23 @@ private:
 
 // The few threads that every pane of the library shares for its downloads.
 QThreadPool& WebPicturesPool();
+
+// A download job for the shared pool. The pool hands a job to a thread under Qt's own lock, which thread
+// checkers cannot see; the job's own release and acquire show them that its fields were set before it
+// runs.
+class TWebFetchJob : public QRunnable {
+public:
+    void run() final
+    {
+        FHandedOver.load(std::memory_order_acquire);
+        Run();
+    }
+    // Starts AJob on the shared pool, which owns it from then on.
+    static void Start(TWebFetchJob* AJob);
+
+protected:
+    virtual void Run() = 0;
+
+private:
+    std::atomic<bool> FHandedOver = false;
+};

@@ -20,7 +20,7 @@ TGetWebPictureFileThread::TGetWebPictureFileThread(std::shared_ptr<TWebFetchLink
 {
 }
 
-void TGetWebPictureFileThread::run()
+void TGetWebPictureFileThread::Run()
 {
     for (const TItem& Item : FItems) {
         if (FLink->Aborted())
@@ -38,7 +38,8 @@ void TGetWebPictureFileThread::run()
     }
 }
 
-TWebPicturesFrame::TWebPicturesFrame(QObject* AOwner, TWBCanvas* ACanvas, TWebPictureType* APictureType)
+TWebPicturesFrame::TWebPicturesFrame(QObject* AOwner, TWBCanvas* ACanvas, TWebPictureType* APictureType,
+                                     TThumbImageList* AThumbs)
     : TBaseFrame(AOwner), PictureType(APictureType), FLink(std::make_shared<TWebFetchLink>(this))
 {
     resize(288, 195);
@@ -47,7 +48,7 @@ TWebPicturesFrame::TWebPicturesFrame(QObject* AOwner, TWBCanvas* ACanvas, TWebPi
     pbTitle->setFixedHeight(25);
     pbTitle->setCursor(Qt::PointingHandCursor);
     pbTitle->installEventFilter(this);
-    Thumbs = new TThumbImageList(this);
+    Thumbs = AThumbs ? AThumbs : new TThumbImageList(this);
     lvFiles = new TThumbListView(Thumbs, ACanvas, this);
     lvFiles->setObjectName(QStringLiteral("lvFiles"));
     lvFiles->setFrameShape(QFrame::NoFrame);
@@ -86,7 +87,7 @@ void TWebPicturesFrame::Create()
         new TGetWebPictureFileThread(FLink, std::move(Missing), [this](int AIndex, const QString& AFile) {
             PictureDownloaded(AIndex, AFile);
         });
-    WebPicturesPool().start(Job);
+    TWebFetchJob::Start(Job);
 }
 
 void TWebPicturesFrame::PictureDownloaded(int AIndex, const QString& AFileName)

@@ -2,7 +2,8 @@
 
 #include "BaseFram.h"
 
-#include <QRunnable>
+#include "WebPicturesFetch.h"
+
 #include <QUrl>
 
 #include <functional>
@@ -11,7 +12,6 @@
 
 class TThumbImageList;
 class TThumbListView;
-class TWebFetchLink;
 class TWebPicture;
 class TWebPictureType;
 class TWBCanvas;
@@ -19,7 +19,7 @@ class TWBCanvas;
 // Fetches a section's missing pictures one after the other on the shared pool. It works on its own copy
 // of the records; a picture is cached only when its body has the catalogue's size, and one failed
 // picture does not stop the others.
-class TGetWebPictureFileThread : public QRunnable {
+class TGetWebPictureFileThread : public TWebFetchJob {
 public:
     struct TItem {
         int Index; // in the section's picture list
@@ -31,7 +31,9 @@ public:
 
     TGetWebPictureFileThread(std::shared_ptr<TWebFetchLink> ALink, std::vector<TItem> AItems,
                              TDownloadedEvent AOnDownloaded);
-    void run() override;
+
+protected:
+    void Run() override;
 
 private:
     std::shared_ptr<TWebFetchLink> FLink;
@@ -45,7 +47,10 @@ class TWebPicturesFrame : public TBaseFrame {
     Q_OBJECT
 
 public:
-    TWebPicturesFrame(QObject* AOwner, TWBCanvas* ACanvas, TWebPictureType* APictureType);
+    // AThumbs: the pane's image list, shared by its sections so that one loader serves them all; without
+    // one the section makes its own.
+    TWebPicturesFrame(QObject* AOwner, TWBCanvas* ACanvas, TWebPictureType* APictureType,
+                      TThumbImageList* AThumbs = nullptr);
     ~TWebPicturesFrame() override;
 
     // Saves nothing: the file is already cached. Lists it unless listed.

@@ -1,5 +1,6 @@
 #include "WebPicturesMgrFram.h"
 
+#include "ThumbImageList.h"
 #include "ThumbListView.h"
 #include "VeloraService.h"
 #include "WBCanvas.h"
@@ -11,13 +12,15 @@
 #include <QMouseEvent>
 #include <QThreadPool>
 
+#include <utility>
+
 TGetBoardListFileThread::TGetBoardListFileThread(std::shared_ptr<TWebFetchLink> ALink, QUrl AUrl,
                                                  TDownloadedEvent AOnDownloaded)
     : FLink(std::move(ALink)), FUrl(std::move(AUrl)), OnDownloaded(std::move(AOnDownloaded))
 {
 }
 
-void TGetBoardListFileThread::run()
+void TGetBoardListFileThread::Run()
 {
     QByteArray Stream;
     QString Error;
@@ -39,6 +42,9 @@ TWebPicturesMgrFrame::TWebPicturesMgrFrame(QObject* AOwner, TWBCanvas* ACanvas)
 TWebPicturesMgrFrame::~TWebPicturesMgrFrame()
 {
     FLink->Abort();
+    // The sections' views read the shared image list until they go.
+    ActiveFrame = nullptr;
+    qDeleteAll(std::exchange(Frames, {}));
 }
 
 QUrl TWebPicturesMgrFrame::CatalogueUrl()
@@ -61,7 +67,7 @@ void TWebPicturesMgrFrame::StartDownload()
     lblStatus->show();
     FRetryOnClick = false;
     CenterStatus();
-    WebPicturesPool().start(
+    TWebFetchJob::Start(
         new TGetBoardListFileThread(FLink, CatalogueUrl(), [this](const QByteArray& AStream, bool ASuccess) {
             LoadCatalogue(AStream, ASuccess);
         }));
@@ -69,7 +75,8 @@ void TWebPicturesMgrFrame::StartDownload()
 
 void TWebPicturesMgrFrame::LoadCatalogue(const QByteArray& AStream, bool ASuccess)
 {
-    if (!ASuccess || !Catalogue->LoadCatalogue(AStream)) {
+    const bool Secure = CatalogueUrl().scheme().compare(u"https", Qt::CaseInsensitive) == 0;
+    if (!ASuccess || !Catalogue->LoadCatalogue(AStream, Secure)) {
         lblStatus->setText(ResDownloadPicsFailure);
         lblStatus->setStyleSheet(QStringLiteral("color: blue"));
         lblStatus->setCursor(Qt::PointingHandCursor);
@@ -79,8 +86,10 @@ void TWebPicturesMgrFrame::LoadCatalogue(const QByteArray& AStream, bool ASucces
         return;
     }
     lblStatus->hide();
+    if (!FThumbs)
+        FThumbs = new TThumbImageList(this);
     for (int I = 0; I < Catalogue->Count(); ++I) {
-        auto* Frame = QVCreate<TWebPicturesFrame>(this, Canvas.data(), Catalogue->Types(I));
+        auto* Frame = QVCreate<TWebPicturesFrame>(this, Canvas.data(), Catalogue->Types(I), FThumbs);
         Frame->show();
         Frame->OnButtonClick = [this](TWebPicturesFrame* ASender) { ActivateFrame(ASender); };
         Frames.append(Frame);

@@ -1,29 +1,31 @@
 #pragma once
 
 #include "BaseFram.h"
+#include "WebPicturesFetch.h"
 
 #include <QList>
 #include <QPointer>
-#include <QRunnable>
 #include <QUrl>
 
 #include <memory>
 
 class QLabel;
-class TWebFetchLink;
+class TThumbImageList;
 class TWebPictureTypeList;
 class TWebPicturesFrame;
 class TWBCanvas;
 
 // Fetches the catalogue on the shared pool and hands the reply to the pane that asked, while it lives.
-class TGetBoardListFileThread : public QRunnable {
+class TGetBoardListFileThread : public TWebFetchJob {
 public:
     using TDownloadedEvent = std::function<void(const QByteArray& AStream, bool ASuccess)>;
 
     TGetBoardListFileThread(std::shared_ptr<TWebFetchLink> ALink, QUrl AUrl, TDownloadedEvent AOnDownloaded);
-    void run() override;
 
     static constexpr qint64 MaxCatalogueSize = 4 << 20;
+
+protected:
+    void Run() override;
 
 private:
     std::shared_ptr<TWebFetchLink> FLink;
@@ -71,5 +73,7 @@ private:
     QPointer<TWBCanvas> Canvas;
     std::unique_ptr<TWebPictureTypeList> Catalogue;
     std::shared_ptr<TWebFetchLink> FLink;
+    // The thumbnails of every section, loaded by one thread.
+    TThumbImageList* FThumbs = nullptr;
     bool FRetryOnClick = false;
 };

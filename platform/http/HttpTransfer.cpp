@@ -10,9 +10,11 @@ namespace {
 struct TState {
     THttpTransfer* Owner;
     CURL* Handle;
-    QByteArray* Response;
+    const THttpTransfer::TDataProc* OnData;
     qint64 MaxSize;
     const std::atomic<bool>* Aborted;
+    qint64 Received = 0;
+    QString DataError; // set when OnData refused a piece
     QByteArray StatusLine;
     bool Begun = false;
     bool Refused = false; // a status of 300 or above
@@ -61,13 +63,15 @@ size_t WriteProc(char* AData, size_t ASize, size_t ACount, void* AUser)
 {
     auto* State = static_cast<TState*>(AUser);
     const size_t Length = ASize * ACount;
-    if (State->Response->size() + qint64(Length) > State->MaxSize) {
+    if (State->Received + qint64(Length) > State->MaxSize) {
         State->TooLarge = true;
         return 0;
     }
-    State->Response->append(AData, qsizetype(Length));
+    if (!(*State->OnData)(QByteArrayView(AData, qsizetype(Length)), State->DataError))
+        return 0;
+    State->Received += qint64(Length);
     if (State->Owner->OnWork && Length > 0)
-        State->Owner->OnWork(State->Response->size());
+        State->Owner->OnWork(State->Received);
     return Length;
 }
 
@@ -89,6 +93,7 @@ void SetOptions(CURL* H, const THttpLimits& ALimits, TState& AState, char* AErro
     curl_easy_setopt(H, CURLOPT_CONNECTTIMEOUT, long(ALimits.ConnectTimeout));
     curl_easy_setopt(H, CURLOPT_LOW_SPEED_LIMIT, long(ALimits.LowSpeedLimit));
     curl_easy_setopt(H, CURLOPT_LOW_SPEED_TIME, long(ALimits.LowSpeedTime));
+    curl_easy_setopt(H, CURLOPT_TIMEOUT, long(ALimits.TotalTime));
     curl_easy_setopt(H, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(ALimits.MaxSize));
     curl_easy_setopt(H, CURLOPT_USERAGENT, "Velora");
     curl_easy_setopt(H, CURLOPT_ERRORBUFFER, AErrorText);
@@ -103,29 +108,52 @@ void SetOptions(CURL* H, const THttpLimits& ALimits, TState& AState, char* AErro
 
 } // namespace
 
+namespace {
+
+THttpTransfer::TDataProc Collector(QByteArray& AResponse)
+{
+    AResponse.clear();
+    return [&AResponse](QByteArrayView AData, QString&) {
+        AResponse.append(AData);
+        return true;
+    };
+}
+
+} // namespace
+
 bool THttpTransfer::Get(const QByteArray& AUrl, QByteArray& AResponse, QString& AError)
 {
-    return Perform(AUrl, nullptr, QByteArray(), AResponse, AError);
+    const bool Result = Perform(AUrl, nullptr, QByteArray(), Collector(AResponse), AError);
+    if (!Result)
+        AResponse.clear();
+    return Result;
+}
+
+bool THttpTransfer::Get(const QByteArray& AUrl, const TDataProc& AOnData, QString& AError)
+{
+    return Perform(AUrl, nullptr, QByteArray(), AOnData, AError);
 }
 
 bool THttpTransfer::Post(const QByteArray& AUrl, const QByteArray& ABody, const QByteArray& AContentType,
                          QByteArray& AResponse, QString& AError)
 {
-    return Perform(AUrl, &ABody, AContentType, AResponse, AError);
+    const bool Result = Perform(AUrl, &ABody, AContentType, Collector(AResponse), AError);
+    if (!Result)
+        AResponse.clear();
+    return Result;
 }
 
 bool THttpTransfer::Perform(const QByteArray& AUrl, const QByteArray* ABody, const QByteArray& AContentType,
-                            QByteArray& AResponse, QString& AError)
+                            const TDataProc& AOnData, QString& AError)
 {
     InitOnce();
-    AResponse.clear();
     const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> Handle(curl_easy_init(), curl_easy_cleanup);
     if (!Handle) {
         AError = QStringLiteral("The HTTP client cannot be created");
         return false;
     }
     CURL* const H = Handle.get();
-    TState State{this, H, &AResponse, FLimits.MaxSize, &FAborted, {}};
+    TState State{this, H, &AOnData, FLimits.MaxSize, &FAborted, 0, {}, {}};
     char ErrorText[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(H, CURLOPT_URL, AUrl.constData());
     SetOptions(H, FLimits, State, ErrorText);
@@ -153,11 +181,12 @@ bool THttpTransfer::Perform(const QByteArray& AUrl, const QByteArray* ABody, con
         OnWorkEnd();
     if (Code == CURLE_OK)
         return true;
-    AResponse.clear();
     if (State.Refused)
         AError = QString::fromLatin1(State.StatusLine);
     else if (State.TooLarge || Code == CURLE_FILESIZE_EXCEEDED)
         AError = QStringLiteral("The reply is larger than %1 bytes").arg(FLimits.MaxSize);
+    else if (!State.DataError.isEmpty())
+        AError = State.DataError;
     else if (Code == CURLE_ABORTED_BY_CALLBACK)
         AError = QStringLiteral("The request was cancelled");
     else

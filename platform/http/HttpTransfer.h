@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <atomic>
@@ -11,6 +12,9 @@ struct THttpLimits {
     int ConnectTimeout = 20; // seconds until the connection stands
     int LowSpeedTime = 30;   // seconds below LowSpeedLimit bytes per second end the transfer
     int LowSpeedLimit = 1;
+    // Seconds for the whole request: a body dripped just fast enough to pass the low-speed bound still
+    // ends.
+    int TotalTime = 120;
     qint64 MaxSize = 1 << 20; // bytes of the reply body
 };
 
@@ -22,6 +26,8 @@ public:
     using TWorkBeginProc = std::function<void(qint64 ACountMax)>;
     using TWorkProc = std::function<void(qint64 ACount)>;
     using TWorkEndProc = std::function<void()>;
+    // Takes the next piece of the body; false ends the transfer with AError.
+    using TDataProc = std::function<bool(QByteArrayView AData, QString& AError)>;
 
     explicit THttpTransfer(const THttpLimits& ALimits = THttpLimits()) : FLimits(ALimits) {}
     THttpTransfer(const THttpTransfer&) = delete;
@@ -31,6 +37,8 @@ public:
     bool Get(const QByteArray& AUrl, QByteArray& AResponse, QString& AError);
     bool Post(const QByteArray& AUrl, const QByteArray& ABody, const QByteArray& AContentType,
               QByteArray& AResponse, QString& AError);
+    // A GET whose body goes to AOnData piece by piece, never held whole.
+    bool Get(const QByteArray& AUrl, const TDataProc& AOnData, QString& AError);
     // From any thread: the transfer ends at its next progress step with an error.
     void Abort() { FAborted = true; }
 
@@ -42,7 +50,7 @@ public:
 
 private:
     bool Perform(const QByteArray& AUrl, const QByteArray* ABody, const QByteArray& AContentType,
-                 QByteArray& AResponse, QString& AError);
+                 const TDataProc& AOnData, QString& AError);
 
     THttpLimits FLimits;
     std::atomic<bool> FAborted = false;

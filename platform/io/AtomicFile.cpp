@@ -131,3 +131,84 @@ bool TAtomicFile::Write(const QString& AFileName, QByteArrayView ABytes, QString
     }
     return true;
 }
+
+class TAtomicFileStream::TLock : public TWriteLock {
+public:
+    using TWriteLock::TWriteLock;
+};
+
+TAtomicFileStream::TAtomicFileStream() = default;
+
+TAtomicFileStream::~TAtomicFileStream()
+{
+    Cancel();
+}
+
+bool TAtomicFileStream::Open(const QString& AFileName, QString& AError, QFileDevice::Permissions APermissions)
+{
+    Cancel();
+    FFileName = AFileName;
+    if (!QDir().mkpath(QFileInfo(AFileName).absolutePath())) {
+        AError = QStringLiteral("the folder of %1 cannot be made").arg(AFileName);
+        return false;
+    }
+    struct stat Target {};
+    if (::stat(QFile::encodeName(AFileName).constData(), &Target) == 0 && !S_ISREG(Target.st_mode)) {
+        AError = QStringLiteral("%1 is not a regular file").arg(AFileName);
+        return false;
+    }
+    RemoveStaleTemporaries(AFileName);
+    FFile = std::make_unique<QSaveFile>(AFileName);
+    if (!FFile->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        AError = QStringLiteral("cannot create %1: %2").arg(AFileName, FFile->errorString());
+        FFile.reset();
+        return false;
+    }
+    FLock = std::make_unique<TLock>(FFile->handle());
+    if (APermissions && !FFile->setPermissions(APermissions)) {
+        AError = QStringLiteral("cannot protect %1: %2").arg(AFileName, FFile->errorString());
+        Cancel();
+        return false;
+    }
+    return true;
+}
+
+bool TAtomicFileStream::Write(QByteArrayView ABytes, QString& AError)
+{
+    if (!FFile) {
+        AError = QStringLiteral("%1 is not open for writing").arg(FFileName);
+        return false;
+    }
+    for (qint64 Done = 0; Done < ABytes.size();) {
+        const qint64 Written = FFile->write(ABytes.data() + Done, ABytes.size() - Done);
+        if (Written <= 0) {
+            AError = QStringLiteral("cannot write %1: %2").arg(FFileName, FFile->errorString());
+            Cancel();
+            return false;
+        }
+        Done += Written;
+    }
+    return true;
+}
+
+bool TAtomicFileStream::Commit(QString& AError)
+{
+    if (!FFile) {
+        AError = QStringLiteral("%1 is not open for writing").arg(FFileName);
+        return false;
+    }
+    const bool Result = FFile->commit();
+    if (!Result)
+        AError = QStringLiteral("cannot save %1: %2").arg(FFileName, FFile->errorString());
+    FLock.reset();
+    FFile.reset();
+    return Result;
+}
+
+void TAtomicFileStream::Cancel()
+{
+    if (FFile)
+        FFile->cancelWriting();
+    FLock.reset();
+    FFile.reset();
+}

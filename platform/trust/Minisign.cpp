@@ -4,6 +4,8 @@
 
 #include <sodium.h>
 
+#include <cstdlib>
+
 namespace {
 
 constexpr qsizetype KeyIdSize = 8;
@@ -34,8 +36,44 @@ QByteArrayView KeyLine(QByteArrayView AKey)
 
 } // namespace
 
+static_assert(sizeof(crypto_generichash_state) <= 384);
+
+TMinisignDigest::TMinisignDigest()
+{
+    if (sodium_init() < 0)
+        abort();
+    crypto_generichash_init(reinterpret_cast<crypto_generichash_state*>(FState), nullptr, 0,
+                            crypto_generichash_BYTES_MAX);
+}
+
+void TMinisignDigest::Update(QByteArrayView AData)
+{
+    crypto_generichash_update(reinterpret_cast<crypto_generichash_state*>(FState),
+                              reinterpret_cast<const unsigned char*>(AData.data()), size_t(AData.size()));
+}
+
+QByteArray TMinisignDigest::Final()
+{
+    QByteArray Result(crypto_generichash_BYTES_MAX, Qt::Uninitialized);
+    crypto_generichash_final(reinterpret_cast<crypto_generichash_state*>(FState),
+                             reinterpret_cast<unsigned char*>(Result.data()), size_t(Result.size()));
+    return Result;
+}
+
 bool TMinisign::Verify(QByteArrayView AData, QByteArrayView ASignature, QByteArrayView APublicKey,
                        QByteArray& ATrustedComment, QString& AError)
+{
+    return VerifyMessage(AData, false, ASignature, APublicKey, ATrustedComment, AError);
+}
+
+bool TMinisign::VerifyDigest(QByteArrayView ADigest, QByteArrayView ASignature, QByteArrayView APublicKey,
+                             QByteArray& ATrustedComment, QString& AError)
+{
+    return VerifyMessage(ADigest, true, ASignature, APublicKey, ATrustedComment, AError);
+}
+
+bool TMinisign::VerifyMessage(QByteArrayView AData, bool AIsDigest, QByteArrayView ASignature,
+                              QByteArrayView APublicKey, QByteArray& ATrustedComment, QString& AError)
 {
     if (sodium_init() < 0)
         return Fail(AError, "The signature library cannot start");
@@ -66,18 +104,21 @@ bool TMinisign::Verify(QByteArrayView AData, QByteArrayView ASignature, QByteArr
     const bool Prehashed = Signature.startsWith("ED");
     if (!Prehashed && !Signature.startsWith("Ed"))
         return Fail(AError, "The signature's algorithm is not known");
+    if (AIsDigest && !Prehashed)
+        return Fail(AError, "The signature is not of the prehashed kind");
     if (Signature.mid(2, KeyIdSize) != Key.mid(2, KeyIdSize))
         return Fail(AError, "The file was signed with another key");
 
     const auto* PublicKey = reinterpret_cast<const unsigned char*>(Key.constData()) + 2 + KeyIdSize;
     const auto* SignatureBytes =
         reinterpret_cast<const unsigned char*>(Signature.constData()) + 2 + KeyIdSize;
-    QByteArray Message = AData.toByteArray();
-    if (Prehashed) {
-        Message.resize(crypto_generichash_BYTES_MAX);
-        crypto_generichash(reinterpret_cast<unsigned char*>(Message.data()), size_t(Message.size()),
-                           reinterpret_cast<const unsigned char*>(AData.data()), size_t(AData.size()),
-                           nullptr, 0);
+    QByteArray Message;
+    if (Prehashed && !AIsDigest) {
+        TMinisignDigest Digest;
+        Digest.Update(AData);
+        Message = Digest.Final();
+    } else {
+        Message = AData.toByteArray();
     }
     if (crypto_sign_verify_detached(SignatureBytes,
                                     reinterpret_cast<const unsigned char*>(Message.constData()),

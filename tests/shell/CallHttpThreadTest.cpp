@@ -71,11 +71,12 @@ struct TReplyCase {
     QString ErrorStart; // the error event's text starts with it, when not empty
 };
 
-THttpLimits Limits(qint64 AMaxSize, int ALowSpeedTime = 30)
+THttpLimits Limits(qint64 AMaxSize, int ALowSpeedTime = 30, int ATotalTime = 120)
 {
     THttpLimits Result;
     Result.MaxSize = AMaxSize;
     Result.LowSpeedTime = ALowSpeedTime;
+    Result.TotalTime = ATotalTime;
     return Result;
 }
 
@@ -103,6 +104,11 @@ TEST_F(CallHttpThreadTest, RepliesEndInCompletionOrError)
          {},
          "The reply is larger than 200000"},
         {"a stalled server", {200, "part", {}, true}, Limits(1 << 20, 1), {}, "Operation too slow"},
+        {"a body dripped fast enough for the low-speed bound ends at the overall limit",
+         {200, QByteArray(60, 'x'), {}, false, false, 100},
+         Limits(1 << 20, 30, 2),
+         {},
+         "Operation timed out"},
     };
     for (const TReplyCase& Case : Cases) {
         SCOPED_TRACE(Case.Name);

@@ -32,10 +32,12 @@ QString QuestionText(const QString& AQuestion)
     return QStringLiteral(u"您所反馈的问题 ") + AQuestion + QStringLiteral(u" 已经处理，您现在就要升级吗？");
 }
 
+const QString NotVerified = QStringLiteral(u"无法验证更新程序的签名，更新未安装。");
+
 // What the service serves as the setup and its signature.
-enum TServed { svGood, svTampered, svOtherVersion, svEmpty };
+enum TServed { svGood, svTampered, svOtherVersion, svEmpty, svPlain };
 // What lies in the data folder before the checks.
-enum TSeed { sdNone, sdSameVersion, sdOtherVersion, sdTampered };
+enum TSeed { sdNone, sdSameVersion, sdOtherVersion, sdTampered, sdOwnVersion };
 
 struct TFlowCase {
     const char* Name;
@@ -53,6 +55,10 @@ struct TFlowCase {
 const QByteArray Offer = "<reply><newversion>2.0.0.0</newversion><downloadurl>$URL</downloadurl></reply>";
 const QByteArray Answered = "<reply><newversion>2.0.0.0</newversion><downloadurl>$URL</downloadurl>"
                             "<question>%s &lt;b&gt;打印机</question></reply>";
+// "$RUN" stands for the running program's own version.
+const QByteArray OwnOffer = "<reply><newversion>$RUN</newversion><downloadurl>$URL</downloadurl></reply>";
+const QByteArray OwnAnswered = "<reply><newversion>$RUN</newversion><downloadurl>$URL</downloadurl>"
+                               "<question>q</question></reply>";
 const QByteArray CheckQuestion = "/velora/checkquestion.php";
 const QByteArray CheckUpdate = "/velora/checkupdate.php";
 const QByteArray SetupFile = "/setup.exe";
@@ -97,7 +103,9 @@ protected:
         AAnswers.pop_front();
         WhenModal<QMessageBox>([this, Yes, AAnswers](QMessageBox* ABox) {
             FBoxes.append(ABox->text());
-            ABox->button(Yes ? QMessageBox::Yes : QMessageBox::No)->click();
+            QAbstractButton* Button = ABox->button(Yes ? QMessageBox::Yes : QMessageBox::No);
+            // A message without a choice is closed with its only button.
+            (Button ? Button : ABox->buttons().first())->click();
             Answer(AAnswers);
         });
     }
@@ -129,10 +137,12 @@ protected:
     int FQuestionStatus = 200;
     THttpTestServer FServer{[this](const THttpTestRequest& ARequest) {
         const QByteArray Url = FServer.Url().toUtf8() + SetupFile;
+        const QByteArray Own = TVeloraService::ProgramVersion().toUtf8();
         if (ARequest.Target.startsWith(CheckQuestion))
-            return THttpTestReply{FQuestionStatus, QByteArray(FQuestionReply).replace("$URL", Url), {}};
+            return THttpTestReply{FQuestionStatus,
+                                  QByteArray(FQuestionReply).replace("$URL", Url).replace("$RUN", Own), {}};
         if (ARequest.Target.startsWith(CheckUpdate))
-            return THttpTestReply{200, QByteArray(FUpdateReply).replace("$URL", Url), {}};
+            return THttpTestReply{200, QByteArray(FUpdateReply).replace("$URL", Url).replace("$RUN", Own), {}};
         if (ARequest.Target == SetupFile)
             return THttpTestReply{200, FSetup, {}};
         if (ARequest.Target == Signature)
@@ -185,6 +195,17 @@ TEST_F(MainFrmUpdateTest, RepliesLeadToQuestionsDownloadsAndTheSetup)
          {CheckQuestion, CheckUpdate, SetupFile, Signature}, false, false},
         {"an empty setup is still offered", "", Offer, sdNone, svEmpty, {true}, {NewVersionFound},
          {CheckQuestion, CheckUpdate, SetupFile, Signature}, true, false},
+        {"yes on a tampered download tells the user", Answered, "", sdNone, svTampered, {true, true},
+         {QuestionText(QStringLiteral(u"%s <b>打印机")), NotVerified}, {CheckQuestion, SetupFile, Signature}, false,
+         false},
+        {"a setup signed in the plain form is refused: only the prehashed one is checked as it arrives", "", Offer,
+         sdNone, svPlain, {}, {}, {CheckQuestion, CheckUpdate, SetupFile, Signature}, false, false},
+        {"an offer of the program's own version is not fetched", "", OwnOffer, sdNone, svGood, {}, {},
+         {CheckQuestion, CheckUpdate}, false, false},
+        {"nor asked about after a question", OwnAnswered, "", sdNone, svGood, {}, {}, {CheckQuestion}, false,
+         false},
+        {"a validly signed setup of the program's own version on disk is not offered", "", OwnOffer, sdOwnVersion,
+         svGood, {}, {}, {CheckQuestion, CheckUpdate}, false, false},
     };
     for (const TFlowCase& Case : Cases) {
         SCOPED_TRACE(Case.Name);
@@ -194,13 +215,16 @@ TEST_F(MainFrmUpdateTest, RepliesLeadToQuestionsDownloadsAndTheSetup)
         FUpdateReply = Case.UpdateReply;
         FSetup = Case.Served == svEmpty ? QByteArray() : NewSetup;
         FSignature = FSigner.Sign(Case.Served == svTampered ? QByteArray("another setup") : FSetup,
-                                  Case.Served == svOtherVersion ? "version=1.9.0.0" : "version=2.0.0.0");
+                                  Case.Served == svOtherVersion ? "version=1.9.0.0" : "version=2.0.0.0",
+                                  Case.Served != svPlain);
         if (Case.Seed == sdSameVersion)
             Seed(NewSetup, NewSetup, "2.0.0.0");
         else if (Case.Seed == sdOtherVersion)
             Seed("old", "old", "1.0.0.0");
         else if (Case.Seed == sdTampered)
             Seed("old, changed", "old", "2.0.0.0");
+        else if (Case.Seed == sdOwnVersion)
+            Seed(NewSetup, NewSetup, TVeloraService::ProgramVersion().toUtf8());
         Answer(Case.Answers);
         RunChecks();
 
@@ -236,6 +260,32 @@ TEST_F(MainFrmUpdateTest, ChecksCarryTheVersionAndTheInstallIdentifier)
         EXPECT_TRUE(Query.match(QString::fromLatin1(Target.mid(Target.indexOf('?')))).hasMatch()) << Target.constData();
         EXPECT_EQ(Request.Method, "GET");
     }
+}
+
+TEST_F(MainFrmUpdateTest, WithoutAServiceAddressNoCheckIsSent)
+{
+    const TDefaultServiceSettings Defaults;
+    FRing->CheckQuestion();
+    EXPECT_EQ(TCallHttpThread::Running(), 0) << "nothing is sent, not even to a default address";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(FServer.Requests.isEmpty());
+    EXPECT_TRUE(FBoxes.isEmpty());
+}
+
+TEST_F(MainFrmUpdateTest, ARefusedDownloadLeavesTheSetupOnDiskAsItWas)
+{
+    // A setup of another version lies ready; the new one fails its check and must not replace it.
+    Seed("old", "old", "1.5.0.0");
+    FUpdateReply = Offer;
+    FSignature = FSigner.Sign("another setup", "version=2.0.0.0");
+    RunChecks();
+    QFile File(SetupPath());
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+    EXPECT_EQ(File.readAll(), "old");
+    EXPECT_EQ(SignedVersionOnDisk(), "1.5.0.0");
+    const QStringList Left = QFileInfo(SetupPath()).dir().entryList(QDir::Files);
+    EXPECT_EQ(Left, QStringList({QStringLiteral("VeloraSetup.exe"), QStringLiteral("VeloraSetup.exe.minisig")}))
+        << "no temporary is left behind";
 }
 
 TEST_F(MainFrmUpdateTest, FailedQuestionCheckEndsTheChecksQuietly)

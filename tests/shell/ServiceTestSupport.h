@@ -4,6 +4,7 @@
 #include "VeloraService.h"
 
 #include <QString>
+#include <QTemporaryDir>
 
 // Points the web service of the program at AUrl (a loopback server of the test), through the setting
 // that a user would change.
@@ -24,3 +25,20 @@ inline QString QueryValue(const QByteArray& ATarget, const QByteArray& AKey)
     }
     return QString();
 }
+
+// While it lives, the program reads a registry store of its own that holds nothing: every setting has
+// its built-in default.
+class TDefaultServiceSettings {
+public:
+    TDefaultServiceSettings() : FPrevious(qgetenv("VELORA_REGISTRY_FILE"))
+    {
+        qputenv("VELORA_REGISTRY_FILE", FDir.filePath(QStringLiteral("registry.json")).toUtf8());
+    }
+    ~TDefaultServiceSettings() { qputenv("VELORA_REGISTRY_FILE", FPrevious); }
+    TDefaultServiceSettings(const TDefaultServiceSettings&) = delete;
+    TDefaultServiceSettings& operator=(const TDefaultServiceSettings&) = delete;
+
+private:
+    QByteArray FPrevious;
+    QTemporaryDir FDir;
+};

@@ -106,6 +106,23 @@ TEST_F(SubmitQuestionFrmTest, FailedSendKeepsTheDialogOpenForAnotherTry)
     EXPECT_EQ(FBoxes, QStringList{QStringLiteral(u"提交失败:HTTP/1.1 404 Not Found")});
 }
 
+TEST_F(SubmitQuestionFrmTest, WithoutAServiceAddressTheDialogSaysSoAndSendsNothing)
+{
+    const TDefaultServiceSettings Defaults;
+    WhenModal<TSubmitQuestionForm>([this](TSubmitQuestionForm* AForm) {
+        AForm->memQuestion->setPlainText(QStringLiteral("why"));
+        OnInfo([](TSubmitQuestionForm* AForm) {
+            EXPECT_TRUE(AForm->btnOk->isEnabled());
+            Cancel(AForm);
+        });
+        AForm->btnOk->click();
+    });
+    EXPECT_FALSE(TSubmitQuestionForm::Execute(nullptr));
+    EXPECT_EQ(TCallHttpThread::Running(), 0);
+    EXPECT_TRUE(FServer.Requests.isEmpty());
+    EXPECT_EQ(FBoxes, QStringList{QStringLiteral(u"提交失败:未设置网络服务地址")});
+}
+
 TEST_F(SubmitQuestionFrmTest, DialogClosedWhileItsRequestRuns)
 {
     FStall = true;

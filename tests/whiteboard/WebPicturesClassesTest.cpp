@@ -56,13 +56,6 @@ TEST(WebPicturesClassesTest, AnythingButACatalogueIsAFailureAndLoadsNothing)
         {"not JSON", "<html>502 Bad Gateway</html>"},
         {"cut short", "[" + Category("a", Picture(1, "http://h/1.png")).chopped(3)},
         {"an object", Category("a", Picture(1, "http://h/1.png"))},
-        {"array of numbers", "[1,2]"},
-        {"category without pictures", R"([{"_type":"a"}])"},
-        {"category name a number", R"([{"_type":5,"boardlist":[]}])"},
-        {"picture without size",
-         R"([{"_type":"a","boardlist":[{"boardid":1,"boardPath":"http://h/1.png"}]}])"},
-        {"picture id a text", R"([{"_type":"a","boardlist":[{"boardid":"1","boardPath":"http://h/1.png",)"
-                              R"("boardsize":3}]}])"},
         {"empty", ""},
     };
     for (const auto& Case : Cases) {
@@ -73,6 +66,77 @@ TEST(WebPicturesClassesTest, AnythingButACatalogueIsAFailureAndLoadsNothing)
     }
     TWebPictureTypeList Empty;
     EXPECT_TRUE(Empty.LoadCatalogue("[]"));
+}
+
+TEST(WebPicturesClassesTest, ARecordOfAnotherShapeIsLeftOutAndTheRestLoads)
+{
+    const QByteArray Good = Picture(1, "http://h/1.png");
+    const struct {
+        const char* name;
+        QByteArray Record; // "P" for a picture of category "a", else a category
+        int Categories;
+        int Pictures; // of the first category
+    } Cases[] = {
+        {"a number among the categories", "5", 2, 1},
+        {"category without pictures", R"({"_type":"x"})", 2, 1},
+        {"category name a number", R"({"_type":5,"boardlist":[]})", 2, 1},
+        {"pictures not an array", R"({"_type":"x","boardlist":{}})", 2, 1},
+        {"picture without size", R"(P{"boardid":2,"boardPath":"http://h/2.png"})", 2, 1},
+        {"picture id a text", R"(P{"boardid":"2","boardPath":"http://h/2.png","boardsize":3})", 2, 1},
+        {"picture a text", R"(P"http://h/2.png")", 2, 1},
+        {"picture address a number", R"(P{"boardid":2,"boardPath":7,"boardsize":3})", 2, 1},
+        {"a good picture", "P" + Picture(2, "http://h/2.png"), 2, 2},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.name);
+        const bool InCategory = Case.Record.startsWith('P');
+        const QByteArray Text = "[" + Category("a", InCategory ? Good + "," + Case.Record.mid(1) : Good) + "," +
+                                (InCategory ? QByteArray() : Case.Record + ",") + Category("b", Good) + "]";
+        TWebPictureTypeList Catalogue;
+        ASSERT_TRUE(Catalogue.LoadCatalogue(Text));
+        ASSERT_EQ(Catalogue.Count(), Case.Categories);
+        EXPECT_EQ(Catalogue.Types(0)->Get_type(), QStringLiteral("a"));
+        EXPECT_EQ(Catalogue.Types(1)->Get_type(), QStringLiteral("b"));
+        EXPECT_EQ(Catalogue.Types(0)->Getboardlist()->Count(), Case.Pictures);
+        EXPECT_EQ(Catalogue.Types(0)->Getboardlist()->Pictures(0)->Getboardid(), 1);
+    }
+}
+
+TEST(WebPicturesClassesTest, PicturesOverTheCapAndCategoriesPastTheBoundAreLeftOut)
+{
+    const int Cap = TWebPictureTypeList::MaxPictureSize;
+    QByteArray Text = "[" + Category("0", Picture(1, "http://h/1.png", Cap) + "," +
+                                              Picture(2, "http://h/2.png", Cap + 1) + "," +
+                                              Picture(3, "http://h/3.png", 2147483647));
+    for (int I = 1; I <= TWebPictureTypeList::MaxCategories; ++I)
+        Text += "," + Category(QByteArray::number(I).constData(), "");
+    TWebPictureTypeList Catalogue;
+    ASSERT_TRUE(Catalogue.LoadCatalogue(Text + "]"));
+    ASSERT_EQ(Catalogue.Count(), TWebPictureTypeList::MaxCategories);
+    EXPECT_EQ(Catalogue.Types(Catalogue.Count() - 1)->Get_type(),
+              QString::number(TWebPictureTypeList::MaxCategories - 1))
+        << "the first ones are kept";
+    ASSERT_EQ(Catalogue.Types(0)->Getboardlist()->Count(), 1);
+    EXPECT_EQ(Catalogue.Types(0)->Getboardlist()->Pictures(0)->Getboardsize(), Cap);
+}
+
+TEST(WebPicturesClassesTest, ACatalogueOverHttpsFetchesItsPicturesOverHttps)
+{
+    const QByteArray Text = "[" + Category("c", Picture(1, "http://h/1.png") + "," +
+                                                    Picture(2, "HTTP://h:8080/2.png") + "," +
+                                                    Picture(3, "https://h/3.png")) + "]";
+    for (const bool Secure : {false, true}) {
+        SCOPED_TRACE(Secure ? "over https" : "over http");
+        TWebPictureTypeList Catalogue;
+        ASSERT_TRUE(Catalogue.LoadCatalogue(Text, Secure));
+        const TWebPictureList* Pictures = Catalogue.Types(0)->Getboardlist();
+        ASSERT_EQ(Pictures->Count(), 3);
+        EXPECT_EQ(Pictures->Pictures(0)->Url().toEncoded(),
+                  QByteArray(Secure ? "https://h/1.png" : "http://h/1.png"));
+        EXPECT_EQ(Pictures->Pictures(1)->Url().toEncoded(),
+                  QByteArray(Secure ? "https://h:8080/2.png" : "http://h:8080/2.png"));
+        EXPECT_EQ(Pictures->Pictures(2)->Url().toEncoded(), QByteArray("https://h/3.png"));
+    }
 }
 
 TEST(WebPicturesClassesTest, CategoryNamesThatWouldLeaveTheLibraryAreLeftOut)

@@ -5,6 +5,7 @@
 #include "QVCreate.h"
 #include "RegistryStore.h"
 #include "TestSupport.h"
+#include "ThumbImageList.h"
 #include "ThumbListView.h"
 #include "VeloraService.h"
 #include "Velorafn.h"
@@ -150,6 +151,32 @@ TEST_F(WebPicturesMgrFramTest, TheCatalogueBecomesSectionsWhosePicturesAreCached
     DoubleClick(Plants->lvFiles, 1);
     EXPECT_EQ(Canvas.GetTool(), wtGraphic);
     EXPECT_EQ(Canvas.GetPicFile(), Cached("Plants", 202));
+}
+
+TEST_F(WebPicturesMgrFramTest, TheSectionsShareOneThumbnailLoader)
+{
+    OpenPane();
+    ASSERT_TRUE(AllListed(3));
+    const QList<TThumbImageList*> Lists = Pane->findChildren<TThumbImageList*>();
+    ASSERT_EQ(Lists.size(), 1);
+    for (TWebPicturesFrame* Frame : Pane->GetFrames()) {
+        // The shared list answers for every section's files.
+        EXPECT_FALSE(Frame->lvFiles->model()->index(0, 0).data(Qt::DecorationRole).isNull());
+        int Index = 0;
+        EXPECT_TRUE(Lists[0]->GetFiles().Find(Frame->GetFiles().first(), Index));
+    }
+}
+
+TEST_F(WebPicturesMgrFramTest, WithoutAServiceAddressNothingIsRequested)
+{
+    TRegistryStore Store;
+    ASSERT_TRUE(Store.OpenKey(QLatin1String(VeloraSupportKey), true));
+    ASSERT_TRUE(Store.WriteString(QStringLiteral("ServiceUrl"), QString()));
+    OpenPane();
+    ASSERT_TRUE(WaitFor([&] { return Pane->lblStatus->text() == Failure; }));
+    WebPicturesPool().waitForDone();
+    QApplication::processEvents();
+    EXPECT_TRUE(Server.Requests.isEmpty());
 }
 
 TEST_F(WebPicturesMgrFramTest, ARestartFromTheCacheFetchesOnlyTheCatalogueAndABrokenFileAgain)

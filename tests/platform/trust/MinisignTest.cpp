@@ -2,10 +2,15 @@
 
 #include "MinisignTestSupport.h"
 
+#include <QFile>
 #include <QList>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -15,6 +20,25 @@ struct TCase {
     std::function<void(QByteArray& AData, QByteArray& ASignature, QByteArray& AKey)> Change;
     bool Verifies;
 };
+
+// Runs the minisign tool in AFolder; its output on failure.
+QByteArray RunMinisign(const QString& AFolder, const QStringList& AArguments)
+{
+    QProcess Tool;
+    Tool.setWorkingDirectory(AFolder);
+    Tool.setProcessChannelMode(QProcess::MergedChannels);
+    Tool.start(QStandardPaths::findExecutable(QStringLiteral("minisign")), AArguments);
+    Tool.closeWriteChannel();
+    if (!Tool.waitForFinished(60000) || Tool.exitStatus() != QProcess::NormalExit || Tool.exitCode() != 0)
+        return "minisign failed: " + Tool.readAll();
+    return {};
+}
+
+QByteArray ReadAll(const QString& AFileName)
+{
+    QFile File(AFileName);
+    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+}
 
 QByteArray ReplaceLine(const QByteArray& AFile, int AIndex, const QByteArray& ALine)
 {
@@ -89,5 +113,73 @@ TEST(MinisignTest, SignaturesVerifyOnlyForTheirDataCommentAndKey)
             EXPECT_EQ(Comment, "version=1.2.3.4");
         else
             EXPECT_FALSE(Error.isEmpty());
+    }
+}
+
+// Signatures made by the minisign tool itself, so that the verifier is not only checked against the
+// tests' own reading of the format.
+TEST(MinisignTest, TheMinisignToolsSignaturesVerify)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("minisign")).isEmpty())
+        << "the minisign tool is missing: run scripts/install-deps.sh";
+    QTemporaryDir Folder;
+    ASSERT_TRUE(Folder.isValid());
+    ASSERT_EQ(RunMinisign(Folder.path(), {QStringLiteral("-G"), QStringLiteral("-W"), QStringLiteral("-p"),
+                                          QStringLiteral("key.pub"), QStringLiteral("-s"), QStringLiteral("key.sec")}),
+              QByteArray());
+    // Several of the digest's blocks and an odd tail, with every byte value.
+    QByteArray Data;
+    for (int I = 0; I < 300007; ++I)
+        Data.append(char((I * 7 + I / 256) & 0xFF));
+    {
+        QFile File(Folder.filePath(QStringLiteral("setup.bin")));
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+        ASSERT_EQ(File.write(Data), Data.size());
+    }
+    const QByteArray Key = ReadAll(Folder.filePath(QStringLiteral("key.pub")));
+
+    const struct {
+        const char* Name;
+        QStringList Extra;
+        QByteArray Comment;
+        bool Prehashed;
+    } Cases[] = {
+        {"prehashed, the tool's default", {}, "version=2.0.0.0 timestamp:1700000000", true},
+        {"plain, the legacy form", {QStringLiteral("-l")}, "version=1.2.3.4", false},
+        {"a comment with Chinese and spaces", {}, "版本 version=3.0.0.1  end", true},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const QString SignatureFile = Folder.filePath(QStringLiteral("setup.bin.minisig"));
+        QFile::remove(SignatureFile);
+        ASSERT_EQ(RunMinisign(Folder.path(), QStringList{QStringLiteral("-S"), QStringLiteral("-s"),
+                                                         QStringLiteral("key.sec"), QStringLiteral("-m"),
+                                                         QStringLiteral("setup.bin"), QStringLiteral("-t"),
+                                                         QString::fromUtf8(Case.Comment)} +
+                                                 Case.Extra),
+                  QByteArray());
+        const QByteArray Signature = ReadAll(SignatureFile);
+        QByteArray Comment;
+        QString Error;
+        EXPECT_TRUE(TMinisign::Verify(Data, Signature, Key, Comment, Error)) << Error.toStdString();
+        EXPECT_EQ(Comment, Case.Comment);
+
+        // The digest taken in uneven pieces, as a download arrives.
+        TMinisignDigest Digest;
+        for (qsizetype At = 0, Step = 1; At < Data.size(); At += Step, Step = Step * 3 + 1)
+            Digest.Update(QByteArrayView(Data).sliced(At, std::min(Step, Data.size() - At)));
+        Comment.clear();
+        EXPECT_EQ(TMinisign::VerifyDigest(Digest.Final(), Signature, Key, Comment, Error), Case.Prehashed)
+            << Error.toStdString();
+        if (Case.Prehashed) {
+            EXPECT_EQ(Comment, Case.Comment);
+        }
+
+        QByteArray Changed = Data;
+        Changed[150000] = char(Changed[150000] ^ 1);
+        EXPECT_FALSE(TMinisign::Verify(Changed, Signature, Key, Comment, Error));
+        TMinisignDigest ChangedDigest;
+        ChangedDigest.Update(Changed);
+        EXPECT_FALSE(TMinisign::VerifyDigest(ChangedDigest.Final(), Signature, Key, Comment, Error));
     }
 }
