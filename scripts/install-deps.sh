@@ -13,7 +13,7 @@ libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-shape0-dev libxcb-xtest0-de
 libxcb-randr0-dev
 libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
 clang libclang-rt-14-dev
-xvfb xauth x11-utils openbox picom fonts-wqy-microhei
+xvfb xauth x11-utils openbox picom fonts-wqy-microhei dbus at-spi2-core
 pulseaudio ffmpeg
 locales
 libreoffice-impress libreoffice-dev

@@ -1,10 +1,16 @@
 #include "MouseHookFrm.h"
 
+#include "AccessibleAt.h"
+#include "MyVideoRenderer.h"
 #include "QVRegfn.h"
-#include "QVWinfn.h"
+#include "VideoCapFrm.h"
+#include "WBCanvas.h"
 #include "X11WindowAt.h"
+#include "X11fn.h"
 
+#include <QScrollBar>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdlib>
 
@@ -20,10 +26,35 @@ const TMouseSettings* MouseSettings()
     return AppInfo().GetSettingsInfo()->GetMouseSettings();
 }
 
-bool IsScrollBarClass(const QString& AClassName)
+// The program's own widget under a screen point; null over other programs' windows.
+QWidget* OwnWidgetAt(const TX11WindowAt& AAt, QPoint APoint)
 {
-    return AClassName.compare(QLatin1String("TTntScrollBar"), Qt::CaseInsensitive) == 0 ||
-           AClassName.compare(QLatin1String("ScrollBar"), Qt::CaseInsensitive) == 0;
+    QWidget* Window = QWidget::find(WId(AAt.Client ? AAt.Client : AAt.TopLevel));
+    if (!Window)
+        return nullptr;
+    QWidget* Child = Window->childAt(Window->mapFromGlobal(APoint));
+    return Child ? Child : Window;
+}
+
+// A pen resting before its stroke is no long press: the clicks would release the button and lose the
+// stroke.
+bool IsDrawingSurface(QWidget* AWidget)
+{
+    for (QWidget* W = AWidget; W; W = W->parentWidget()) {
+        if (auto* Canvas = qobject_cast<TWBCanvas*>(W))
+            return Canvas->GetTool() != wtSelect;
+        if (auto* Camera = qobject_cast<TVideoCapForm*>(W))
+            return Camera->GetRenderer() && Camera->GetRenderer()->IsMarking();
+    }
+    return false;
+}
+
+bool IsScrollBar(QWidget* AWidget)
+{
+    for (QWidget* W = AWidget; W; W = W->parentWidget())
+        if (qobject_cast<QScrollBar*>(W))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -151,8 +182,13 @@ bool TMouseHookForm::LongPressAction(QPoint APoint)
     const TX11WindowAt At = TX11WindowAt::Find(APoint);
     if (At.OnFrame)
         return false;
+    QWidget* Own = OwnWidgetAt(At, APoint);
+    if (IsDrawingSurface(Own))
+        return false;
+    // Other programs' scroll bars are known where their toolkit tells the desktop's accessibility service.
     if (Mode != TMouseSettings::smmeRightClick &&
-        IsScrollBarClass(TQVWinfn::GetWindowClassName(At.Client ? At.Client : At.TopLevel)))
+        (Own ? IsScrollBar(Own)
+             : TAccessibleAt::IsScrollBarAt(APoint, TX11fn::WindowPid(At.Client ? At.Client : At.TopLevel))))
         return false;
     FMouse->Synthesize(LongPressEvents(Mode, TQVRegfn::IsLeftButtonPrimary()));
     return true;

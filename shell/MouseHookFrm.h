@@ -30,7 +30,8 @@ public:
     void MouseButtonUp();
     void RestartLongPressTimer();
     void tmMonTimer();
-    // False where a long press does nothing: mode "系统默认", a window manager's frame, a scroll bar.
+    // False where a long press does nothing: mode "系统默认", a window manager's frame, a scroll bar, the
+    // program's own drawing surfaces while a drawing tool is chosen.
     bool LongPressAction(QPoint APoint);
 
     // Presses are recorded only while true.

@@ -50,8 +50,9 @@ TSettingsForm::TSettingsForm(QObject* AOwner) : TBaseDialogForm(AOwner)
     resize(456, 475);
     pcSettings = new QTabWidget(pnlBkClient);
     pcSettings->setObjectName(QStringLiteral("pcSettings"));
+    // The panel's own border already keeps the page control 8 pixels from the edges.
     auto* Layout = new QVBoxLayout(pnlBkClient);
-    Layout->setContentsMargins(pnlBkClient->contentsMargins());
+    Layout->setContentsMargins(0, 0, 0, 0);
     Layout->addWidget(pcSettings);
     BuildGeneralPage();
     BuildRecordPage();
@@ -70,6 +71,10 @@ TSettingsForm::TSettingsForm(QObject* AOwner) : TBaseDialogForm(AOwner)
     connect(btnRecordSavePath, &QPushButton::clicked, this, &TSettingsForm::btnRecordSavePathClick);
     connect(cbxMouseHookMode, &QComboBox::currentIndexChanged, this, &TSettingsForm::cbxMouseHookModeChange);
     connect(cbxMouseHookDelay, &QComboBox::editTextChanged, this, &TSettingsForm::cbxMouseHookDelayChange);
+    // A typed delay out of range shows the delay that is kept once the user leaves the field.
+    connect(cbxMouseHookDelay->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        cbxMouseHookDelay->setEditText(QString::number(WorkSettings->GetMouseSettings()->GetDelay()));
+    });
 }
 
 TSettingsForm::~TSettingsForm() = default;
@@ -129,7 +134,10 @@ void TSettingsForm::BuildMousePage()
     cbxMouseHookDelay->setGeometry(16, 100, 145, 21);
     for (int Delay = 300; Delay <= 1000; Delay += 100)
         cbxMouseHookDelay->addItem(QString::number(Delay));
-    NewLabel(Group, QStringLiteral("毫秒"), 167, 104);
+    // The list offers the usual delays; the label gives the whole range a typed delay is kept within.
+    NewLabel(Group,
+             QStringLiteral("毫秒（%1–%2）").arg(TMouseSettings::MinDelay).arg(TMouseSettings::MaxDelay),
+             167, 104);
 }
 
 void TSettingsForm::Create()
@@ -224,7 +232,7 @@ void TSettingsForm::cbxMouseHookModeChange()
 
 void TSettingsForm::cbxMouseHookDelayChange()
 {
-    // A text that is not a whole number leaves the last valid delay; no range applies.
+    // A text that is not a whole number leaves the last valid delay; the settings keep it within range.
     bool Ok = false;
     const int Delay = TVelorafn::Trim(cbxMouseHookDelay->currentText()).toInt(&Ok);
     if (Ok)

@@ -16,6 +16,11 @@ int TGeneralSettings::GetActiveAlphaValue() const
     return std::min(FToolBarAlphaValue + 100, 255);
 }
 
+void TMouseSettings::SetDelay(int AValue)
+{
+    FDelay = std::clamp(AValue, MinDelay, MaxDelay);
+}
+
 void TMouseSettings::LoadDefaults()
 {
     FDelay = 600;

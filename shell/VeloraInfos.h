@@ -51,9 +51,12 @@ public:
     TMouseSettings() { LoadDefaults(); }
     void LoadDefaults();
 
-    // Milliseconds.
+    // Milliseconds. Below MinDelay an ordinary click would already count as a long press, and the user
+    // could hardly reach the settings again to undo it.
+    static constexpr int MinDelay = 300;
+    static constexpr int MaxDelay = 10000;
     int GetDelay() const { return FDelay; }
-    void SetDelay(int AValue) { FDelay = AValue; }
+    void SetDelay(int AValue);
     TSwitchMouseModeEnum GetMode() const { return FMode; }
     void SetMode(TSwitchMouseModeEnum AValue) { FMode = AValue; }
 

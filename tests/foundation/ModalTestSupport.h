@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
@@ -43,6 +45,13 @@ template <typename T> void WhenModal(std::function<void(T*)> AAction, int AMilli
             Window && Window->isVisible()) {
             Timer->stop();
             AAction(Window);
+            // An action that leaves its window open would hang the run: fail and close it instead.
+            QTimer::singleShot(30000, Window, [Window] {
+                if (Window->isVisible() && QApplication::activeModalWidget() == Window) {
+                    ADD_FAILURE() << "a modal window stayed open after its action";
+                    Window->close();
+                }
+            });
         } else if (Started->elapsed() > AMilliseconds) {
             Timer->stop();
             ADD_FAILURE() << "no modal window of the expected type came up";
@@ -79,4 +88,15 @@ inline void PressKey(QWidget* AWindow, int AKey, Qt::KeyboardModifiers AShift = 
     QCoreApplication::sendEvent(Target, &Press);
     QKeyEvent Release(QEvent::KeyRelease, AKey, AShift);
     QCoreApplication::sendEvent(Target, &Release);
+}
+
+// Types AFile's full path into the dialog's name field and accepts, as a user can. Choosing through
+// selectFile is left to chance: while the field has the focus it only selects the file in the list, which
+// holds it only once the folder has loaded on the dialog's own thread.
+inline void ChooseFile(QFileDialog* ADialog, const QString& AFile)
+{
+    auto* Name = ADialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(Name);
+    Name->setText(AFile);
+    static_cast<QDialog*>(ADialog)->accept();
 }

@@ -373,10 +373,7 @@ TEST_F(MainFrmTargetTest, PresentationSectorAsksForAFileAndOpensIt)
     EXPECT_TRUE(Fake.PPT->Opened.isEmpty());
 
     Ring->tmCheckAndPlayPPTTag = 5;
-    WhenModal<QFileDialog>([&](QFileDialog* ADialog) {
-        ADialog->selectFile(File);
-        static_cast<QDialog*>(ADialog)->accept();
-    });
+    WhenModal<QFileDialog>([&](QFileDialog* ADialog) { ChooseFile(ADialog, File); });
     Ring->OpenPPT();
     EXPECT_EQ(Fake.PPT->Opened, QStringList{File});
     EXPECT_TRUE(Ring->tmCheckAndPlayPPT->isActive());

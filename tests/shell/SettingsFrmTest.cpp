@@ -203,20 +203,48 @@ TEST_F(SettingsFrmTest, DelayTextsThatAreNoWholeNumberKeepTheLastDelay)
         const char* Text;
         int Expected;
     };
-    // No range applies: the helper itself never fires on a delay of 0 or less.
+    // Out of range a delay is kept at the nearest end: below 300 ms every ordinary click would be a long press.
     const TCase Cases[] = {
         {"blanks around", " 700 ", 700},
         {"trailing letter", "7a", 700},
         {"empty", "", 700},
         {"fraction", "650.5", 700},
-        {"zero", "0", 0},
-        {"negative", "-5", -5},
         {"beyond the list", "2500", 2500},
+        {"short as a click", "20", 300},
+        {"zero", "0", 300},
+        {"negative", "-5", 300},
+        {"past the longest", "20000", 10000},
     };
     TSettingsForm* Dialog = Open();
     for (const TCase& Case : Cases) {
         Dialog->cbxMouseHookDelay->setEditText(QString::fromUtf8(Case.Text));
         EXPECT_EQ(Dialog->WorkSettings->GetMouseSettings()->GetDelay(), Case.Expected) << Case.name;
+    }
+}
+
+TEST_F(SettingsFrmTest, AnOutOfRangeDelayShowsTheKeptDelayOnceTheFieldIsLeft)
+{
+    TSettingsForm* Dialog = Open();
+    Dialog->cbxMouseHookDelay->setEditText(QStringLiteral("20"));
+    emit Dialog->cbxMouseHookDelay->lineEdit()->editingFinished();
+    EXPECT_EQ(Dialog->cbxMouseHookDelay->currentText(), "300");
+}
+
+// The page control keeps the panel's 8-pixel border, and every group box shows whole inside its page.
+TEST_F(SettingsFrmTest, GroupBoxesFitTheirPagesAndThePageControlStandsEightPixelsIn)
+{
+    TSettingsForm* Dialog = Open();
+    const QRect Pages(Dialog->pcSettings->mapTo(Dialog, QPoint(0, 0)), Dialog->pcSettings->size());
+    EXPECT_EQ(Pages.left(), 8);
+    EXPECT_EQ(Pages.top(), 8);
+    EXPECT_EQ(Dialog->pnlBkClient->width() - Pages.right() - 1, 8);
+    for (int I = 0; I < Dialog->pcSettings->count(); ++I) {
+        QWidget* Page = Dialog->pcSettings->widget(I);
+        Dialog->pcSettings->setCurrentIndex(I);
+        for (QGroupBox* Group : Page->findChildren<QGroupBox*>()) {
+            SCOPED_TRACE(Group->objectName().toStdString());
+            EXPECT_TRUE(Page->rect().contains(Group->geometry()));
+        }
     }
 }
 

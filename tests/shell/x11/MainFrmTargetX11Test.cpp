@@ -255,10 +255,7 @@ TEST_F(MainFrmTargetX11Test, PresentationOpenedFromTheRingStartsItsSlideShowOnce
     const QString File = Dir.filePath(QStringLiteral("lesson.ppt"));
     QFile(File).open(QIODevice::WriteOnly);
 
-    WhenModal<QFileDialog>([&](QFileDialog* ADialog) {
-        ADialog->selectFile(File);
-        static_cast<QDialog*>(ADialog)->accept();
-    });
+    WhenModal<QFileDialog>([&](QFileDialog* ADialog) { ChooseFile(ADialog, File); });
     ClickSector(mbiPPT);
     ASSERT_TRUE(WaitFor([&] { return !Presentation->Opened.isEmpty(); }));
     EXPECT_EQ(Presentation->Opened, QStringList{File});

@@ -1,9 +1,13 @@
+#include "AccessibilityTestSupport.h"
+#include "AccessibleAt.h"
 #include "MouseHookFrm.h"
+#include "WBCanvas.h"
 #include "X11RawMouse.h"
 #include "X11XTest.h"
 #include "XTestSupport.h"
 
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -19,6 +23,8 @@ void PrintTo(const TX11ButtonEvent& AEvent, std::ostream* AStream)
 
 namespace {
 
+// Other programs' scroll bars are found through the accessibility service, on a session bus of the test's own.
+const auto* const GBus = ::testing::AddGlobalTestEnvironment(new TSessionBusEnvironment);
 const auto* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TPrivateEnvironment("xcb"));
 
 // A framed window that notes the mouse buttons it receives, in logical numbers (1 left, 2 middle, 3 right).
@@ -222,17 +228,16 @@ TEST_F(MouseHookFrmX11Test, PressesThatAreNoLongPressMakeNothing)
         bool TimerRuns;
         bool Makes;
     };
-    // A long delay: the test fires the timer itself, once the pointer is where the case wants it.
+    // The longest delay: the test fires the timer itself, once the pointer is where the case wants it.
+    const int Long = TMouseSettings::MaxDelay;
     const TCase Cases[] = {
-        {"moved 10 pixels", TMouseSettings::smmeDoublClick, 60000, 1, plClient, 10, true, false},
-        {"moved 9 pixels still counts", TMouseSettings::smmeDoublClick, 60000, 1, plClient, 9, true, true},
-        {"mode 系统默认", TMouseSettings::smmeSystemDefault, 60000, 1, plClient, 0, false, false},
-        {"right button held", TMouseSettings::smmeDoublClick, 60000, 3, plClient, 0, false, false},
-        {"on the window frame", TMouseSettings::smmeDoublClick, 60000, 1, plTitle, 0, true, false},
-        {"on the window frame in right-click mode", TMouseSettings::smmeRightClick, 60000, 1, plTitle, 0,
+        {"moved 10 pixels", TMouseSettings::smmeDoublClick, Long, 1, plClient, 10, true, false},
+        {"moved 9 pixels still counts", TMouseSettings::smmeDoublClick, Long, 1, plClient, 9, true, true},
+        {"mode 系统默认", TMouseSettings::smmeSystemDefault, Long, 1, plClient, 0, false, false},
+        {"right button held", TMouseSettings::smmeDoublClick, Long, 3, plClient, 0, false, false},
+        {"on the window frame", TMouseSettings::smmeDoublClick, Long, 1, plTitle, 0, true, false},
+        {"on the window frame in right-click mode", TMouseSettings::smmeRightClick, Long, 1, plTitle, 0,
          true, false},
-        {"delay 0", TMouseSettings::smmeDoublClick, 0, 1, plClient, 0, false, false},
-        {"negative delay", TMouseSettings::smmeDoublClick, -1, 1, plClient, 0, false, false},
     };
     const int Title = TitleHeight(&FRecorder);
     ASSERT_GT(Title, 4);
@@ -258,6 +263,81 @@ TEST_F(MouseHookFrmX11Test, PressesThatAreNoLongPressMakeNothing)
         EXPECT_EQ(Physical.last(), (TX11ButtonEvent{Case.Button, false}));
         EXPECT_EQ(Physical.first(), (TX11ButtonEvent{Case.Button, true}));
         EXPECT_FALSE(Hook.Pressed);
+    }
+}
+
+// The program's own scroll bars and its drawing surfaces while a drawing tool is chosen: a long press there
+// makes nothing (the pen resting before a stroke must not lose the stroke), except the right click that a
+// scroll bar offers.
+TEST_F(MouseHookFrmX11Test, OwnScrollBarsAndDrawingSurfacesTakeNoLongPress)
+{
+    enum TPlace { plScrollBar, plCanvas };
+    struct TCase {
+        const char* name;
+        TPlace Place;
+        TWBTool Tool;
+        TMouseSettings::TSwitchMouseModeEnum Mode;
+        bool Makes;
+    };
+    const TCase Cases[] = {
+        {"scroll bar, double click", plScrollBar, wtSelect, TMouseSettings::smmeDoublClick, false},
+        {"scroll bar, right click", plScrollBar, wtSelect, TMouseSettings::smmeRightClick, true},
+        {"board with the brush", plCanvas, wtPaiPen, TMouseSettings::smmeDoublClick, false},
+        {"board with the brush, right click", plCanvas, wtPaiPen, TMouseSettings::smmeRightClick, false},
+        {"board with the eraser", plCanvas, wtEraser, TMouseSettings::smmeDoublClick, false},
+        {"board with the select tool", plCanvas, wtSelect, TMouseSettings::smmeDoublClick, true},
+    };
+    QWidget Window;
+    Window.setGeometry(600, 300, 300, 200);
+    auto* Bar = new QScrollBar(Qt::Vertical, &Window);
+    Bar->setGeometry(280, 0, 20, 200);
+    // The right click that right-click mode makes would open the bar's menu and wait there.
+    Bar->setContextMenuPolicy(Qt::NoContextMenu);
+    auto* Canvas = new TWBCanvas(&Window);
+    Canvas->setGeometry(0, 0, 280, 200);
+    Window.show();
+    ASSERT_TRUE(WaitShown(&Window));
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.name);
+        SetMode(Case.Mode, TMouseSettings::MaxDelay);
+        Canvas->SetTool(Case.Tool);
+        Physical.clear();
+        QWidget* Target = Case.Place == plScrollBar ? static_cast<QWidget*>(Bar) : Canvas;
+        const QPoint At = Target->mapToGlobal(Target->rect().center());
+        ASSERT_TRUE(PressAt(At, 1));
+        Hook.tmMonTimer();
+        const qsizetype Events = Case.Makes ? (Case.Mode == TMouseSettings::smmeRightClick ? 5 : 7) : 2;
+        ASSERT_TRUE(ReleaseAndWait(1, Events));
+        SyncWithServer();
+        EXPECT_EQ(Physical.size(), Events);
+    }
+}
+
+// Another program's scroll bar, as its toolkit publishes it: no clicks in double-click mode; its other
+// widgets get them.
+TEST_F(MouseHookFrmX11Test, AnotherProgramsScrollBarTakesNoLongPress)
+{
+    TAccessibleWindowProbe Probe;
+    ASSERT_TRUE(Probe.Start());
+    ASSERT_TRUE(WaitFor([&] { return !TAccessibleAt::RolesAt(Probe.Button.center(), Probe.Pid()).isEmpty(); }));
+    const struct {
+        const char* name;
+        QPoint At;
+        bool Makes;
+    } Cases[] = {{"scroll bar", Probe.ScrollBar.center(), false}, {"button", Probe.Button.center(), true}};
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.name);
+        SetMode(TMouseSettings::smmeDoublClick, TMouseSettings::MaxDelay);
+        Physical.clear();
+        TX11XTest::MoveTo(Case.At);
+        SyncWithServer();
+        TX11XTest::Press(1);
+        ASSERT_TRUE(WaitFor([&] { return Hook.Pressed; }));
+        Hook.tmMonTimer();
+        const qsizetype Events = Case.Makes ? 7 : 2;
+        ASSERT_TRUE(ReleaseAndWait(1, Events));
+        SyncWithServer();
+        EXPECT_EQ(Physical.size(), Events);
     }
 }
 
