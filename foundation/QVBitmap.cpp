@@ -102,8 +102,9 @@ QByteArray NodeText(const TXmlNode* ANode)
 }
 
 // Pictures in board files come from outside: only the common formats, and a size checked before any
-// decoder allocates it. False for data that is no picture at all.
-bool CheckStoredPicture(const QByteArray& AData)
+// decoder allocates it. False for data that is no picture at all. AIconToo: an icon file is welcome too,
+// as among a user's pictures.
+bool CheckStoredPicture(const QByteArray& AData, bool AIconToo = false)
 {
     QBuffer Buffer;
     Buffer.setData(AData);
@@ -125,6 +126,11 @@ bool CheckStoredPicture(const QByteArray& AData)
         break;
     case FIF_GIF:
         Kind = ikGIF;
+        break;
+    case FIF_ICO:
+        if (!AIconToo)
+            throw EFreeImageException(QStringLiteral("ICO: a stored picture must be PNG, JPEG, BMP or GIF"));
+        Kind = ikICO;
         break;
     default:
         throw EFreeImageException(TQVFreeImage::FormatName(Format) +
@@ -329,7 +335,7 @@ bool TQVBitmap::LoadFromOutside(const QByteArray& AData, int AFlag)
     Buffer.setData(AData);
     Buffer.open(QIODevice::ReadOnly);
     try {
-        return CheckStoredPicture(AData) && LoadFromDevice(&Buffer, AFlag, true);
+        return CheckStoredPicture(AData, true) && LoadFromDevice(&Buffer, AFlag, true);
     } catch (const EFreeImageException&) {
         return false;
     }

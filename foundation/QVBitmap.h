@@ -113,7 +113,7 @@ public:
     // AFlag: FreeImage's load flags. Load from a stream turns a JPEG by its EXIF orientation.
     bool LoadFromFile(const QString& AFileName, int AFlag = 0);
     bool LoadFromStream(QIODevice* AStream, int AFlag = 0);
-    // A picture from outside (a user's file, a download): PNG, JPEG, BMP or GIF only, and only when its
+    // A picture from outside (a user's file, a download): PNG, JPEG, BMP, GIF or ICO only, and only when its
     // header gives a size within MaxStoredSide and MaxStoredPixels, checked before any decoder allocates
     // it. False for anything else, never raising. A JPEG turns by its EXIF orientation.
     bool LoadFromOutside(const QByteArray& AData, int AFlag = 0);
