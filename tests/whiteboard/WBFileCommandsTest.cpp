@@ -175,6 +175,10 @@ TEST_F(WBFileCommandsTest, FirstSaveAsksForANameLaterOnesDoNot)
             PressKey(ABox, Qt::Key_Return);
         });
         static_cast<QDialog*>(ADialog)->accept();
+        if (ADialog->isVisible()) {
+            ADD_FAILURE() << "the new file was not confirmed";
+            ADialog->reject();
+        }
     });
     FCommands.Save();
     const QString Name = FDir.filePath("board.bod");
