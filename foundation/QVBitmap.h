@@ -113,7 +113,7 @@ public:
     // AFlag: FreeImage's load flags. Load from a stream turns a JPEG by its EXIF orientation.
     bool LoadFromFile(const QString& AFileName, int AFlag = 0);
     bool LoadFromStream(QIODevice* AStream, int AFlag = 0);
-    // A picture from outside (a download, a thumbnail's file): PNG, JPEG, BMP or GIF only, and only when
+    // A picture from outside (a download, a thumbnail's file): PNG, JPEG, BMP, GIF or ICO only, and only when
     // it decodes within MaxDecodedPixels, told from its header before any decoder allocates it; a JPEG
     // past that decodes at the largest of its reduced scales that keeps within it. False for anything
     // else, never raising. A JPEG turns by its EXIF orientation.

@@ -17,9 +17,12 @@
 
 namespace {
 
-std::optional<TQVImageKind> KindOf(FREE_IMAGE_FORMAT AFormat)
+// AIconToo: an icon file is welcome among a user's pictures, never inside a board file.
+std::optional<TQVImageKind> KindOf(FREE_IMAGE_FORMAT AFormat, bool AIconToo)
 {
     switch (AFormat) {
+    case FIF_ICO:
+        return AIconToo ? std::optional(ikICO) : std::nullopt;
     case FIF_BMP:
         return ikBMP;
     case FIF_JPEG:
@@ -106,7 +109,7 @@ bool TQVBitmap::LoadChecked(const QByteArray& AData, TPictureRule ARule, int AFl
             throw EFreeImageException(TQVFreeImage::FormatName(Format) + QStringLiteral(": ") + AWhy);
         return false;
     };
-    const std::optional<TQVImageKind> Kind = KindOf(Format);
+    const std::optional<TQVImageKind> Kind = KindOf(Format, ARule == prOutside);
     if (!Kind && ARule != prAnyFormat)
         return Refuse(QStringLiteral("a stored picture must be PNG, JPEG, BMP or GIF"));
     TQVImageSize Size;

@@ -158,6 +158,27 @@ bool ReadJPEG(TByteReader& AReader, TQVImageSize& ASize)
     }
 }
 
+// The first image of the directory, from its own header: the directory's bytes for the size may say 0
+// for 256 and may lie.
+bool ReadICO(TByteReader& AReader, QByteArrayView AData, TQVImageSize& ASize)
+{
+    quint16 Reserved, Type, Count;
+    quint32 Offset;
+    if (!AReader.Word16LE(Reserved) || !AReader.Word16LE(Type) || !AReader.Word16LE(Count) || Reserved != 0 ||
+        Type != 1 || Count == 0 || !AReader.Skip(12) || !AReader.Word32LE(Offset) || Offset >= AData.size())
+        return false;
+    TByteReader Image(AData.sliced(Offset));
+    if (Image.Matches("\x89PNG"))
+        return ReadPNG(Image, ASize);
+    // A device-independent bitmap whose height counts the colour rows and the mask rows.
+    quint32 HeaderSize, Width, Height;
+    if (!Image.Word32LE(HeaderSize) || HeaderSize < 40 || !Image.Word32LE(Width) || !Image.Word32LE(Height) ||
+        qint32(Width) < 0)
+        return false;
+    ASize = {qint32(Width), qAbs(qint64(qint32(Height))) / 2};
+    return true;
+}
+
 } // namespace
 
 bool QVReadImageSize(TQVImageKind AKind, QByteArrayView AData, TQVImageSize& ASize)
@@ -172,6 +193,8 @@ bool QVReadImageSize(TQVImageKind AKind, QByteArrayView AData, TQVImageSize& ASi
         return ReadPNG(Reader, ASize);
     case ikGIF:
         return ReadGIF(Reader, ASize);
+    case ikICO:
+        return ReadICO(Reader, AData, ASize);
     }
     return false;
 }

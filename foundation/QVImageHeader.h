@@ -3,7 +3,7 @@
 #include <QByteArrayView>
 
 // The picture formats whose size can be read before decoding.
-enum TQVImageKind { ikBMP, ikJPEG, ikPNG, ikGIF };
+enum TQVImageKind { ikBMP, ikJPEG, ikPNG, ikGIF, ikICO };
 
 struct TQVImageSize {
     qint64 Width = 0;
@@ -11,6 +11,7 @@ struct TQVImageSize {
 };
 
 // The picture's size from its header, so that outside pictures can be refused before a decoder allocates
-// them. A GIF gives the larger of its screen and its first frame on each side. False when the header
+// them. A GIF gives the larger of its screen and its first frame on each side; an icon file the size of
+// its first image, the one that is decoded. False when the header
 // is not of that kind, is cut short or is malformed.
 bool QVReadImageSize(TQVImageKind AKind, QByteArrayView AData, TQVImageSize& ASize);

@@ -89,12 +89,12 @@ private:
         if (Info.exists())
             return true;
         QMessageBox Box(QMessageBox::Warning, windowTitle(),
-                        QCoreApplication::translate(
-                            "TQVSaveDialog", "%1\nThis file does not exist.\nDo you want to create it?")
+                        QStringLiteral(u"%1\n该文件不存在。\n是否创建该文件？")
                             .arg(QDir::toNativeSeparators(Info.filePath())),
                         QMessageBox::Yes | QMessageBox::No, this);
         Box.setTextFormat(Qt::PlainText);
-        Box.setDefaultButton(QMessageBox::No);
+        // The user has just typed the new name: Enter creates it.
+        Box.setDefaultButton(QMessageBox::Yes);
         return Box.exec() == QMessageBox::Yes;
     }
 

@@ -120,6 +120,7 @@ void TMainForm::Translate()
     ResRecordNoPicture = QStringLiteral(u"录制失败：没有录到任何画面。");
     ResCannotOpenRecordedFileFmt = QStringLiteral(u"无法打开文件 %s。");
     ResQuestionResovledFmt = QStringLiteral(u"您所反馈的问题 %s 已经处理，您现在就要升级吗？");
+    ResConfirmOpenRecoveredBoard = QStringLiteral(u"上次退出时白板内容尚未保存，已为您保留。现在打开吗？");
     TBaseNoActivateForm::Translate();
 }
 

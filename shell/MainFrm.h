@@ -48,6 +48,7 @@ class TMainForm : public TBaseNoActivateForm {
     Q_PROPERTY(QString ResRecordNoPicture MEMBER ResRecordNoPicture)
     Q_PROPERTY(QString ResCannotOpenRecordedFileFmt MEMBER ResCannotOpenRecordedFileFmt)
     Q_PROPERTY(QString ResQuestionResovledFmt MEMBER ResQuestionResovledFmt)
+    Q_PROPERTY(QString ResConfirmOpenRecoveredBoard MEMBER ResConfirmOpenRecoveredBoard)
 
 public:
     explicit TMainForm(QObject* AOwner = nullptr);
@@ -86,6 +87,14 @@ public:
     void OpenPPT();
     void ShowBoard();
     void ShowVideoCap();
+    // The session ends. With ACanAsk the board asks about unsaved changes as the menu's exit does, and
+    // false means the user keeps the program running; without, the unsaved board is kept in
+    // RecoveredBoardFileName for the next start.
+    bool EndSession(bool ACanAsk);
+    // At start: offers the board kept at the end of the last session; the file goes either way.
+    void OfferRecoveredBoard();
+    static QString RecoveredBoardFileName();
+    // Hides the board and camera windows and shows the desktop; the next click gives back what it hid.
     void ShowDesktop();
     void SelectPen1();
     void SelectPen2();
@@ -159,6 +168,7 @@ public:
     QString ResRecordNoPicture;
     QString ResCannotOpenRecordedFileFmt;
     QString ResQuestionResovledFmt;
+    QString ResConfirmOpenRecoveredBoard;
 
 signals:
     // A later start handed over its arguments (they are read and dropped).
@@ -220,4 +230,6 @@ private:
     std::function<void(const QString&)> FSetupRunner;
     qint32 FDownloadCountMax = 0;
     quint32 FWindowId = 0;
+    // The board and camera windows that the Desktop sector hid, for its next click.
+    QList<QPointer<QWidget>> FHiddenByDesktop;
 };

@@ -238,8 +238,22 @@ void TMainForm::HideToolWindows()
 
 void TMainForm::ShowDesktop()
 {
-    HideToolWindows();
+    // The second click gives back the windows that the first one hid, as the desktop toggle gives back
+    // the other programs' windows; a window shown again meanwhile makes the click a first one.
+    QList<IRingToolWindow*> Restore;
+    for (IRingToolWindow* Form : {Existing(BoardForm), Existing(VideoCapForm)})
+        if (Form && Form->Widget() && FHiddenByDesktop.contains(Form->Widget()) && !Form->Widget()->isVisible())
+            Restore.append(Form);
+    FHiddenByDesktop.clear();
+    if (Restore.isEmpty()) {
+        for (IRingToolWindow* Form : {Existing(BoardForm), Existing(VideoCapForm)})
+            if (Form && Form->Widget() && Form->Widget()->isVisible())
+                FHiddenByDesktop.append(Form->Widget());
+        HideToolWindows();
+    }
     FParts.Desktop->ToggleDesktop();
+    for (IRingToolWindow* Form : Restore)
+        Form->BringToFront();
     VeloraApp().TargetKind = tkNone;
     UpdateButtonStates();
     PaintButtons();

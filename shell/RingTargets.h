@@ -41,6 +41,10 @@ public:
     virtual void SetToolBarAlpha(quint8 AValue) = 0;
     // False when the window stays open (the user kept unsaved changes).
     virtual bool Close() = 0;
+    // Unsaved changes go into the file where nobody can be asked; false when there were none to keep.
+    virtual bool KeepUnsaved(const QString& /*AFileName*/) { return false; }
+    // Shows what KeepUnsaved kept, still unsaved; false when the file could not be read.
+    virtual bool TakeUnsaved(const QString& /*AFileName*/) { return false; }
 };
 
 // A slide-show bar of the ring (side 0 left, 1 right).

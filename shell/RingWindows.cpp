@@ -57,6 +57,8 @@ public:
     quint32 GetPenColor() const override { return FForm->Canvas->GetPenColor(); }
     void SetTool(int ATool) override { FForm->Canvas->SetTool(TWBTool(ATool)); }
     void SetPenColor(quint32 AColor) override { FForm->Canvas->SetPenColor(AColor); }
+    bool KeepUnsaved(const QString& AFileName) override { return FForm && FForm->KeepUnsaved(AFileName); }
+    bool TakeUnsaved(const QString& AFileName) override { return FForm && FForm->TakeUnsaved(AFileName); }
 };
 
 class TVideoCapTarget : public TFormTarget<TVideoCapForm> {

@@ -15,7 +15,9 @@
 #include "X11fn.h"
 
 #include <QLibraryInfo>
+#include <QSessionManager>
 #include <QStringList>
+#include <QTimer>
 #include <QTranslator>
 
 #include <csignal>
@@ -86,8 +88,13 @@ int VeloraMain(int argc, char* argv[])
 
     TQVApplication App(argc, argv);
     InstallQtTranslations();
-    // The signals of a session's end and of Ctrl+C take the main menu's way out.
-    const TSignalNotifier Signals({SIGTERM, SIGINT}, [](int) { TQVApplication::Terminate(); });
+    // The signals of a session's end and of Ctrl+C take the main menu's way out; nobody can be asked
+    // then, so an unsaved board is kept for the next start.
+    const TSignalNotifier Signals({SIGTERM, SIGINT}, [](int) {
+        if (auto* Form = qobject_cast<TMainForm*>(TQVVclfn::MainForm()))
+            Form->EndSession(false);
+        TQVApplication::Terminate();
+    });
     // Widgets need the application, so the image-list holder comes right after it.
     CreateIconsForm();
     // The settings load once, at start; every later change is saved when it is made.
@@ -100,10 +107,18 @@ int VeloraMain(int argc, char* argv[])
         // single-instance block goes with the program's other finalisations.
         std::unique_ptr<TMainForm> MainForm(QVCreate<TMainForm>(nullptr));
         TQVVclfn::SetMainForm(MainForm.get());
+        // A session manager that lets the program ask gets the menu exit's question about the board.
+        QObject::connect(&App, &QGuiApplication::commitDataRequest, MainForm.get(),
+                         [Form = MainForm.get()](QSessionManager& AManager) {
+                             if (!Form->EndSession(AManager.allowsInteraction()))
+                                 AManager.cancel();
+                             AManager.release();
+                         });
         if (!TQVApplication::Terminated()) {
             // The last step of the ring's start: the web service's checks.
             MainForm->CheckQuestion();
             MainForm->show();
+            QTimer::singleShot(0, MainForm.get(), [Form = MainForm.get()] { Form->OfferRecoveredBoard(); });
             Result = App.exec();
         }
     }

@@ -5,6 +5,7 @@
 #include "FileSystemFram.h"
 #include "PageThumbFram.h"
 #include "PageThumbListBox.h"
+#include "QVStrfn.h"
 #include "QVVclColor.h"
 #include "QVVclUtils.h"
 #include "QVWinfn.h"
@@ -17,6 +18,8 @@
 #include "WebPicturesMgrFram.h"
 
 #include <QAction>
+#include <QDebug>
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -26,6 +29,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -33,6 +37,7 @@
 #include <QWindow>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -124,6 +129,10 @@ void TBoardForm::CreateResourcePanel()
     connect(CloseAction, &QAction::triggered, this, &TBoardForm::HideResource);
     TMySpTBXItemStyle::Apply(Caption);
     DockLayout->addWidget(Caption);
+    // The caption is the handle by which the panel is dragged to the other side.
+    FResourceCaption = Caption;
+    Caption->installEventFilter(this);
+    CaptionLabel->installEventFilter(this);
 
     pnlResource = new QWidget(dkpResource);
     pnlResource->setObjectName(QStringLiteral("pnlResource"));
@@ -274,6 +283,45 @@ void TBoardForm::HideResource()
     UpdateActions();
 }
 
+void TBoardForm::DockResource(Qt::DockWidgetArea AArea)
+{
+    if (AArea != Qt::LeftDockWidgetArea && AArea != Qt::RightDockWidgetArea)
+        return;
+    FResourceArea = AArea;
+    auto* Layout = static_cast<QBoxLayout*>(layout());
+    Layout->removeWidget(dkpResource);
+    Layout->removeWidget(splittResource);
+    if (AArea == Qt::LeftDockWidgetArea) {
+        Layout->insertWidget(0, splittResource);
+        Layout->insertWidget(0, dkpResource);
+    } else {
+        Layout->addWidget(splittResource);
+        Layout->addWidget(dkpResource);
+    }
+    Layout->activate();
+    PlaceToolBars();
+}
+
+bool TBoardForm::DragResourceCaption(QEvent* AEvent)
+{
+    const auto* Event = static_cast<QMouseEvent*>(AEvent);
+    if (Event->button() != Qt::LeftButton)
+        return false;
+    if (AEvent->type() == QEvent::MouseButtonPress) {
+        FCaptionDragStart = Event->globalPosition().toPoint();
+        return true;
+    }
+    if (FCaptionDragStart.isNull())
+        return false;
+    const QPoint Start = std::exchange(FCaptionDragStart, QPoint());
+    const QPoint End = Event->globalPosition().toPoint();
+    // A click on the caption stays a click; a drag docks the panel on the half of the board it ends in.
+    if ((End - Start).manhattanLength() < QApplication::startDragDistance())
+        return true;
+    DockResource(mapFromGlobal(End).x() < width() / 2 ? Qt::LeftDockWidgetArea : Qt::RightDockWidgetArea);
+    return true;
+}
+
 void TBoardForm::ShowResourcePane(TBoardResourcePane APane)
 {
     if (APane == FResourcePane)
@@ -354,11 +402,13 @@ void TBoardForm::SetToolBarAlpha(uchar AValue)
 void TBoardForm::PlaceToolBars()
 {
     const QRect Board = geometry();
+    // Beside an open resource panel, not over its list: the bars stand at the canvas's edges.
+    const QRect Area = Canvas ? Canvas->geometry().translated(Board.topLeft()) : Board;
     for (int I = 0; I < int(ToolBars.size()); ++I) {
         TBoardToolBarForm* Bar = ToolBars[I];
         if (!Bar)
             continue;
-        const int Left = I == 0 ? Board.left() : Board.left() + Board.width() - Bar->width();
+        const int Left = I == 0 ? Area.left() : Area.left() + Area.width() - Bar->width();
         Bar->move(Left, Board.top() + (Board.height() - Bar->height()) / 2);
         // Shown once the board is on the screen: the window manager takes a bar for the board's own only
         // when it knows the board already.
@@ -403,7 +453,45 @@ void TBoardForm::UpdateActions()
             Bar->UpdateActions();
 }
 
+bool TBoardForm::KeepUnsaved(const QString& AFileName)
+{
+    if (!FModified)
+        return false;
+    try {
+        Document()->WriteBoardFile(AFileName);
+        return true;
+    } catch (const std::exception& E) {
+        qWarning().noquote() << "the unsaved board could not be kept:" << E.what();
+        return false;
+    }
+}
+
+bool TBoardForm::TakeUnsaved(const QString& AFileName)
+{
+    std::unique_ptr<TWBFile> Kept;
+    try {
+        Kept = TWBFile::ReadBoardFile(AFileName);
+    } catch (const std::exception&) {
+        TQVVclfn::ShowInfo(this, TQVStrfn::FormatOne(ResOpenFileFailureFmt, u's', AFileName));
+        return false;
+    }
+    SetDocument(std::move(Kept));
+    FModified = true;
+    return true;
+}
+
+void TBoardForm::OpenDialog()
+{
+    if (ConfirmDiscard())
+        FFileCommands.OpenDialog();
+}
+
 bool TBoardForm::CloseQuery()
+{
+    return ConfirmDiscard();
+}
+
+bool TBoardForm::ConfirmDiscard()
 {
     if (!FModified)
         return true;
@@ -415,7 +503,7 @@ bool TBoardForm::CloseQuery()
         try {
             return Save();
         } catch (const std::exception& E) {
-            // Closing anyway would lose the board.
+            // Going on would lose the board.
             TQVVclfn::ShowInfo(this, QString::fromUtf8(E.what()));
             return false;
         }
@@ -453,6 +541,10 @@ bool TBoardForm::eventFilter(QObject* AWatched, QEvent* AEvent)
         HideResource();
         return true;
     }
+    // The caption and its label, the only children of the caption that this window watches.
+    if (FResourceCaption && (AWatched == FResourceCaption || AWatched->parent() == FResourceCaption) &&
+        (AEvent->type() == QEvent::MouseButtonPress || AEvent->type() == QEvent::MouseButtonRelease))
+        return DragResourceCaption(AEvent);
     if (AWatched != Canvas || !Canvas)
         return TBaseForm::eventFilter(AWatched, AEvent);
     switch (AEvent->type()) {
@@ -479,6 +571,10 @@ bool TBoardForm::eventFilter(QObject* AWatched, QEvent* AEvent)
     case QEvent::MouseButtonRelease:
     case QEvent::KeyRelease:
         QTimer::singleShot(0, this, &TBoardForm::UpdateActions);
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+        PlaceToolBars();
         break;
     default:
         break;

@@ -26,7 +26,7 @@ class TWebPicturesMgrFrame;
 enum TBoardResourcePane { brpNone, brpPageThumbs, brpFileSystem, brpWebPictures };
 
 // The full-screen board: borderless and maximized, filled by the board canvas, with the resource panel
-// "索引区" at its left (hidden at start) and a tool bar window at either edge. It opens and saves board
+// "索引区" at its left or right (hidden at start) and a tool bar window at either edge. It opens and saves board
 // files, turns and appends pages, inserts pictures from the picture dialog or dropped on the canvas, and
 // holds the board settings.
 class TBoardForm : public TBaseForm, public IWBFileHost {
@@ -45,7 +45,8 @@ public:
     void SaveFile(const QString& AFileName);
     // False when the user cancelled the name.
     bool Save();
-    void OpenDialog() { FFileCommands.OpenDialog(); }
+    // Unsaved changes are offered for saving first, as on closing; a cancel there opens nothing.
+    void OpenDialog();
     QString FileName() const { return FFileCommands.FileName(); }
 
     int GetPageIndex() const;
@@ -61,6 +62,10 @@ public:
     void HideResource();
     // The pane's frame is made on its first showing and kept; the others stay behind it.
     void ShowResourcePane(TBoardResourcePane APane);
+    // The panel docks at the left (as at start) or the right side of the board; dragging its caption
+    // to the other half of the board does the same.
+    void DockResource(Qt::DockWidgetArea AArea);
+    Qt::DockWidgetArea ResourceArea() const { return FResourceArea; }
     TBoardResourcePane ResourcePane() const { return FResourcePane; }
     TPageThumbFrame* PageThumbFrame() const { return FPageThumbFrame; }
     TFileSystemFrame* FileSystemFrame() const { return FFileSystemFrame; }
@@ -78,6 +83,15 @@ public:
     void PlaceToolBars();
     // The board's content changed since it was opened or saved.
     bool Modified() const { return FModified; }
+    // Where the question cannot be asked (the session ends by a signal): the unsaved board goes into the
+    // file, an ordinary board file. False when there was nothing unsaved or the write failed.
+    bool KeepUnsaved(const QString& AFileName);
+    // Shows the board kept by KeepUnsaved as unsaved changes with no file of its own, so that closing asks
+    // for a name. False, after the open-failure message, when the file is no board.
+    bool TakeUnsaved(const QString& AFileName);
+    // Asks whether to save unsaved changes (and saves them on yes): false when the board must stay as it
+    // is, after a cancel or a save that did not happen.
+    bool ConfirmDiscard();
 
     // IWBFileHost
     QWidget* FileOwnerWindow() override { return this; }
@@ -112,6 +126,7 @@ protected:
 
 private:
     void CreateResourcePanel();
+    bool DragResourceCaption(QEvent* AEvent);
     void PageIndexChanged();
     void PageContentChanged(TWBPage* APage);
     void UpdateActions();
@@ -124,4 +139,7 @@ private:
     TFileSystemFrame* FFileSystemFrame = nullptr;
     TWebPicturesMgrFrame* FWebPicturesFrame = nullptr;
     bool FModified = false;
+    Qt::DockWidgetArea FResourceArea = Qt::LeftDockWidgetArea;
+    QToolBar* FResourceCaption = nullptr;
+    QPoint FCaptionDragStart;
 };

@@ -6,19 +6,37 @@
 #include "VeloraInfos.h"
 
 #include <QAction>
+#include <QEvent>
+#include <QLayout>
 #include <QPainter>
 #include <QToolBar>
 #include <QToolButton>
 
 namespace {
 
-// The bar's buttons stand on the dock's picture, which the window paints.
+// The bar's buttons stand on the dock's picture, which the window paints. The style's margins and
+// spacing would take more than the bar's height leaves beside its buttons and push the last one into the
+// overflow menu: the buttons stand edge to edge instead, also after the style changed.
 class TClearToolBar : public QToolBar {
 public:
-    using QToolBar::QToolBar;
+    explicit TClearToolBar(QWidget* AParent) : QToolBar(AParent) { Tighten(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {}
+    bool event(QEvent* AEvent) override
+    {
+        const bool Result = QToolBar::event(AEvent);
+        if (AEvent->type() == QEvent::StyleChange)
+            Tighten();
+        return Result;
+    }
+
+private:
+    void Tighten()
+    {
+        layout()->setContentsMargins(0, 0, 0, 0);
+        layout()->setSpacing(0);
+    }
 };
 
 } // namespace

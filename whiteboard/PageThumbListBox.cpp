@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSet>
+#include <QShowEvent>
 #include <QTimer>
 
 #include <cmath>
@@ -71,6 +72,14 @@ void TPageThumbListBox::PageIndexChanged()
     viewport()->update();
     MakeRowVisible(BoardCanvas->GetPageIndex());
     viewport()->update();
+}
+
+void TPageThumbListBox::showEvent(QShowEvent* AEvent)
+{
+    TBaseDrawListBox::showEvent(AEvent);
+    // Pages turned while the panel was closed: a hidden list has no height to scroll in.
+    if (BoardCanvas)
+        MakeRowVisible(BoardCanvas->GetPageIndex());
 }
 
 void TPageThumbListBox::PageContentChanged(TWBPage* APage)

@@ -79,6 +79,7 @@ protected:
     void DoMouseLeave() override;
     void mousePressEvent(QMouseEvent* AEvent) override;
     void mouseMoveEvent(QMouseEvent* AEvent) override;
+    void showEvent(QShowEvent* AEvent) override;
 
 private:
     // The rectangle of the row's picture.

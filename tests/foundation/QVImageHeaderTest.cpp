@@ -63,6 +63,19 @@ QByteArray JPEG(quint8 AFrameMarker, quint16 AWidth, quint16 AHeight)
     return QByteArray("\xFF\xD8") + App0 + Frame + "\xFF\xDA";
 }
 
+// An icon file of one image, stored right after the directory; the directory's own size bytes say 0.
+QByteArray ICO(const QByteArray& AImage, quint16 ACount = 1)
+{
+    return LE16(0) + LE16(1) + LE16(ACount) + QByteArray(8, '\0') + LE32(quint32(AImage.size())) + LE32(22) +
+           AImage;
+}
+
+// The header of an icon's bitmap: its height counts the colour rows and the mask rows.
+QByteArray IconDIB(quint32 AWidth, quint32 ADoubleHeight)
+{
+    return LE32(40) + LE32(AWidth) + LE32(ADoubleHeight) + LE16(1) + LE16(32) + QByteArray(24, '\0');
+}
+
 TEST(QVImageHeader, ReadsTheSizeOfEveryKind)
 {
     struct TCase {
@@ -81,6 +94,8 @@ TEST(QVImageHeader, ReadsTheSizeOfEveryKind)
         {"GIF frame beyond the screen", ikGIF, GIF(60000, 5), 60000, 10},
         {"baseline JPEG", ikJPEG, JPEG(0xC0, 640, 480), 640, 480},
         {"progressive JPEG after stray bytes", ikJPEG, StrayBytes, 640, 480},
+        {"icon of a bitmap", ikICO, ICO(IconDIB(256, 512)), 256, 256},
+        {"icon of a PNG", ikICO, ICO(PNG(30000, 20)), 30000, 20},
     };
     for (const TCase& Case : Cases) {
         TQVImageSize Size;
@@ -108,6 +123,10 @@ TEST(QVImageHeader, RefusesCutOrForeignHeaders)
         {"JPEG segment running past the end", ikJPEG, QByteArray("\xFF\xD8\xFF\xE0\x7F\xFF")},
         {"PNG read as JPEG", ikJPEG, PNG(10, 10)},
         {"nothing", ikGIF, QByteArray()},
+        {"icon without images", ikICO, ICO(IconDIB(16, 32), 0)},
+        {"icon whose image lies past its end", ikICO, ICO(IconDIB(16, 32)).left(22)},
+        {"icon of a bitmap of negative width", ikICO, ICO(IconDIB(quint32(-16), 32))},
+        {"cursor file", ikICO, ICO(IconDIB(16, 32)).replace(2, 1, "\x02")},
     };
     for (const TCase& Case : Cases) {
         TQVImageSize Size;

@@ -320,6 +320,59 @@ TEST_F(MainFrmTargetTest, DesktopSectorHidesTheWindowsAndTogglesTheDesktop)
     EXPECT_EQ(Ring->CheckedButtons, Bits({mbiDesktop, mbiMouse}));
 }
 
+TEST_F(MainFrmTargetTest, ASecondDesktopClickGivesBackWhatTheFirstHid)
+{
+    Ring->ShowBoard();
+    ASSERT_TRUE(Fake.Board->Window->isVisible());
+    Ring->ShowDesktop();
+    ASSERT_FALSE(Fake.Board->Window->isVisible());
+    const int FrontedBefore = Fake.Board->Fronted;
+
+    Ring->ShowDesktop();
+    EXPECT_TRUE(Fake.Board->Window->isVisible());
+    EXPECT_EQ(Fake.Board->Fronted, FrontedBefore + 1) << "back in front";
+    EXPECT_EQ(Fake.Board->Hidden, 1);
+    EXPECT_EQ(Desktop->Calls, QStringList({"toggle desktop", "toggle desktop"}));
+
+    // Shown again by its own sector in between, the window is hidden by the next click, not restored.
+    Ring->ShowDesktop();
+    Ring->ShowBoard();
+    Ring->ShowDesktop();
+    EXPECT_FALSE(Fake.Board->Window->isVisible());
+    EXPECT_EQ(Fake.Board->Hidden, 3);
+    EXPECT_EQ(VeloraApp().TargetKind, tkNone);
+}
+
+TEST_F(MainFrmTargetTest, TheSessionsEndAsksWhereItMayAndElseKeepsTheBoard)
+{
+    EXPECT_TRUE(Ring->EndSession(true)) << "no board, nothing to ask";
+    EXPECT_TRUE(Ring->EndSession(false));
+    struct TCase {
+        const char* name;
+        bool CanAsk;
+        bool KeepOpen;
+        bool Ends;
+        bool Kept;
+    };
+    const TCase Cases[] = {
+        {"asked, the user keeps the board", true, true, false, false},
+        {"asked and answered", true, false, true, false},
+        {"nobody to ask", false, false, true, true},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.name);
+        Ring->ShowBoard();
+        Fake.Board->KeepOpen = Case.KeepOpen;
+        EXPECT_EQ(Ring->EndSession(Case.CanAsk), Case.Ends);
+        EXPECT_EQ(Fake.Board->Window && Fake.Board->Window->isVisible(), !Case.CanAsk || Case.KeepOpen);
+        EXPECT_EQ(Fake.Board->Kept,
+                  Case.Kept ? QStringList{TMainForm::RecoveredBoardFileName()} : QStringList());
+        Fake.Board->KeepOpen = false;
+        if (Fake.Board->Window)
+            Fake.Board->Window->close();
+    }
+}
+
 TEST_F(MainFrmTargetTest, PresentationSectorWithoutTheProgramOnlyTellsSo)
 {
     Fake.PPT->Installed = false;

@@ -70,13 +70,21 @@ public:
         ++Fronted;
     }
     void SetToolBarAlpha(quint8 AValue) override { ToolBarAlpha = AValue; }
-    bool Close() override { return !Window || Window->close(); }
+    // KeepOpen: the user answered the question about unsaved changes with cancel.
+    bool Close() override { return !KeepOpen && (!Window || Window->close()); }
+    bool KeepUnsaved(const QString& AFileName) override
+    {
+        Kept << AFileName;
+        return true;
+    }
 
     QPointer<QWidget> Window;
     QPointer<QWidget> ToolBars[2];
     int Hidden = 0;
     int Fronted = 0;
     int ToolBarAlpha = -1;
+    bool KeepOpen = false;
+    QStringList Kept;
 };
 
 class TFakeSlideShowBar : public TToolRecorder<IRingSlideShowBar> {

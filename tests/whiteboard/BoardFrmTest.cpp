@@ -379,3 +379,106 @@ TEST_F(BoardFrmTest, ClosingWithUnsavedChangesAsksFirst)
         EndModalActions();
     }
 }
+
+TEST_F(BoardFrmTest, OpeningWithUnsavedChangesAsksFirstAsClosingDoes)
+{
+    struct TOpen {
+        const char* name;
+        bool Drawn;
+        QMessageBox::StandardButton Answer; // NoButton: no question comes
+        bool Opened;
+        int SavedMetas; // strokes in the board's own file afterwards
+    };
+    const TOpen Opens[] = {
+        {"unchanged", false, QMessageBox::NoButton, true, 0},
+        {"no discards and opens", true, QMessageBox::No, true, 0},
+        {"cancel keeps the board and opens nothing", true, QMessageBox::Cancel, false, 0},
+        {"yes saves, then opens", true, QMessageBox::Yes, true, 1},
+    };
+    const QString Other = FDir.filePath(QStringLiteral("other.bod"));
+    {
+        TWBFile Document;
+        Document.GetPages()->Add(new TWBPage);
+        Document.GetPages()->Add(new TWBPage);
+        Document.WriteBoardFile(Other);
+    }
+    for (const TOpen& Open : Opens) {
+        SCOPED_TRACE(Open.name);
+        std::unique_ptr<TBoardForm> Board(QVCreate<TBoardForm>(nullptr));
+        Board->show();
+        const QString Own = FDir.filePath(QStringLiteral("%1.bod").arg(Open.name));
+        Board->SaveFile(Own);
+        if (Open.Drawn)
+            DrawStroke(Board.get(), {100, 100}, {300, 200});
+        QStringList Seen;
+        if (Open.Answer != QMessageBox::NoButton)
+            WhenModal<QMessageBox>([&](QMessageBox* ABox) {
+                Seen << ABox->text();
+                ABox->button(Open.Answer)->click();
+            });
+        if (Open.Opened)
+            WhenModal<QFileDialog>([&](QFileDialog* ADialog) {
+                Seen << QStringLiteral("file dialog");
+                ADialog->selectFile(Other);
+                static_cast<QDialog*>(ADialog)->accept();
+            });
+        Board->OpenDialog();
+        QStringList Expected;
+        if (Open.Answer != QMessageBox::NoButton)
+            Expected << QStringLiteral("白板内容已修改，是否保存？");
+        if (Open.Opened)
+            Expected << QStringLiteral("file dialog");
+        EXPECT_EQ(Seen, Expected) << "the question comes before the file is asked for";
+        EXPECT_EQ(Board->FileName(), Open.Opened ? Other : Own);
+        EXPECT_EQ(Board->PageCount(), Open.Opened ? 2 : 1);
+        EXPECT_EQ(Board->Modified(), !Open.Opened);
+        EXPECT_EQ(TWBFile::ReadBoardFile(Own)->GetPage(0)->GetMetas()->Count(), Open.SavedMetas);
+        EndModalActions();
+    }
+}
+
+TEST_F(BoardFrmTest, DraggingThePanelsCaptionDocksItAtEitherSideWithTheBarsBesideIt)
+{
+    Board->showNormal();
+    Board->setGeometry(100, 50, 1000, 700);
+    ASSERT_TRUE(WaitFor([&] { return Board->geometry() == QRect(100, 50, 1000, 700); }));
+    Board->ToggleResource();
+    auto* Caption = Board->findChild<QToolBar*>(QStringLiteral("dkpResourceCaption"));
+    ASSERT_NE(Caption, nullptr);
+    const auto Drag = [&](QPoint AToInBoard) {
+        const QPointF From = Caption->rect().center();
+        const QPointF FromGlobal = Caption->mapToGlobal(From);
+        QMouseEvent Press(QEvent::MouseButtonPress, From, FromGlobal, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(Caption, &Press);
+        const QPointF ToGlobal = Board->mapToGlobal(QPointF(AToInBoard));
+        QMouseEvent Release(QEvent::MouseButtonRelease, Caption->mapFromGlobal(ToGlobal), ToGlobal,
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Caption, &Release);
+    };
+    const auto [Left, Right] = std::pair(Board->ToolBars[0], Board->ToolBars[1]);
+    struct TStep {
+        const char* name;
+        QPoint To;
+        Qt::DockWidgetArea Area;
+    };
+    const TStep Steps[] = {
+        {"dropped on the right half", {800, 300}, Qt::RightDockWidgetArea},
+        {"a click stays where it is", {-1, -1}, Qt::RightDockWidgetArea},
+        {"dropped on the left half", {200, 600}, Qt::LeftDockWidgetArea},
+    };
+    for (const TStep& Step : Steps) {
+        SCOPED_TRACE(Step.name);
+        Drag(Step.To.x() < 0 ? Caption->mapTo(Board.get(), Caption->rect().center()) : Step.To);
+        EXPECT_EQ(Board->ResourceArea(), Step.Area);
+        const bool AtRight = Step.Area == Qt::RightDockWidgetArea;
+        const QRect Panel = Board->dkpResource->geometry();
+        const QRect Canvas = Board->Canvas->geometry();
+        EXPECT_EQ(Panel.width(), TBoardForm::ResourceWidth);
+        EXPECT_EQ(AtRight ? Panel.right() : Panel.left(), AtRight ? Board->width() - 1 : 0);
+        EXPECT_TRUE(AtRight ? Canvas.right() < Panel.left() : Canvas.left() > Panel.right());
+        // The bars stand at the canvas's edges, clear of the panel.
+        EXPECT_EQ(Left->x(), 100 + Canvas.left());
+        EXPECT_EQ(Right->x(), 100 + Canvas.right() + 1 - Right->width());
+    }
+}

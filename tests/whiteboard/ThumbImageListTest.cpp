@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,30 @@ TEST_F(ThumbImageListTest, PicturesAreCentredAndOnlyLargerOnesShrink)
             EXPECT_TRUE(AllPixels(Thumb, QRect(0, 0, 1, 64), Grey)) << Case.name;
         }
     }
+}
+
+TEST_F(ThumbImageListTest, AnIconFileGetsItsPictureAsThumbnail)
+{
+    // One 16 x 16 image of 32 bits, rows bottom-up in BGRA, then its empty mask.
+    const auto LE = [](quint32 AValue, int ABytes) {
+        QByteArray Result(4, '\0');
+        qToLittleEndian(AValue, Result.data());
+        return Result.left(ABytes);
+    };
+    const int Side = 16;
+    QByteArray Pixels;
+    for (int I = 0; I < Side * Side; ++I)
+        Pixels += QByteArray("\x00\x00\xFF\xFF", 4);
+    const QByteArray Image = LE(40, 4) + LE(Side, 4) + LE(2 * Side, 4) + LE(1, 2) + LE(32, 2) +
+                             QByteArray(24, '\0') + Pixels + QByteArray(Side * 4, '\0');
+    const QByteArray Icon = LE(0, 2) + LE(1, 2) + LE(1, 2) + LE(Side, 1) + LE(Side, 1) + LE(0, 2) + LE(1, 2) +
+                            LE(32, 2) + LE(quint32(Image.size()), 4) + LE(22, 4) + Image;
+    const QString Name = File("picture.ico", Icon);
+    ASSERT_TRUE(TThumbImageList::IsPictureFile(Name));
+    const QImage Thumb = TGetThumbThread::MakeThumbnail(Name, QSize(64, 64));
+    ASSERT_EQ(Thumb.size(), QSize(64, 64));
+    EXPECT_TRUE(AllPixels(Thumb, QRect(25, 25, 14, 14), Qt::red));
+    EXPECT_TRUE(AllPixels(Thumb, QRect(1, 1, 62, 22), Qt::white));
 }
 
 TEST_F(ThumbImageListTest, FilesThatAreNoReadablePictureGetNoThumbnail)

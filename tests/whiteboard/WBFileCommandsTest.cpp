@@ -8,6 +8,7 @@
 #include "QVVclUtils.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -172,9 +173,17 @@ TEST_F(WBFileCommandsTest, FirstSaveAsksForANameLaterOnesDoNot)
         EXPECT_EQ(ADialog->parentWidget(), &FHost.Window);
         ADialog->setDirectory(FDir.path());
         ADialog->findChild<QLineEdit*>("fileNameEdit")->setText("board");
-        // The save dialog asks before it makes a new file.
-        WhenModal<QMessageBox>([](QMessageBox* ABox) { ABox->button(QMessageBox::Yes)->click(); });
+        // The save dialog asks before it makes a new file, in the program's language; Enter confirms.
+        WhenModal<QMessageBox>([&](QMessageBox* ABox) {
+            EXPECT_EQ(ABox->text(), QStringLiteral(u"%1\n该文件不存在。\n是否创建该文件？")
+                                        .arg(QDir::toNativeSeparators(FDir.filePath("board.bod"))));
+            PressKey(ABox, Qt::Key_Return);
+        });
         static_cast<QDialog*>(ADialog)->accept();
+        if (ADialog->isVisible()) {
+            ADD_FAILURE() << "the new file was not confirmed";
+            ADialog->reject();
+        }
     });
     FCommands.Save();
     const QString Name = FDir.filePath("board.bod");

@@ -1,4 +1,5 @@
 #include "SharedMemory.h"
+#include "WBFile.h"
 #include "VeloraAppObj.h"
 #include "X11fn.h"
 
@@ -386,4 +387,61 @@ TEST_F(VeloraStartTest, WithoutItsEncoderModuleTheRingShowsThenTheLoadersMessage
     EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(Program.exitCode(), 0);
     EXPECT_FALSE(BlockExists());
+}
+
+TEST_F(VeloraStartTest, ASignalKeepsAnUnsavedBoardThatTheNextStartOffersToOpen)
+{
+    const QString Kept = FDir.filePath(QStringLiteral("data/velora/RecoveredBoard.bod"));
+    // Starts the probe with its setting; its lines go to ALines until it ends or ALineCount came.
+    const auto RunProbe = [&](const char* AName, const QString& AValue, int ALineCount, bool ATerminate) {
+        QProcessEnvironment Environment = FEnvironment;
+        Environment.insert(QStringLiteral("VELORA_RESTARTED"), QStringLiteral("1"));
+        Environment.insert(QString::fromLatin1(AName), AValue);
+        QProcess Probe;
+        Probe.setProcessEnvironment(Environment);
+        Probe.setStandardErrorFile(LogName(), QIODevice::Append);
+        Probe.start(QStringLiteral(VELORA_PROBES "/VeloraMainProbe"), QStringList());
+        EXPECT_TRUE(Probe.waitForStarted());
+        QStringList Lines;
+        WaitFor(
+            [&] {
+                while (Probe.canReadLine())
+                    Lines << QString::fromUtf8(Probe.readLine()).trimmed();
+                return Lines.size() >= ALineCount || Probe.state() == QProcess::NotRunning;
+            },
+            60000);
+        if (ATerminate) {
+            ::kill(pid_t(Probe.processId()), SIGTERM);
+            EXPECT_TRUE(Probe.waitForFinished(30000)) << Log().constData();
+            EXPECT_EQ(Probe.exitStatus(), QProcess::NormalExit) << Log().constData();
+            EXPECT_EQ(Probe.exitCode(), 0);
+        } else {
+            Probe.kill();
+            Probe.waitForFinished();
+        }
+        return Lines;
+    };
+
+    // A board without changes leaves nothing behind.
+    EXPECT_EQ(RunProbe("VELORA_PROBE_BOARD", QStringLiteral("open"), 1, true), QStringList{"board open"});
+    EXPECT_FALSE(QFile::exists(Kept));
+
+    const QString Question = QStringLiteral(u"asked: 上次退出时白板内容尚未保存，已为您保留。现在打开吗？");
+    const struct {
+        const char* Name;
+        const char* Answer;
+        const char* Board;
+    } Cases[] = {
+        {"no drops the kept board", "no", "no board"},
+        {"yes shows it, still unsaved", "yes", "board pages 2, unsaved"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        ASSERT_EQ(RunProbe("VELORA_PROBE_BOARD", QStringLiteral("change"), 1, true), QStringList{"board open"});
+        ASSERT_TRUE(QFile::exists(Kept)) << Log().constData();
+        EXPECT_EQ(TWBFile::ReadBoardFile(Kept)->GetPages()->Count(), 2) << "an ordinary board file";
+        const QStringList Lines = RunProbe("VELORA_PROBE_ANSWER", QString::fromLatin1(Case.Answer), 2, false);
+        EXPECT_EQ(Lines, QStringList({Question, QString::fromUtf8(Case.Board)})) << Log().constData();
+        EXPECT_FALSE(QFile::exists(Kept)) << "offered once";
+    }
 }

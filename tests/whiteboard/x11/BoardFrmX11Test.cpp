@@ -4,6 +4,8 @@
 #include "HttpTestServer.h"
 #include "IconsFrm.h"
 #include "MainFrm.h"
+#include "PageThumbFram.h"
+#include "PageThumbListBox.h"
 #include "ThumbListView.h"
 #include "VeloraAppObj.h"
 #include "WBCanvas.h"
@@ -168,13 +170,17 @@ TEST_F(BoardFrmX11Test, TheBoardSectorOpensTheBoardFullScreenWithBarsAtItsEdgesT
         return RootPosition(Left, {0, 0}) == QPoint(Work.left(), Top) &&
                RootPosition(Right, {0, 0}) == QPoint(Work.right() + 1 - Right->width(), Top);
     }));
-    EXPECT_TRUE(StackedOver(quint32(Left->winId()), BoardId));
-    EXPECT_TRUE(StackedOver(quint32(Right->winId()), BoardId));
+    // The bars are shown once the board is on the screen, and the window manager stacks them after that.
+    EXPECT_TRUE(WaitFor([&] {
+        return TX11fn::IsWindowVisible(quint32(Left->winId())) && TX11fn::IsWindowVisible(quint32(Right->winId())) &&
+               StackedOver(quint32(Left->winId()), BoardId) && StackedOver(quint32(Right->winId()), BoardId);
+    }));
 
     // A click on a bar works and leaves the board active.
     EXPECT_TRUE(XTestClickSeen(Right->tbToolBar->widgetForAction(Right->acPageDown)));
     EXPECT_TRUE(WaitFor([&] { return Board->PageCount() == 2; }));
     SyncWithServer();
+    EXPECT_TRUE(WaitForWindowManager());
     EXPECT_EQ(TX11fn::ActiveWindow(), BoardId);
 
     // Once open, the sector brings the same board back to the front.
@@ -190,6 +196,7 @@ TEST_F(BoardFrmX11Test, TheBoardSectorOpensTheBoardFullScreenWithBarsAtItsEdgesT
         [&] { return Board->Canvas->GetTool() == wtPaiPen && Board->Canvas->GetPenColor() == 0xFFFF0000; }));
     TX11XTest::Click(RootPosition(Ring.get(), Ring->Buttons[mbiEraser].IconCenter));
     EXPECT_TRUE(WaitFor([&] { return Board->Canvas->GetTool() == wtEraser; }));
+    EXPECT_TRUE(WaitForWindowManager());
     EXPECT_EQ(TX11fn::ActiveWindow(), BoardId);
 
     // The appended page is a change to the board: closing asks first.
@@ -256,7 +263,7 @@ TEST_F(BoardFrmX11Test, ADoubleClickedLocalPictureArmsThePictureToolAndADragOnTh
     ASSERT_TRUE(Pane);
     Pane->SetSelectedFolder(FDir.path());
     TThumbListView* View = Pane->lvFiles;
-    // The last of a row of three, clear of the left tool bar that stands over the panel.
+    // The last of a row of three.
     const QModelIndex Item = View->model()->index(2, 0);
     ASSERT_TRUE(WaitFor([&] {
         return View->isVisible() && View->viewport()->rect().contains(View->visualRect(Item).center());
@@ -310,4 +317,54 @@ TEST_F(BoardFrmX11Test, TheWebPicturePaneListsThePicturesOfTheServersCatalogue)
     EXPECT_FALSE(Board->FileSystemFrame()) << "a pane is made only when first shown";
     Board.reset();
     WebPicturesPool().waitForDone();
+}
+
+TEST_F(BoardFrmX11Test, EveryVisibleBarButtonShowsWholeInsideItsBar)
+{
+    const auto Board = ShownBoard();
+    for (TBoardToolBarForm* Bar : Board->ToolBars) {
+        SCOPED_TRACE(Bar->objectName().toStdString());
+        ASSERT_TRUE(WaitFor([&] { return Bar->isVisible() && TX11fn::IsWindowVisible(quint32(Bar->winId())); }));
+        QList<QRect> Buttons;
+        for (QAction* Action : Bar->tbToolBar->actions()) {
+            if (!Action->isVisible())
+                continue;
+            SCOPED_TRACE(Action->text().toStdString());
+            QWidget* Button = Bar->tbToolBar->widgetForAction(Action);
+            ASSERT_NE(Button, nullptr);
+            EXPECT_TRUE(Button->isVisible()) << "not moved into an overflow menu";
+            const QRect InBar(Button->mapTo(Bar, QPoint(0, 0)), Button->size());
+            EXPECT_TRUE(Bar->rect().contains(InBar)) << "inside " << Bar->rect().height() << " pixels";
+            EXPECT_GE(InBar.width(), 40);
+            EXPECT_GE(InBar.height(), 40);
+            for (const QRect& Other : Buttons)
+                EXPECT_FALSE(Other.intersects(InBar));
+            Buttons.append(InBar);
+        }
+        EXPECT_EQ(Buttons.size(), 7);
+        const auto* Overflow = Bar->tbToolBar->findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button"));
+        EXPECT_TRUE(!Overflow || !Overflow->isVisible());
+    }
+}
+
+TEST_F(BoardFrmX11Test, TheThumbnailPanelOpensAtTheCurrentPageWithTheLeftBarBesideIt)
+{
+    const auto Board = ShownBoard();
+    while (Board->GetPageIndex() < 33)
+        Board->NextPage();
+    TBoardToolBarForm* Left = Board->ToolBars[0];
+    Left->acResource->trigger();
+    TPageThumbListBox* List = Board->PageThumbFrame()->ListBox;
+    ASSERT_TRUE(WaitFor([&] { return List->isVisible() && List->viewport()->height() > 100; }));
+    EXPECT_TRUE(List->viewport()->rect().contains(List->RowRect(33))) << List->RowRect(33).y();
+
+    // The bar stands at the canvas's left edge, beside the panel, not over its list.
+    const QRect Panel(RootPosition(Board->dkpResource, {0, 0}), Board->dkpResource->size());
+    EXPECT_TRUE(WaitFor([&] { return RootPosition(Left, {0, 0}).x() == RootPosition(Board->Canvas, {0, 0}).x(); }));
+    EXPECT_GE(Board->Canvas->x(), TBoardForm::ResourceWidth);
+    EXPECT_FALSE(QRect(RootPosition(Left, {0, 0}), Left->size()).intersects(Panel));
+
+    // Closed, the panel leaves the bar at the board's edge again.
+    Left->acResource->trigger();
+    EXPECT_TRUE(WaitFor([&] { return RootPosition(Left, {0, 0}).x() == RootPosition(Board.get(), {0, 0}).x(); }));
 }
