@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -88,6 +89,11 @@ TEST(OfficePresentationTest, TellsTheProfileOfAProcessFromItsArgumentsAndEnviron
         Process.setEnvironment(Case.Environment);
         Process.start();
         ASSERT_TRUE(Process.waitForStarted()) << Case.name;
+        // Started is forked: the shell's own command line and environment come with its exec.
+        ASSERT_TRUE(WaitFor([&] {
+            QFile CommandLine(QStringLiteral("/proc/%1/cmdline").arg(Process.processId()));
+            return CommandLine.open(QIODevice::ReadOnly) && CommandLine.readAll().contains("read line");
+        })) << Case.name;
         EXPECT_EQ(TOfficePresentation::ProcessProfileFolder(Process.processId()), Case.Profile) << Case.name;
         Process.closeWriteChannel();
         Process.waitForFinished();

@@ -124,13 +124,14 @@ protected:
         const qint64 Pid = OfficeOf(Dir.path());
         return TOfficePresentation::OfficeProcesses().contains(Pid) ? Pid : 0;
     }
-    // An office process of this user whose command line names the folder.
-    static qint64 OfficeOf(const QString& AFolder)
+    // An office process of this user whose command line names the folder (its starter "oosplash" with
+    // AProcess so).
+    static qint64 OfficeOf(const QString& AFolder, const QByteArray& AProcess = "soffice.bin")
     {
         for (const QFileInfo& Entry : QDir("/proc").entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             QFile Comm(Entry.filePath() + "/comm");
             QFile CommandLine(Entry.filePath() + "/cmdline");
-            if (Comm.open(QIODevice::ReadOnly) && Comm.readAll().trimmed() == "soffice.bin" &&
+            if (Comm.open(QIODevice::ReadOnly) && Comm.readAll().trimmed() == AProcess &&
                 CommandLine.open(QIODevice::ReadOnly) && CommandLine.readAll().contains(AFolder.toUtf8()))
                 return Entry.fileName().toLongLong();
         }
@@ -373,9 +374,14 @@ TEST_F(OfficePresentationX11Test, AnOfficeTheUserStartsListensOnceTheProfileSays
     ASSERT_TRUE(QProcess::startDetached(
         Soffice, {"--headless", "--norestore", "-env:UserInstallation=" + QUrl::fromLocalFile(OtherProfile.path()).toString()}));
     qint64 Other = 0;
+    // The office restarts itself once after making a new profile: whichever runs at the end goes.
     const auto Cleanup = qScopeGuard([&] {
-        if (Other)
-            ::kill(pid_t(Other), SIGKILL);
+        for (const QByteArray Process : {"oosplash", "soffice.bin"}) {
+            while (const qint64 Pid = OfficeOf(OtherProfile.path(), Process)) {
+                ::kill(pid_t(Pid), SIGKILL);
+                WaitFor([&] { return OfficeOf(OtherProfile.path(), Process) != Pid; }, Answer);
+            }
+        }
     });
     ASSERT_TRUE(WaitFor(
         [&] {
