@@ -17,7 +17,7 @@ public:
 
     TPPTInfo() = delete;
 
-    // 0 without a running show or when the program does not answer.
+    // 0 without a running show or while the program does not answer, as its last answer says.
     static int GetPointerType();
     static void SetArrowPointer();
     static void SetPenPointer();

@@ -87,7 +87,9 @@ TMainForm::TMainForm(QObject* AOwner) : TBaseNoActivateForm(AOwner)
     WindowStack = TWindowStack([this](quint32 AWindow) { return FParts.Desktop->IsWindow(AWindow); });
     SetRingParts(ProgramRingParts());
     OpenPPTDialog.DefaultExt = QStringLiteral("*.ppt");
-    OpenPPTDialog.Filter = QStringLiteral(u"演示文稿和放映(*.ppt;*.pptx;*.pps)|*.ppt;*.pptx;*.pps");
+    // Every presentation format the office opens and shows, its own and the slide-show ones among them.
+    OpenPPTDialog.Filter =
+        QStringLiteral(u"演示文稿和放映(*.ppt;*.pptx;*.pps;*.ppsx;*.odp)|*.ppt;*.pptx;*.pps;*.ppsx;*.odp");
     CreateMenu();
     FWelcomeDialog = [this] { return TSubmitUserInfoForm::Execute(this); };
 }
@@ -474,7 +476,7 @@ void TMainForm::acQQExecute()
 
 void TMainForm::acSideBarExecute()
 {
-    // Freed without closing: the slide show keeps the size the bar gave it.
+    // Freed as well as closed, the bar gives the slide show its monitor back.
     if (SideBar)
         delete SideBar.data();
     else

@@ -1,6 +1,7 @@
 #include "SideBarFrm.h"
 
 #include "PPT.h"
+#include "PresentationRules.h"
 #include "QVWinfn.h"
 #include "X11fn.h"
 
@@ -53,6 +54,11 @@ TSideBarForm::TSideBarForm(QObject* AOwner) : TBaseForm(AOwner)
     connect(Timer1, &QTimer::timeout, this, &TSideBarForm::Timer1Timer);
 }
 
+TSideBarForm::~TSideBarForm()
+{
+    ReleaseSlideShow();
+}
+
 void TSideBarForm::Create()
 {
     TBaseForm::Create();
@@ -100,6 +106,7 @@ void TSideBarForm::Timer1Timer()
     const QRect WorkArea = MonitorWorkArea();
     const QScreen* Primary = QGuiApplication::primaryScreen();
     const int ScreenHeight = Primary ? Primary->geometry().height() : WorkArea.height();
+    SetFittedShowWindow(Show, true);
     TX11AppBar::MoveWindow(Show, QRect(WorkArea.x(), 0, WorkArea.width(), ScreenHeight));
     if (TX11fn::ActiveWindow() == Show)
         TQVWinfn::SetTopMost(Show, true);
@@ -110,9 +117,18 @@ void TSideBarForm::DoClose(TCloseAction& AAction)
     TBaseForm::DoClose(AAction);
     // A hidden bar leaves the show alone.
     Timer1->stop();
-    if (const quint32 Show = SlideShowWindow()) {
-        TX11AppBar::MoveWindow(Show, MonitorBounds());
-        if (FSlideShowWasFullScreen)
-            TX11AppBar::SetFullScreen(Show, true);
-    }
+    ReleaseSlideShow();
+}
+
+void TSideBarForm::ReleaseSlideShow()
+{
+    const quint32 Show = std::exchange(FSlideShow, 0);
+    if (!Show)
+        return;
+    SetFittedShowWindow(Show, false);
+    if (!TX11fn::IsWindow(Show))
+        return;
+    TX11AppBar::MoveWindow(Show, MonitorBounds());
+    if (FSlideShowWasFullScreen)
+        TX11AppBar::SetFullScreen(Show, true);
 }

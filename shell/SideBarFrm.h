@@ -12,12 +12,14 @@ class QToolButton;
 
 // A bar docked at the right edge of its monitor, 200 pixels wide, whose strip the desktop keeps free.
 // While it is open it keeps the running slide show in the rest of the work area, at the screen's full
-// height and above the others while it is in front; closing the bar gives the show its monitor back.
+// height and above the others while it is in front, where it stays a show for the bars and the ring; the
+// bar closed or freed gives the show its monitor and full screen back.
 class TSideBarForm : public TBaseForm {
     Q_OBJECT
 
 public:
     explicit TSideBarForm(QObject* AOwner = nullptr);
+    ~TSideBarForm() override;
 
     // The slide show's top-level window, 0 without one; by default the presentation rules find it.
     std::function<quint32()> FindSlideShow;
@@ -40,6 +42,7 @@ protected:
 
 private:
     quint32 SlideShowWindow();
+    void ReleaseSlideShow();
 
     // The show fitted last, and whether it was full screen before.
     quint32 FSlideShow = 0;

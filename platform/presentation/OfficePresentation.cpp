@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <unistd.h>
 
@@ -21,22 +22,6 @@ const char SettingName[] = "ooSetupConnectionURL";
 bool IsOfficeFolder(const QString& AFolder)
 {
     return QFileInfo::exists(AFolder + "/soffice.bin") && QFileInfo::exists(AFolder + "/libslideshowlo.so");
-}
-
-// The show in front of the editor; any window of the office when neither is there.
-quint32 OfficeWindow()
-{
-    quint32 Editor = 0;
-    for (const quint32 Window : TX11fn::ClientList()) {
-        const TPresentationWindowKind Kind = ClassifyPresentationWindow(Window);
-        if (Kind == pwkShow)
-            return Window;
-        if (Kind == pwkEditor && Editor == 0)
-            Editor = Window;
-        else if (Editor == 0 && IsPresentationExecutable(TX11fn::WindowExePath(Window)))
-            Editor = Window;
-    }
-    return Editor;
 }
 
 } // namespace
@@ -77,10 +62,44 @@ QString TOfficePresentation::ProgramFolder()
     return {};
 }
 
+QString TOfficePresentation::ProfileFolder()
+{
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                           "/libreoffice/4");
+}
+
+QString TOfficePresentation::ProcessProfileFolder(qint64 APid)
+{
+    QFile Environment(QStringLiteral("/proc/%1/environ").arg(APid));
+    QFile CommandLine(QStringLiteral("/proc/%1/cmdline").arg(APid));
+    if (!Environment.open(QIODevice::ReadOnly) || !CommandLine.open(QIODevice::ReadOnly))
+        return {};
+    // The office's own rule: XDG_CONFIG_HOME when set, else ~/.config.
+    QString Home, ConfigHome;
+    for (const QByteArray& Entry : Environment.readAll().split('\0')) {
+        if (Entry.startsWith("HOME="))
+            Home = QString::fromLocal8Bit(Entry.mid(5));
+        else if (Entry.startsWith("XDG_CONFIG_HOME="))
+            ConfigHome = QString::fromLocal8Bit(Entry.mid(16));
+    }
+    if (ConfigHome.isEmpty())
+        ConfigHome = Home + "/.config";
+    const QByteArray Option = "-env:UserInstallation=";
+    for (const QByteArray& Argument : CommandLine.readAll().split('\0')) {
+        if (!Argument.startsWith(Option))
+            continue;
+        QString Value = QString::fromLocal8Bit(Argument.mid(Option.size()));
+        Value.replace(QLatin1String("$SYSUSERCONFIG"), QUrl::fromLocalFile(ConfigHome).toString());
+        return QDir::cleanPath(QUrl(Value).toLocalFile());
+    }
+    return QDir::cleanPath(ConfigHome + "/libreoffice/4");
+}
+
 QList<qint64> TOfficePresentation::OfficeProcesses()
 {
     QList<qint64> Result;
     const uint Uid = getuid();
+    const QString Profile = ProfileFolder();
     for (const QFileInfo& Entry : QDir("/proc").entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool IsPid = false;
         const qint64 Pid = Entry.fileName().toLongLong(&IsPid);
@@ -89,7 +108,8 @@ QList<qint64> TOfficePresentation::OfficeProcesses()
         QFile Comm(Entry.filePath() + "/comm");
         if (!Comm.open(QIODevice::ReadOnly) || Comm.readAll().trimmed() != "soffice.bin")
             continue;
-        if (IsPresentationExecutable(QFileInfo(Entry.filePath() + "/exe").symLinkTarget()))
+        if (IsPresentationExecutable(QFileInfo(Entry.filePath() + "/exe").symLinkTarget()) &&
+            ProcessProfileFolder(Pid) == Profile)
             Result << Pid;
     }
     return Result;
@@ -141,9 +161,41 @@ bool TOfficePresentation::StartOffice(const QStringList& AArguments)
                                    QStringList{"--accept=" + Connection(), "--norestore"} + AArguments);
 }
 
-bool TOfficePresentation::Command(const char* ACommand, int ATimeout)
+quint32 TOfficePresentation::PresentationWindow()
 {
-    return Helper().Request(QJsonObject{{"cmd", ACommand}}, ATimeout)["ok"].toBool();
+    const QList<qint64> Offices = OfficeProcesses();
+    quint32 Editor = 0;
+    for (const quint32 Window : TX11fn::ClientList()) {
+        const TPresentationWindowKind Kind = ClassifyPresentationWindow(Window);
+        if (Kind == pwkNone || !Offices.contains(TX11fn::WindowPid(Window)))
+            continue;
+        if (Kind == pwkShow)
+            return Window;
+        if (Editor == 0)
+            Editor = Window;
+    }
+    return Editor;
+}
+
+void TOfficePresentation::TakeState(const QJsonObject& AAnswer)
+{
+    // A failure says nothing of the show but that it cannot be driven now.
+    FHasShow = AAnswer["ok"].toBool() && AAnswer["show"].toBool();
+    if (!FHasShow)
+        return;
+    const QString Mode = AAnswer["mode"].toString();
+    FShow.Pointer = Mode == "pen" ? ppPen : Mode == "eraser" ? ppEraser : ppArrow;
+    FShow.PenColor = quint32(AAnswer["colour"].toInteger()) & 0xFFFFFF;
+    FShow.SlideIndex = AAnswer["slide"].toInt();
+}
+
+bool TOfficePresentation::Command(QJsonObject ARequest)
+{
+    TOfficeHelperClient& Client = Helper();
+    if (!Client.IsResponsive())
+        return false;
+    Client.Request(std::move(ARequest), FTimeout, [this](const QJsonObject& AAnswer) { TakeState(AAnswer); });
+    return true;
 }
 
 bool TOfficePresentation::IsInstalled()
@@ -157,15 +209,16 @@ bool TOfficePresentation::IsRunning()
         EnsureProfileListens();
         return false;
     }
-    return Command("state", FTimeout);
+    // A Start Center or a text document is no presentation program to show a presentation in.
+    return PresentationWindow() != 0;
 }
 
 bool TOfficePresentation::BringToFront()
 {
-    if (OfficeProcesses().isEmpty())
-        return StartOffice({});
-    const quint32 Window = OfficeWindow();
-    return Window != 0 && TX11fn::ActivateWindow(Window);
+    const quint32 Window = PresentationWindow();
+    if (Window == 0)
+        return StartOffice({"--impress"});
+    return TX11fn::ActivateWindow(Window);
 }
 
 bool TOfficePresentation::Open(const QString& AFileName)
@@ -176,45 +229,46 @@ bool TOfficePresentation::Open(const QString& AFileName)
 
 bool TOfficePresentation::StartShow()
 {
-    return Command("start", FTimeout);
+    return Command(QJsonObject{{"cmd", "start"}});
 }
 
 bool TOfficePresentation::GetShow(TPresentationShow& AShow)
 {
-    const QJsonObject Answer = Helper().Request(QJsonObject{{"cmd", "state"}}, FTimeout);
-    if (!Answer["ok"].toBool() || !Answer["show"].toBool())
-        return false;
-    const QString Mode = Answer["mode"].toString();
-    AShow.Pointer = Mode == "pen" ? ppPen : Mode == "eraser" ? ppEraser : ppArrow;
-    AShow.PenColor = quint32(Answer["colour"].toInteger()) & 0xFFFFFF;
-    AShow.SlideIndex = Answer["slide"].toInt();
-    return true;
+    // The answer comes later; until then the last one stands.
+    if (!FStateAsked && Helper().IsResponsive()) {
+        FStateAsked = true;
+        Helper().Request(QJsonObject{{"cmd", "state"}}, FTimeout, [this](const QJsonObject& AAnswer) {
+            FStateAsked = false;
+            TakeState(AAnswer);
+        });
+    }
+    if (FHasShow)
+        AShow = FShow;
+    return FHasShow;
 }
 
 bool TOfficePresentation::SetPointer(TPresentationPointer APointer)
 {
     static const char* const Commands[] = {"arrow", "pen", "eraser"};
-    return Command(Commands[APointer], FTimeout);
+    return Command(QJsonObject{{"cmd", Commands[APointer]}});
 }
 
 bool TOfficePresentation::SetPenColor(quint32 ARGB)
 {
-    return Helper()
-        .Request(QJsonObject{{"cmd", "colour"}, {"value", qint64(ARGB & 0xFFFFFF)}}, FTimeout)["ok"]
-        .toBool();
+    return Command(QJsonObject{{"cmd", "colour"}, {"value", qint64(ARGB & 0xFFFFFF)}});
 }
 
 bool TOfficePresentation::GotoFirst()
 {
-    return Command("first", FTimeout);
+    return Command(QJsonObject{{"cmd", "first"}});
 }
 
 bool TOfficePresentation::NextEffect()
 {
-    return Command("next", FTimeout);
+    return Command(QJsonObject{{"cmd", "next"}});
 }
 
 bool TOfficePresentation::PreviousEffect()
 {
-    return Command("previous", FTimeout);
+    return Command(QJsonObject{{"cmd", "previous"}});
 }

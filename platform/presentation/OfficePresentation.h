@@ -3,6 +3,7 @@
 #include "Presentation.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -11,6 +12,8 @@
 class TOfficeHelperClient;
 
 // LibreOffice Impress as the presentation program, driven through the office helper (velora-office).
+// Nothing here waits for the office: commands are handed to the helper's client, which carries them out
+// in turn, and what the show is comes from the helper's last answer (every answer tells it).
 // The office listens for the helper on a named pipe of the user's: the program passes the accept argument
 // when it starts the office itself, and it writes the same setting into the user's office profile while
 // the office is not running, so that an office the user starts later listens too.
@@ -41,8 +44,13 @@ public:
 
     // The installed office's program folder (soffice.bin and the slide-show library); empty when none.
     static QString ProgramFolder();
-    // The office processes of this user.
+    // The office processes of this user that use this user's office profile (an office with a profile of
+    // its own, as a test or another session starts, is not the one this program drives).
     static QList<qint64> OfficeProcesses();
+    // The profile folder of an office process: its -env:UserInstallation, else the one its environment
+    // makes; empty when the process cannot be read.
+    static QString ProcessProfileFolder(qint64 APid);
+    static QString ProfileFolder();
     // The user's office settings file (registrymodifications.xcu).
     static QString ProfileSettingsFile();
     // Adds the connection setting to an existing profile that lacks one; only while no office runs,
@@ -57,7 +65,13 @@ private:
     QString FPipeName;
     int FTimeout = 3000;
     std::unique_ptr<TOfficeHelperClient> FHelper;
+    TPresentationShow FShow;
+    bool FHasShow = false;
+    bool FStateAsked = false;
 
-    bool Command(const char* ACommand, int ATimeout);
+    bool Command(QJsonObject ARequest);
+    void TakeState(const QJsonObject& AAnswer);
+    // The presentation window (the show before the editor) of an office of this profile; 0 without one.
+    static quint32 PresentationWindow();
     bool StartOffice(const QStringList& AArguments);
 };

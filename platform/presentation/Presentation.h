@@ -13,24 +13,24 @@ struct TPresentationShow {
     int SlideIndex = -1;  // from 0
 };
 
-// The presentation program as the slide-show control needs it. Every call answers false (or does
-// nothing) when the program is missing, not running, has no show or does not answer in time; none of them
-// blocks the caller for longer than a short time-out.
+// The presentation program as the slide-show control needs it. No call waits for the program: commands are
+// handed over and carried out later, in turn; they answer false when they cannot be handed over (the
+// program missing or not answering). What is read of the show is what the program last told.
 class IPresentation {
 public:
     virtual ~IPresentation() = default;
 
     // Without starting it.
     virtual bool IsInstalled() = 0;
-    // Running and reachable.
+    // Holding a presentation window (an editor or a show).
     virtual bool IsRunning() = 0;
-    // Shows the program in front, starting it when it does not run.
+    // Shows the program in front, starting it with an empty presentation when it holds none.
     virtual bool BringToFront() = 0;
     // Opens a presentation read-only, starting the program when it does not run; does not wait for it.
     virtual bool Open(const QString& AFileName) = 0;
     // Starts the show of the presentation in front.
     virtual bool StartShow() = 0;
-    // False without a running show.
+    // False without a running show, as last told.
     virtual bool GetShow(TPresentationShow& AShow) = 0;
     virtual bool SetPointer(TPresentationPointer APointer) = 0;
     virtual bool SetPenColor(quint32 ARGB) = 0;

@@ -3,8 +3,15 @@
 #include "X11fn.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 namespace {
+
+QSet<quint32>& FittedShows()
+{
+    static QSet<quint32> Windows;
+    return Windows;
+}
 
 bool ClassMatches(const TPresentationWindowRule& ARule, const QString& AClass)
 {
@@ -44,6 +51,14 @@ bool IsPresentationExecutable(const QString& AExePath)
     return false;
 }
 
+void SetFittedShowWindow(quint32 AWindow, bool AFitted)
+{
+    if (AFitted)
+        FittedShows().insert(AWindow);
+    else
+        FittedShows().remove(AWindow);
+}
+
 TPresentationWindowFacts PresentationWindowFacts(quint32 AWindow)
 {
     TPresentationWindowFacts Facts;
@@ -51,7 +66,8 @@ TPresentationWindowFacts PresentationWindowFacts(quint32 AWindow)
         return Facts;
     Facts.WMClass = TX11fn::WindowClassName(AWindow);
     Facts.ExePath = TX11fn::WindowExePath(AWindow);
-    Facts.FullScreen = TX11fn::HasWmState(AWindow, "_NET_WM_STATE_FULLSCREEN");
+    Facts.FullScreen =
+        TX11fn::HasWmState(AWindow, "_NET_WM_STATE_FULLSCREEN") || FittedShows().contains(AWindow);
     return Facts;
 }
 

@@ -38,6 +38,11 @@ TPresentationWindowKind ClassifyPresentationWindow(const TPresentationWindowFact
 // Whether the executable is the presentation program's process (its file name).
 bool IsPresentationExecutable(const QString& AExePath);
 
-// The facts of a top-level X11 window: WM_CLASS, _NET_WM_PID with /proc/PID/exe, _NET_WM_STATE.
+// A show window that the program itself took out of full screen (to fit it beside a bar of its own) is
+// still a show until it is given back.
+void SetFittedShowWindow(quint32 AWindow, bool AFitted);
+
+// The facts of a top-level X11 window: WM_CLASS, _NET_WM_PID with /proc/PID/exe, _NET_WM_STATE (a fitted
+// show counts as full screen).
 TPresentationWindowFacts PresentationWindowFacts(quint32 AWindow);
 TPresentationWindowKind ClassifyPresentationWindow(quint32 AWindow);

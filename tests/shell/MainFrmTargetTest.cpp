@@ -416,7 +416,8 @@ TEST_F(MainFrmTargetTest, PresentationSectorAsksForAFileAndOpensIt)
 
     WhenModal<QFileDialog>([&](QFileDialog* ADialog) {
         EXPECT_EQ(ADialog->nameFilters(),
-                  QStringList{QStringLiteral(u"演示文稿和放映(*.ppt;*.pptx;*.pps) (*.ppt *.pptx *.pps)")});
+                  QStringList{QStringLiteral(
+                      u"演示文稿和放映(*.ppt;*.pptx;*.pps;*.ppsx;*.odp) (*.ppt *.pptx *.pps *.ppsx *.odp)")});
         EXPECT_EQ(ADialog->defaultSuffix(), "ppt");
         ADialog->reject();
     });

@@ -2,13 +2,18 @@
 // line on standard input, one answer per line on standard output. It runs apart from the program because
 // a UNO call into a hung office cannot be cancelled; the program kills this process instead.
 
+#include "OfficeHelperClient.h"
+
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
+#include <com/sun/star/awt/AsyncCallback.hpp>
+#include <com/sun/star/awt/XCallback.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
@@ -24,7 +29,13 @@
 #include <com/sun/star/presentation/XSlideShowController.hpp>
 #include <com/sun/star/uno/Exception.hpp>
 #include <com/sun/star/uno/RuntimeException.hpp>
+#include <condition_variable>
 #include <cppuhelper/bootstrap.hxx>
+#include <cppuhelper/implbase1.hxx>
+#include <rtl/ref.hxx>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -57,6 +68,57 @@ QString ToQString(const OUString& AText)
     return QString(reinterpret_cast<const QChar*>(AText.getStr()), AText.getLength());
 }
 
+// A call that the office makes on its main thread. The show steps with timers of that thread; started from
+// a remote call they wait until something else wakes the thread (with no user input: never), so the page
+// commands run there as the show's own keys do.
+class TMainThreadCall : public cppu::WeakImplHelper1<awt::XCallback> {
+public:
+    explicit TMainThreadCall(std::function<void()> ACall) : FCall(std::move(ACall)) {}
+
+    void SAL_CALL notify(const uno::Any&) override
+    {
+        try {
+            FCall();
+        } catch (...) {
+            FError = std::current_exception();
+        }
+        std::lock_guard Lock(FMutex);
+        FDone = true;
+        FCondition.notify_all();
+    }
+    // Until the office has made the call (for ever while it hangs: the program kills this helper).
+    void Wait()
+    {
+        std::unique_lock Lock(FMutex);
+        FCondition.wait(Lock, [this] { return FDone; });
+        if (FError)
+            std::rethrow_exception(FError);
+    }
+
+private:
+    std::function<void()> FCall;
+    std::mutex FMutex;
+    std::condition_variable FCondition;
+    bool FDone = false;
+    std::exception_ptr FError;
+};
+
+using TShow = Reference<presentation::XSlideShow>;
+using TController = Reference<presentation::XSlideShowController>;
+
+// Runs the show's engine until nothing is due soon. Its events (a slide's start, the effect of a click) are
+// only handled in its updates, which the office's timer makes, when it fires: on a display without input
+// it was seen not to, and then a step went unhandled until a later one.
+void Update(const TShow& AShow)
+{
+    for (int Round = 0; Round < 100; ++Round) {
+        double Next = 0;
+        if (!AShow->update(Next) || Next > 0.1)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(1, int(Next * 1000))));
+    }
+}
+
 class TOffice {
 public:
     explicit TOffice(QString AConnection) : FConnection(std::move(AConnection)) {}
@@ -66,12 +128,15 @@ public:
 private:
     QString FConnection;
     Reference<uno::XComponentContext> FLocal;
+    Reference<uno::XComponentContext> FContext;
     Reference<frame::XDesktop2> FDesktop;
     // The eraser cannot be read back from the show: the mode last set, for the controller it was set on.
     Reference<presentation::XSlideShowController> FModeController;
     TMode FMode = mPen;
 
     void Connect();
+    void OnMainThread(std::function<void()> ACall);
+    void Step(const std::function<void(const TShow&, const TController&)>& AStep);
     Reference<presentation::XPresentation2> FindPresentation();
     Reference<presentation::XPresentation2> ShowingPresentation();
     Reference<presentation::XSlideShowController> RunningShow();
@@ -79,7 +144,6 @@ private:
     TMode ModeOf(const Reference<presentation::XSlideShowController>& AController);
     void SetMode(const Reference<presentation::XSlideShowController>& AController, TMode AMode);
     void Open(const QString& AFileName, bool AShow);
-    void NextEffect(const Reference<presentation::XSlideShowController>& AController);
     void Start(const Reference<presentation::XPresentation2>& APresentation);
     QJsonObject State();
     QJsonObject Run(const QString& ACommand, const QJsonObject& ARequest);
@@ -93,13 +157,40 @@ void TOffice::Connect()
         FLocal = cppu::defaultBootstrap_InitialComponentContext();
     Reference<bridge::XUnoUrlResolver> Resolver = bridge::UnoUrlResolver::create(FLocal);
     try {
-        Reference<uno::XComponentContext> Context(
-            Resolver->resolve(ToOUString("uno:" + FConnection + ";StarOffice.ComponentContext")),
-            UNO_QUERY_THROW);
-        FDesktop = frame::Desktop::create(Context);
+        FContext.set(Resolver->resolve(ToOUString("uno:" + FConnection + ";StarOffice.ComponentContext")),
+                     UNO_QUERY_THROW);
+        FDesktop = frame::Desktop::create(FContext);
     } catch (const uno::Exception&) {
         throw TFailure{"not running"};
     }
+}
+
+void TOffice::OnMainThread(std::function<void()> ACall)
+{
+    rtl::Reference<TMainThreadCall> Call(new TMainThreadCall(std::move(ACall)));
+    awt::AsyncCallback::create(FContext)->addCallback(Reference<awt::XCallback>(Call.get()), uno::Any());
+    Call->Wait();
+}
+
+void TOffice::Step(const std::function<void(const TShow&, const TController&)>& AStep)
+{
+    OnMainThread([&] {
+        const TController Controller = RequireShow();
+        const TShow Show = Controller->getSlideShow();
+        if (!Show.is())
+            throw TFailure{"no show"};
+        // Up to date first, so that the step acts on the slide as it is shown.
+        Update(Show);
+        AStep(Show, Controller);
+        Update(Show);
+    });
+    // What the step posted to the office's main loop (going back a slide) comes after it.
+    for (int I = 0; I < 3; ++I)
+        OnMainThread([&] {
+            const TShow Show = RequireShow()->getSlideShow();
+            if (Show.is())
+                Update(Show);
+        });
 }
 
 Reference<presentation::XPresentation2> TOffice::FindPresentation()
@@ -213,16 +304,6 @@ void TOffice::Open(const QString& AFileName, bool AShow)
         Start(Reference<presentation::XPresentation2>(Supplier->getPresentation(), UNO_QUERY));
 }
 
-void TOffice::NextEffect(const Reference<presentation::XSlideShowController>& AController)
-{
-    // The controller's next effect is lost while the engine has no handler for it (seen on a virtual
-    // display: the slide never moved); the engine says so, and then the next slide is what the user wants.
-    // Going back, the controller's previous effect did nothing there either, so it goes back a slide.
-    Reference<presentation::XSlideShow> Show = AController->getSlideShow();
-    if (!Show.is() || !Show->nextEffect())
-        AController->gotoNextSlide();
-}
-
 QJsonObject TOffice::State()
 {
     QJsonObject Answer{{"ok", true}, {"show", false}};
@@ -253,11 +334,12 @@ QJsonObject TOffice::Run(const QString& ACommand, const QJsonObject& ARequest)
             throw TFailure{"no show"};
         Presentation->end();
     } else if (ACommand == "first")
-        RequireShow()->gotoFirstSlide();
+        Step([](const TShow&, const TController& AController) { AController->gotoFirstSlide(); });
     else if (ACommand == "next")
-        NextEffect(RequireShow());
+        // What Page Down does in the show: the next on-click effect, else the next slide.
+        Step([](const TShow& AShow, const TController&) { AShow->nextEffect(); });
     else if (ACommand == "previous")
-        RequireShow()->gotoPreviousSlide();
+        Step([](const TShow& AShow, const TController&) { AShow->previousEffect(); });
     else if (ACommand == "arrow")
         SetMode(RequireShow(), mArrow);
     else if (ACommand == "pen")
@@ -273,7 +355,8 @@ QJsonObject TOffice::Run(const QString& ACommand, const QJsonObject& ARequest)
             SetMode(Controller, Mode);
     } else
         throw TFailure{"unknown command"};
-    return QJsonObject{{"ok", true}};
+    // The program shows what the last answer says.
+    return State();
 }
 
 QJsonObject TOffice::Handle(const QJsonObject& ARequest)
@@ -286,6 +369,7 @@ QJsonObject TOffice::Handle(const QJsonObject& ARequest)
     } catch (const uno::RuntimeException& AError) {
         // Mostly the office going away (the bridge is disposed): the next request connects anew.
         FDesktop.clear();
+        FContext.clear();
         FModeController.clear();
         Answer = QJsonObject{{"ok", false}, {"error", ToQString(AError.Message)}};
     } catch (const uno::Exception& AError) {
@@ -296,6 +380,26 @@ QJsonObject TOffice::Handle(const QJsonObject& ARequest)
     return Answer;
 }
 
+// One line of at most AMax bytes without its newline; a longer one is read to its end and dropped
+// (ATooLong), so that no request can make the helper hold more than that. False at the end of the input.
+bool ReadLine(std::istream& AIn, std::string& ALine, std::size_t AMax, bool& ATooLong)
+{
+    ALine.clear();
+    ATooLong = false;
+    std::streambuf& Input = *AIn.rdbuf();
+    for (;;) {
+        const int Char = Input.sbumpc();
+        if (Char == std::char_traits<char>::eof())
+            return !ALine.empty() || ATooLong;
+        if (Char == '\n')
+            return true;
+        if (ALine.size() < AMax)
+            ALine.push_back(char(Char));
+        else
+            ATooLong = true;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -304,10 +408,13 @@ int main(int argc, char** argv)
     setenv("URE_BOOTSTRAP", "vnd.sun.star.pathname:" OFFICE_PROGRAM_DIR "/fundamentalrc", 0);
     TOffice Office(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("pipe,name=velora;urp"));
     std::string Line;
-    while (std::getline(std::cin, Line)) {
-        const QJsonDocument Request = QJsonDocument::fromJson(QByteArray::fromStdString(Line));
-        const QJsonObject Answer = Request.isObject() ? Office.Handle(Request.object())
-                                                      : QJsonObject{{"ok", false}, {"error", "bad request"}};
+    bool TooLong = false;
+    while (ReadLine(std::cin, Line, std::size_t(TOfficeHelperClient::MaxLineLength), TooLong)) {
+        const QJsonDocument Request =
+            TooLong ? QJsonDocument() : QJsonDocument::fromJson(QByteArray::fromStdString(Line));
+        const QJsonObject Answer =
+            Request.isObject() ? Office.Handle(Request.object())
+                               : QJsonObject{{"ok", false}, {"error", TooLong ? "request too long" : "bad request"}};
         std::cout << QJsonDocument(Answer).toJson(QJsonDocument::Compact).toStdString() << std::endl;
     }
     return 0;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 const auto* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TPrivateEnvironment("offscreen"));
@@ -43,9 +45,19 @@ protected:
         else
             ASSERT_TRUE(Flag.remove());
     }
+    // Hands the request over and waits for its answer.
     QJsonObject Send(const char* ACommand, int ATimeout = Timeout)
     {
-        return Client.Request(QJsonObject{{"cmd", ACommand}}, ATimeout);
+        return Send(Client, ACommand, ATimeout);
+    }
+    static QJsonObject Send(TOfficeHelperClient& AClient, const char* ACommand, int ATimeout)
+    {
+        std::optional<QJsonObject> Answer;
+        AClient.Request(QJsonObject{{"cmd", ACommand}}, ATimeout, [&](const QJsonObject& A) { Answer = A; });
+        // Never answered inside the call.
+        EXPECT_FALSE(Answer.has_value()) << ACommand;
+        EXPECT_TRUE(WaitFor([&] { return Answer.has_value(); }, 4 * ATimeout)) << ACommand;
+        return Answer.value_or(QJsonObject());
     }
 };
 
@@ -98,9 +110,58 @@ TEST_F(OfficeHelperClientTest, AHelperThatEndsFailsTheRequestAndIsStartedAgain)
 TEST_F(OfficeHelperClientTest, AMissingHelperFailsAtOnce)
 {
     TOfficeHelperClient Missing(Dir.filePath("no-such-helper"), {});
-    const QJsonObject Answer = Missing.Request(QJsonObject{{"cmd", "state"}}, Timeout);
+    const QJsonObject Answer = Send(Missing, "state", Timeout);
     EXPECT_FALSE(Answer["ok"].toBool());
     EXPECT_EQ(Answer["error"].toString(), "no helper");
+}
+
+TEST_F(OfficeHelperClientTest, RequestsMadeWhileOneIsOutGoInTurnEachOnce)
+{
+    QStringList Answers;
+    for (const char* Command : {"next", "next", "previous", "state"})
+        Client.Request(QJsonObject{{"cmd", Command}}, Timeout,
+                       [&](const QJsonObject& AAnswer) { Answers << AAnswer["cmd"].toString(); });
+    EXPECT_TRUE(Answers.isEmpty());
+    ASSERT_TRUE(WaitFor([&] { return Answers.size() == 4; }));
+    EXPECT_EQ(Answers, QStringList({"next", "next", "previous", "state"}));
+    EXPECT_EQ(Commands(), Answers);
+    EXPECT_EQ(Client.PendingCount(), 0);
+}
+
+TEST_F(OfficeHelperClientTest, RequestsQueuedBehindOneThatTimesOutAreNeverSent)
+{
+    ASSERT_TRUE(Send("state")["ok"].toBool());
+    Client.SetProbeTimeout(60000);
+    Hang(true);
+    QStringList Errors;
+    for (const char* Command : {"next", "previous", "first"})
+        Client.Request(QJsonObject{{"cmd", Command}}, 300,
+                       [&](const QJsonObject& AAnswer) { Errors << AAnswer["error"].toString(); });
+    ASSERT_TRUE(WaitFor([&] { return Errors.size() == 3; }));
+    EXPECT_EQ(Errors, QStringList({"unresponsive", "unresponsive", "time-out"}));
+    Hang(false);
+    ASSERT_TRUE(WaitFor([&] { return Client.IsResponsive(); }));
+    EXPECT_EQ(Commands(), QStringList({"state", "next", "state"}));
+}
+
+// A helper that never ends its line: the time-out holds whatever it writes, and what it writes is not kept
+// past the longest line.
+TEST_F(OfficeHelperClientTest, AnAnswerWithoutEndNeitherOutlastsItsTimeOutNorFillsMemory)
+{
+    const struct {
+        const char* name;
+        const char* Command;
+        int Timeout;
+        const char* Error;
+    } Cases[] = {
+        {"a byte now and then", "drip", 500, "time-out"},
+        {"as fast as it can", "flood", 60000, "answer too long"},
+    };
+    for (const auto& Case : Cases) {
+        const QJsonObject Answer = Send(Case.Command, Case.Timeout);
+        EXPECT_EQ(Answer["error"].toString(), Case.Error) << Case.name;
+        ASSERT_TRUE(WaitFor([&] { return Client.IsResponsive(); })) << Case.name;
+    }
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include "TestSupport.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +61,44 @@ TEST(OfficePresentationTest, FindsTheInstalledOfficeWithoutStartingIt)
     ASSERT_FALSE(Folder.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(Folder + "/soffice.bin"));
     EXPECT_TRUE(TOfficePresentation().IsInstalled());
+}
+
+// Which office profile a process uses: the office's own rule, read from the process's command line and
+// environment.
+TEST(OfficePresentationTest, TellsTheProfileOfAProcessFromItsArgumentsAndEnvironment)
+{
+    const struct {
+        const char* name;
+        QStringList Arguments;
+        QStringList Environment;
+        QString Profile;
+    } Cases[] = {
+        {"the config home", {}, {"HOME=/home/a", "XDG_CONFIG_HOME=/cfg/b"}, "/cfg/b/libreoffice/4"},
+        {"the home without a config home", {}, {"HOME=/home/a"}, "/home/a/.config/libreoffice/4"},
+        {"an installation of its own", {"-env:UserInstallation=file:///tmp/own%20profile"}, {"HOME=/home/a"},
+         "/tmp/own profile"},
+        {"the default installation spelt out",
+         {"-env:UserInstallation=$SYSUSERCONFIG/libreoffice/4"},
+         {"HOME=/home/a", "XDG_CONFIG_HOME=/cfg/c"},
+         "/cfg/c/libreoffice/4"},
+    };
+    for (const auto& Case : Cases) {
+        QProcess Process;
+        Process.setProgram("/bin/sh");
+        Process.setArguments(QStringList{"-c", "read line", "sh"} + Case.Arguments);
+        Process.setEnvironment(Case.Environment);
+        Process.start();
+        ASSERT_TRUE(Process.waitForStarted()) << Case.name;
+        // Started is forked: the shell's own command line and environment come with its exec.
+        ASSERT_TRUE(WaitFor([&] {
+            QFile CommandLine(QStringLiteral("/proc/%1/cmdline").arg(Process.processId()));
+            return CommandLine.open(QIODevice::ReadOnly) && CommandLine.readAll().contains("read line");
+        })) << Case.name;
+        EXPECT_EQ(TOfficePresentation::ProcessProfileFolder(Process.processId()), Case.Profile) << Case.name;
+        Process.closeWriteChannel();
+        Process.waitForFinished();
+    }
+    EXPECT_EQ(TOfficePresentation::ProcessProfileFolder(0), QString());
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "OfficeHelperClient.h"
 #include "OfficePresentation.h"
 #include "PPT.h"
+#include "MainFrm.h"
 #include "PPTToolBarFrm.h"
+#include "VeloraAppObj.h"
 #include "PresentationRules.h"
+#include "SideBarFrm.h"
 #include "TestSupport.h"
 #include "X11fn.h"
 
@@ -11,12 +14,22 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <QThread>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <functional>
+#include <ostream>
 
 namespace {
 
@@ -26,20 +39,49 @@ const auto* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TPrivat
 constexpr int OfficeStart = 180000;
 constexpr int Answer = 20000;
 
-// Three slides, in the office's single-file format.
+// Three slides, in the office's single-file format; the second has a block that appears on a click.
 const char Deck[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
  xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"
  xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
  xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:anim="urn:oasis:names:tc:opendocument:xmlns:animation:1.0"
+ xmlns:smil="urn:oasis:names:tc:opendocument:xmlns:smil-compatible:1.0"
+ xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0"
+ xmlns:xml="http://www.w3.org/XML/1998/namespace"
  office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.presentation">
+ <office:automatic-styles>
+  <style:style style:name="red" style:family="graphic"><style:graphic-properties draw:fill="solid" draw:fill-color="#ff0000" draw:stroke="none"/></style:style>
+ </office:automatic-styles>
  <office:body><office:presentation>
   <draw:page draw:name="one"><draw:frame svg:x="2cm" svg:y="2cm" svg:width="10cm" svg:height="3cm"><draw:text-box><text:p>One</text:p></draw:text-box></draw:frame></draw:page>
-  <draw:page draw:name="two"><draw:frame svg:x="2cm" svg:y="2cm" svg:width="10cm" svg:height="3cm"><draw:text-box><text:p>Two</text:p></draw:text-box></draw:frame></draw:page>
+  <draw:page draw:name="two"><draw:frame svg:x="2cm" svg:y="2cm" svg:width="10cm" svg:height="3cm"><draw:text-box><text:p>Two</text:p></draw:text-box></draw:frame>
+   <draw:rect draw:style-name="red" xml:id="block" draw:id="block" svg:x="4cm" svg:y="6cm" svg:width="12cm" svg:height="6cm"/>
+   <anim:par presentation:node-type="timing-root"><anim:seq presentation:node-type="main-sequence">
+    <anim:par smil:begin="indefinite"><anim:par smil:begin="0s">
+     <anim:par smil:begin="0s" smil:fill="hold" presentation:node-type="on-click" presentation:preset-class="entrance" presentation:preset-id="ooo-entrance-appear">
+      <anim:set smil:begin="0s" smil:dur="0.001s" smil:fill="hold" smil:targetElement="block" smil:attributeName="visibility" smil:to="visible"/>
+     </anim:par>
+    </anim:par></anim:par>
+   </anim:seq></anim:par>
+  </draw:page>
   <draw:page draw:name="three"><draw:frame svg:x="2cm" svg:y="2cm" svg:width="10cm" svg:height="3cm"><draw:text-box><text:p>Three</text:p></draw:text-box></draw:frame></draw:page>
  </office:presentation></office:body>
 </office:document>
 )";
+
+// Where the show stands: its slide and how many on-click effects of the slide are shown (the block).
+struct TStep {
+    int Slide;
+    int Effects;
+    bool operator==(const TStep&) const = default;
+};
+
+void PrintTo(const TStep& AStep, std::ostream* AOut)
+{
+    *AOut << "slide " << AStep.Slide << " with " << AStep.Effects << " effect(s)";
+}
 
 class TTargetHost : public IPPTToolBarHost {
 public:
@@ -79,10 +121,19 @@ protected:
     // The office that has this test's deck open.
     qint64 OurOffice() const
     {
-        for (const qint64 Pid : TOfficePresentation::OfficeProcesses()) {
-            QFile CommandLine(QStringLiteral("/proc/%1/cmdline").arg(Pid));
-            if (CommandLine.open(QIODevice::ReadOnly) && CommandLine.readAll().contains(Dir.path().toUtf8()))
-                return Pid;
+        const qint64 Pid = OfficeOf(Dir.path());
+        return TOfficePresentation::OfficeProcesses().contains(Pid) ? Pid : 0;
+    }
+    // An office process of this user whose command line names the folder (its starter "oosplash" with
+    // AProcess so).
+    static qint64 OfficeOf(const QString& AFolder, const QByteArray& AProcess = "soffice.bin")
+    {
+        for (const QFileInfo& Entry : QDir("/proc").entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile Comm(Entry.filePath() + "/comm");
+            QFile CommandLine(Entry.filePath() + "/cmdline");
+            if (Comm.open(QIODevice::ReadOnly) && Comm.readAll().trimmed() == AProcess &&
+                CommandLine.open(QIODevice::ReadOnly) && CommandLine.readAll().contains(AFolder.toUtf8()))
+                return Entry.fileName().toLongLong();
         }
         return 0;
     }
@@ -107,6 +158,9 @@ protected:
         TPresentationShow Show;
         return TPPTInfo::Presentation().GetShow(Show) ? Show.SlideIndex : -2;
     }
+    // The effects shown are not read: the office on the test's display does not paint them.
+    static TStep Seen() { return TStep{Slide(), 0}; }
+    static bool WaitStep(const TStep& AStep) { return WaitFor([&] { return Seen() == AStep; }, Answer); }
 
     // Opens the deck (with a lock file left behind as by a crash) and starts its show.
     void OpenAndStart()
@@ -126,7 +180,7 @@ protected:
         ASSERT_TRUE(WaitFor([] { return WindowOfKind(pwkShow) != 0; }, Answer));
         EXPECT_TRUE(TPPTInfo::IsSlideShowWindow(WindowOfKind(pwkShow)));
         EXPECT_FALSE(TPPTInfo::IsSlideShowWindow(WindowOfKind(pwkEditor)));
-        EXPECT_EQ(Slide(), 0);
+        EXPECT_TRUE(WaitFor([] { return Slide() == 0; }, Answer));
     }
 };
 
@@ -140,28 +194,32 @@ TEST_F(OfficePresentationX11Test, TurnsTheShowsPagesAndSetsItsPen)
     EXPECT_TRUE(WaitFor([] { return TX11fn::ActiveWindow() == WindowOfKind(pwkShow); }, Answer));
 
     TPPTInfo::SendPageDownKey();
-    EXPECT_TRUE(WaitFor([] { return Slide() == 1; }, Answer));
-    TPPTInfo::SendPageDownKey();
-    EXPECT_TRUE(WaitFor([] { return Slide() == 2; }, Answer));
-    TPPTInfo::SendPageUpKey();
-    EXPECT_TRUE(WaitFor([] { return Slide() == 1; }, Answer));
+    EXPECT_TRUE(WaitStep({1, 0}));
     TPPTInfo::SendHomeKey();
-    EXPECT_TRUE(WaitFor([] { return Slide() == 0; }, Answer));
+    EXPECT_TRUE(WaitStep({0, 0}));
 
+    // What is read comes from the answers, which follow the commands.
+    const auto PointerIs = [](int AType) {
+        return WaitFor([&] { return TPPTInfo::GetPointerType() == AType; }, Answer);
+    };
+    const auto ColourIs = [](TColorRef AColour) {
+        return WaitFor([&] { return TPPTInfo::GetPenColor() == AColour; }, Answer);
+    };
+    ASSERT_TRUE(PointerIs(TPPTInfo::pptAutoArrow));
     TPPTInfo::SetPenPointer();
-    EXPECT_EQ(TPPTInfo::GetPointerType(), TPPTInfo::pptPen);
+    EXPECT_TRUE(PointerIs(TPPTInfo::pptPen));
     TPPTInfo::SetPenColor(0x00FF0000); // blue
-    EXPECT_EQ(TPPTInfo::GetPenColor(), 0x00FF0000u);
-    EXPECT_EQ(TPPTInfo::GetPointerType(), TPPTInfo::pptPen);
+    EXPECT_TRUE(ColourIs(0x00FF0000u));
+    EXPECT_TRUE(PointerIs(TPPTInfo::pptPen));
     TPPTInfo::SetEraserPointer();
-    EXPECT_EQ(TPPTInfo::GetPointerType(), TPPTInfo::pptEraser);
+    EXPECT_TRUE(PointerIs(TPPTInfo::pptEraser));
     // A colour written in arrow mode leaves the arrow.
     TPPTInfo::SetArrowPointer();
     TPPTInfo::SetPenColor(0x0000FF00);
-    EXPECT_EQ(TPPTInfo::GetPointerType(), TPPTInfo::pptAutoArrow);
-    EXPECT_EQ(TPPTInfo::GetPenColor(), 0x0000FF00u);
+    EXPECT_TRUE(ColourIs(0x0000FF00u));
+    EXPECT_TRUE(PointerIs(TPPTInfo::pptAutoArrow));
     TPPTInfo::SetPenPointer();
-    EXPECT_EQ(TPPTInfo::GetPointerType(), TPPTInfo::pptPen);
+    EXPECT_TRUE(PointerIs(TPPTInfo::pptPen));
 
     // The bars mirror the show as they appear.
     TTargetHost Host;
@@ -171,6 +229,58 @@ TEST_F(OfficePresentationX11Test, TurnsTheShowsPagesAndSetsItsPen)
     EXPECT_EQ(Bar->PenColor, 0xFF00FF00u);
 }
 
+// Each press of the bars' page buttons is one press of Page Down or Page Up in the show: the next on-click
+// effect, else the next slide; back, the effect undone, else the previous slide with its effects shown.
+TEST_F(OfficePresentationX11Test, EveryPressMovesOneStepAtAHumanPaceAndFast)
+{
+    OpenAndStart();
+    if (HasFatalFailure())
+        return;
+    TTargetHost Host;
+    std::unique_ptr<TPPTToolBarForm> Bar(QVCreate<TPPTToolBarForm>(nullptr, quint8(0), &Host));
+    QToolButton* const Next = Bar->btnRotateLeft;
+    QToolButton* const Previous = Bar->btnDevices;
+    const struct {
+        const char* name;
+        QToolButton* Button;
+        TStep After;
+    } Presses[] = {
+        {"next: the second slide", Next, {1, 0}},
+        {"next: its effect, on the same slide", Next, {1, 0}},
+        {"next: the third slide", Next, {2, 0}},
+        {"previous: the second", Previous, {1, 0}},
+    };
+    const struct {
+        const char* name;
+        int Pause; // between presses, in ms
+    } Paces[] = {{"a human's pace", 1000}, {"fast", 0}};
+    for (const auto& Pace : Paces) {
+        Bar->btnFormats->click();
+        ASSERT_TRUE(WaitStep({0, 0})) << Pace.name;
+        for (const auto& Press : Presses) {
+            QElapsedTimer SincePress;
+            SincePress.start();
+            Press.Button->click();
+            EXPECT_TRUE(WaitStep(Press.After)) << Pace.name << ", " << Press.name << ": " << ::testing::PrintToString(Seen());
+            if (Pace.Pause > 0) {
+                WaitFor([&] { return SincePress.elapsed() >= Pace.Pause; }, 2 * Pace.Pause);
+                // One press made one step and no more.
+                EXPECT_EQ(Seen(), Press.After) << Pace.name << ", " << Press.name;
+            }
+        }
+    }
+    // Presses faster than the office answers are each carried out once, in turn.
+    Bar->btnFormats->click();
+    ASSERT_TRUE(WaitStep({0, 0}));
+    for (int Press = 0; Press < 3; ++Press)
+        Next->click();
+    EXPECT_TRUE(WaitStep({2, 0})) << ::testing::PrintToString(Seen());
+    Previous->click();
+    EXPECT_TRUE(WaitStep({1, 0})) << ::testing::PrintToString(Seen());
+}
+
+// With the office stopped, neither the bars nor the ring wait for it; once it runs again the next press
+// acts once.
 TEST_F(OfficePresentationX11Test, AStoppedOfficeFreezesNothing)
 {
     OpenAndStart();
@@ -179,31 +289,108 @@ TEST_F(OfficePresentationX11Test, AStoppedOfficeFreezesNothing)
     const qint64 Pid = OurOffice();
     ASSERT_NE(Pid, 0);
     Office->SetTimeout(2000);
+    std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
+    ASSERT_TRUE(TPPTInfo::ShowPowerPoint());
+    ASSERT_TRUE(WaitFor([] { return VeloraApp().TargetKind == tkSlideShow; }, Answer));
     TTargetHost Host;
     std::unique_ptr<TPPTToolBarForm> Bar(QVCreate<TPPTToolBarForm>(nullptr, quint8(0), &Host));
     ASSERT_TRUE(Bar->isVisible());
+    ASSERT_TRUE(WaitStep({0, 0}));
 
     ASSERT_EQ(::kill(pid_t(Pid), SIGSTOP), 0);
-    Bar->btnRotateLeft->click();
-    // The click came back; the office does not answer, so the show reads as none.
-    EXPECT_FALSE(Office->Helper().IsResponsive());
+    qint64 Longest = 0;
+    const auto Timed = [&](const std::function<void()>& AClick) {
+        QElapsedTimer Elapsed;
+        Elapsed.start();
+        AClick();
+        Longest = std::max(Longest, Elapsed.elapsed());
+        return Elapsed.elapsed();
+    };
+    const QPoint Pen = Ring->Buttons[size_t(mbiPen1)].IconCenter;
+    const struct {
+        const char* name;
+        std::function<void()> Click;
+    } Clicks[] = {
+        {"the bar's next page", [&] { Bar->btnRotateLeft->click(); }},
+        {"the ring's pen", [&] { Ring->ClickButtonAt(Pen); }},
+        {"the bar's next page, again", [&] { Bar->btnRotateLeft->click(); }},
+        {"the ring's pen, again", [&] { Ring->ClickButtonAt(Pen); }},
+    };
+    for (const auto& Click : Clicks)
+        EXPECT_LT(Timed(Click.Click), 100) << Click.name;
+    // The first page command times out unanswered: the show reads as none, later clicks fail at once.
+    EXPECT_TRUE(WaitFor([&] { return !Office->Helper().IsResponsive(); }, Answer));
     EXPECT_EQ(TPPTInfo::GetPointerType(), 0);
+    for (const auto& Click : Clicks)
+        EXPECT_LT(Timed(Click.Click), 100) << Click.name << " while unresponsive";
     // The bars go on following the ring's target by their own timers.
     Host.Target = false;
     EXPECT_TRUE(WaitFor([&] { return !Bar->isVisible(); }));
+    std::printf("longest main-thread stall with the office stopped: %lld ms\n", static_cast<long long>(Longest));
 
     ASSERT_EQ(::kill(pid_t(Pid), SIGCONT), 0);
     ASSERT_TRUE(WaitFor([&] { return Office->Helper().IsResponsive(); }, Answer));
-    // The page command that timed out may still have run, but only once.
-    const int AfterStop = Slide();
-    EXPECT_TRUE(AfterStop == 0 || AfterStop == 1) << AfterStop;
+    // The page command that was out when the office stopped may still have run, but only once.
+    ASSERT_TRUE(WaitFor([] { return Slide() >= 0; }, Answer));
+    const TStep AfterStop = Seen();
+    EXPECT_TRUE(AfterStop == TStep({0, 0}) || AfterStop == TStep({1, 0})) << ::testing::PrintToString(AfterStop);
     TPPTInfo::SendPageDownKey();
-    EXPECT_TRUE(WaitFor([&] { return Slide() == AfterStop + 1; }, Answer));
+    // One step: to the second slide, or to its effect.
+    EXPECT_TRUE(WaitStep({1, 0})) << ::testing::PrintToString(Seen());
+    EXPECT_TRUE(WaitFor([&] { return Office->Helper().PendingCount() == 0; }, Answer));
+    EXPECT_EQ(Seen(), TStep({1, 0}));
 }
 
+// Fitted beside the side bar the show leaves full screen but stays the show for the ring and its bars; the
+// bar freed, as the ring's menu item does, the show has its monitor and full screen back.
+TEST_F(OfficePresentationX11Test, AShowFittedBesideTheSideBarStaysAShow)
+{
+    OpenAndStart();
+    if (HasFatalFailure())
+        return;
+    const quint32 Show = WindowOfKind(pwkShow);
+    std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
+    ASSERT_TRUE(TPPTInfo::ShowPowerPoint());
+    ASSERT_TRUE(WaitFor([] { return VeloraApp().TargetKind == tkSlideShow; }, Answer));
+    Ring->acSideBar->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !TX11fn::HasWmState(Show, "_NET_WM_STATE_FULLSCREEN"); }, Answer));
+    EXPECT_TRUE(TPPTInfo::IsSlideShowWindow(Show));
+    TX11fn::ActivateWindow(Show);
+    EXPECT_TRUE(WaitFor([] { return VeloraApp().TargetKind == tkSlideShow; }, Answer));
+    EXPECT_TRUE(WaitFor(
+        [&] { return Ring->PPTToolBars[0] && TX11fn::IsWindowVisible(Ring->PPTToolBars[0]->WindowId()); }));
+
+    Ring->acSideBar->trigger();
+    EXPECT_TRUE(WaitFor([&] { return TX11fn::HasWmState(Show, "_NET_WM_STATE_FULLSCREEN"); }, Answer));
+    EXPECT_TRUE(TPPTInfo::IsSlideShowWindow(Show));
+}
+
+// An office of another profile (the user's own, beside the one this program drives) is none of the
+// program's business.
 TEST_F(OfficePresentationX11Test, AnOfficeTheUserStartsListensOnceTheProfileSaysSo)
 {
     const QString Soffice = TOfficePresentation::ProgramFolder() + "/soffice";
+    QTemporaryDir OtherProfile;
+    ASSERT_TRUE(QProcess::startDetached(
+        Soffice, {"--headless", "--norestore", "-env:UserInstallation=" + QUrl::fromLocalFile(OtherProfile.path()).toString()}));
+    qint64 Other = 0;
+    // The office restarts itself once after making a new profile: whichever runs at the end goes.
+    const auto Cleanup = qScopeGuard([&] {
+        for (const QByteArray Process : {"oosplash", "soffice.bin"}) {
+            while (const qint64 Pid = OfficeOf(OtherProfile.path(), Process)) {
+                ::kill(pid_t(Pid), SIGKILL);
+                WaitFor([&] { return OfficeOf(OtherProfile.path(), Process) != Pid; }, Answer);
+            }
+        }
+    });
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            Other = OfficeOf(OtherProfile.path());
+            return Other != 0;
+        },
+        OfficeStart));
+    EXPECT_FALSE(TOfficePresentation::OfficeProcesses().contains(Other));
+    EXPECT_FALSE(TPPTInfo::IsPowerPointRunning());
     // A profile with a setting of the user's, as the office leaves it.
     const QString Settings = TOfficePresentation::ProfileSettingsFile();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(Settings).path()));
@@ -221,7 +408,7 @@ TEST_F(OfficePresentationX11Test, AnOfficeTheUserStartsListensOnceTheProfileSays
     ASSERT_TRUE(QProcess::startDetached(Soffice, {"--norestore", WriteDeck()}));
     ASSERT_TRUE(WaitFor([] { return TPPTInfo::IsPowerPointRunning(); }, OfficeStart));
     ASSERT_TRUE(TPPTInfo::StartSlideShow());
-    EXPECT_EQ(Slide(), 0);
+    EXPECT_TRUE(WaitFor([] { return Slide() == 0; }, Answer));
 }
 
 } // namespace

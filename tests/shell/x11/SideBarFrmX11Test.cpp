@@ -87,28 +87,42 @@ TEST(SideBarFrmX11Test, TheBarTakesItsStripOfTheWorkAreaAndGivesItBack)
     }
 }
 
-TEST(SideBarFrmX11Test, TheSlideShowFitsBesideTheBarAndGetsItsMonitorBackOnClose)
+TEST(SideBarFrmX11Test, TheSlideShowFitsBesideTheBarAndGetsItsMonitorBackHoweverTheBarGoes)
 {
     ASSERT_TRUE(WaitForWindowManager());
     TWindowProbe Show({QStringLiteral("--fullscreen")});
     const quint32 Window = Show.ReadWindow();
     ASSERT_NE(Window, 0u);
     ASSERT_TRUE(WaitFor([&] { return OuterGeometry(Window) == Monitor(); }));
-    std::unique_ptr<TSideBarForm> Bar(NewBar(Window));
-    ASSERT_TRUE(WaitFor([&] { return TX11AppBar::WorkArea().width() == Monitor().width() - 200; }));
-    const QRect WorkArea = TX11AppBar::WorkArea();
-    // The bar's own timer does the fitting.
-    EXPECT_TRUE(WaitFor([&] {
-        const QRect Outer = OuterGeometry(Window);
-        return Outer.left() == WorkArea.left() && Outer.right() == WorkArea.right();
-    }));
-    EXPECT_EQ(OuterGeometry(Window).top(), 0);
-    EXPECT_FALSE(TX11fn::HasWmState(Window, "_NET_WM_STATE_FULLSCREEN"));
+    const struct {
+        const char* name;
+        std::function<void(QPointer<TSideBarForm>&)> Go;
+    } Ways[] = {
+        {"closed", [](QPointer<TSideBarForm>& ABar) { ABar->close(); }},
+        {"freed", [](QPointer<TSideBarForm>& ABar) { delete ABar.data(); }},
+    };
+    for (const auto& Way : Ways) {
+        SCOPED_TRACE(Way.name);
+        QPointer<TSideBarForm> Bar = NewBar(Window);
+        ASSERT_TRUE(WaitFor([&] { return TX11AppBar::WorkArea().width() == Monitor().width() - 200; }));
+        const QRect WorkArea = TX11AppBar::WorkArea();
+        // The bar's own timer does the fitting.
+        EXPECT_TRUE(WaitFor([&] {
+            const QRect Outer = OuterGeometry(Window);
+            return Outer.left() == WorkArea.left() && Outer.right() == WorkArea.right();
+        }));
+        EXPECT_EQ(OuterGeometry(Window).top(), 0);
+        EXPECT_FALSE(TX11fn::HasWmState(Window, "_NET_WM_STATE_FULLSCREEN"));
 
-    Bar->close();
-    EXPECT_TRUE(WaitFor([&] { return TX11fn::HasWmState(Window, "_NET_WM_STATE_FULLSCREEN"); }));
-    EXPECT_TRUE(WaitFor([&] { return OuterGeometry(Window) == Monitor(); }));
-    EXPECT_FALSE(Bar->Timer1->isActive());
+        Way.Go(Bar);
+        if (Bar) {
+            EXPECT_FALSE(Bar->Timer1->isActive());
+        }
+        EXPECT_TRUE(WaitFor([&] { return TX11fn::HasWmState(Window, "_NET_WM_STATE_FULLSCREEN"); }));
+        EXPECT_TRUE(WaitFor([&] { return OuterGeometry(Window) == Monitor(); }));
+        EXPECT_TRUE(WaitFor([&] { return TX11AppBar::WorkArea().width() == Monitor().width(); }));
+        delete Bar.data();
+    }
 }
 
 TEST(SideBarFrmX11Test, TheRingsHiddenItemOpensTheBarAndFreesIt)
