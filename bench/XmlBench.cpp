@@ -201,8 +201,8 @@ void WriteFloatsPugixml(benchmark::State& AState)
         pugi::xml_node Root = Document.append_child("TQVPointFList");
         for (int I = 0; I < List.Count(); ++I) {
             pugi::xml_node Point = Root.append_child("TQVPointF");
-            Point.append_attribute("X").set_value(double(List.Points(I)->GetX()), 15);
-            Point.append_attribute("Y").set_value(double(List.Points(I)->GetY()), 15);
+            Point.append_attribute("X").set_value(double(List.Points(I).X), 15);
+            Point.append_attribute("Y").set_value(double(List.Points(I).Y), 15);
         }
         TStringWriter Writer(size_t(FloatText().size()));
         Document.save(Writer, "    ", pugi::format_default, pugi::encoding_utf8);

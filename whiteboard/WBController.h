@@ -14,9 +14,11 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QMenu;
 class QPainter;
+class TGPPath;
 class TQVBitmap;
 
 // The drawing engine of one drawing surface: it owns a board document and turns the surface's mouse and key
@@ -142,6 +144,8 @@ private:
 
     // Live drawing into the host's buffer.
     void DrawLiveSegment();
+    // The figures of the highlighter stroke so far whose pieces meet ANear.
+    void AddNearPieces(TGPPath& APath, const TGPRectF& ANear);
     void DrawLiveBrush();
     void DrawSelection(TGPGraphics& AGraphics);
     void DrawPageNumber(QPainter& APainter, const QRect& ARect);
@@ -175,4 +179,8 @@ private:
     std::unique_ptr<TWBFile> WBFile;
     // The committed page drawn once, so that a stroke or a drag does not draw every object again.
     std::unique_ptr<TPageLayers> FLayers;
+    // Bounds of each full block of LiveBlock segments of the stroke being drawn, so that a move looks only
+    // at the pieces near it.
+    static constexpr int LiveBlock = 64;
+    std::vector<TGPRectF> FLiveBlocks;
 };

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -288,8 +289,8 @@ void TWBController::DrawLiveSegment()
         return;
     const TGPPen& Pen = *static_cast<TBasePenMeta*>(DrawingMeta.get())->GetPen()->GPPen();
     const TWBPage* Page = CurrentPage();
-    const TGPPointF From = Points->Points(Count - 2)->GPPoint();
-    const TGPPointF To = Points->Last()->GPPoint();
+    const TGPPointF From = Points->Points(Count - 2);
+    const TGPPointF To = *Points->Last();
     {
         QPainter Painter(Target);
         TGPGraphics Graphics(&Painter);
@@ -298,11 +299,15 @@ void TWBController::DrawLiveSegment()
         if (Tool == wtAlphaPen) {
             Graphics.TranslateTransform(Page->GetOffsetX(), Page->GetOffsetY());
             if (Count >= 3) {
+                // Only pieces this near can overlap the new one, miter spikes included.
+                const float Reach = std::max(Pen.GetMiterLimit(), 1.0f) * Pen.GetWidth() / 2 + 2;
                 TGPPath Path(FillModeWinding);
-                const TGPPointFArray Drawn = Points->ToGPPoints();
-                Path.AddLines(Drawn.data(), Count - 1);
-                Path.Widen(Pen);
-                Graphics.ExcludeClip(TGPRegion(Path));
+                AddNearPieces(Path, {std::min(From.X, To.X) - Reach, std::min(From.Y, To.Y) - Reach,
+                                     std::fabs(To.X - From.X) + 2 * Reach, std::fabs(To.Y - From.Y) + 2 * Reach});
+                if (Path.GetPointCount() > 0) {
+                    Path.Widen(Pen);
+                    Graphics.ExcludeClip(TGPRegion(Path));
+                }
             }
         } else {
             PreparePage(Graphics, Page);
@@ -314,19 +319,81 @@ void TWBController::DrawLiveSegment()
     FHost->Flush(StrokeRect(Page, Bounds, Pen.GetWidth()));
 }
 
+void TWBController::AddNearPieces(TGPPath& APath, const TGPRectF& ANear)
+{
+    // The stroke so far ends at the point before the newest: segment I runs from point I to point I + 1.
+    const TGPPointFArray& Points = DrawingMeta->GetPoints()->ToGPPoints();
+    const int Segments = int(Points.size()) - 2;
+    const auto BoundsOf = [&Points](int AFirst, int ALast) {
+        float L = Points[size_t(AFirst)].X, R = L, T = Points[size_t(AFirst)].Y, B = T;
+        for (int I = AFirst + 1; I <= ALast; ++I) {
+            L = std::min(L, Points[size_t(I)].X);
+            R = std::max(R, Points[size_t(I)].X);
+            T = std::min(T, Points[size_t(I)].Y);
+            B = std::max(B, Points[size_t(I)].Y);
+        }
+        return TGPRectF{L, T, R - L, B - T};
+    };
+    const auto Meets = [&ANear](const TGPRectF& R) {
+        return R.X <= ANear.X + ANear.Width && ANear.X <= R.X + R.Width && R.Y <= ANear.Y + ANear.Height &&
+               ANear.Y <= R.Y + R.Height;
+    };
+    if (int(FLiveBlocks.size()) > Segments / LiveBlock)
+        FLiveBlocks.clear(); // a new stroke
+    while (int(FLiveBlocks.size()) < Segments / LiveBlock) {
+        const int First = int(FLiveBlocks.size()) * LiveBlock;
+        FLiveBlocks.push_back(BoundsOf(First, First + LiveBlock));
+    }
+    int RunStart = -1;
+    const auto EndRun = [&](int AEnd) {
+        if (RunStart >= 0) {
+            APath.StartFigure();
+            APath.AddLines(Points.data() + RunStart, AEnd - RunStart + 1);
+        }
+        RunStart = -1;
+    };
+    for (int Block = 0; Block * LiveBlock < Segments; ++Block) {
+        const int First = Block * LiveBlock, Last = std::min(First + LiveBlock, Segments) - 1;
+        if (Block < int(FLiveBlocks.size()) && !Meets(FLiveBlocks[size_t(Block)])) {
+            EndRun(First);
+            continue;
+        }
+        for (int I = First; I <= Last; ++I) {
+            if (Meets(BoundsOf(I, I + 1))) {
+                if (RunStart < 0)
+                    RunStart = I;
+            } else {
+                EndRun(I);
+            }
+        }
+    }
+    EndRun(Segments);
+}
+
 void TWBController::DrawLiveBrush()
 {
     QImage* Target = FHost ? FHost->PaintTarget() : nullptr;
     if (!Target)
         return;
     const TWBPage* Page = CurrentPage();
+    auto* Brush = static_cast<TPaiPenMeta*>(DrawingMeta.get());
+    const int Last = Brush->GetPoints()->Count() - 1;
+    const bool InSteps = Brush->DrawsInSteps();
     {
         QPainter Painter(Target);
         TGPGraphics Graphics(&Painter);
         PreparePage(Graphics, Page);
-        DrawingMeta->Draw(Graphics);
+        if (!InSteps) {
+            Brush->Draw(Graphics);
+        } else {
+            // The steps before this one are in the buffer already.
+            if (Last == 1)
+                Brush->DrawFirstDrop(Graphics);
+            Brush->DrawStep(Graphics, Last);
+        }
     }
-    FHost->Flush(StrokeRect(Page, DrawingMeta->GetRegion().GetBounds(), 2));
+    const TGPRectF Changed = InSteps ? Brush->StepBounds(Last) : Brush->GetRegion().GetBounds();
+    FHost->Flush(StrokeRect(Page, Changed, 2));
 }
 
 // ---------------------------------------------------------------------------------------------
