@@ -58,12 +58,7 @@ const char* FindBytes(const char* AFrom, const char* AEnd, std::string_view AWha
 
 inline const char* FindByte(const char* AFrom, const char* AEnd, char AByte)
 {
-    // Most searches of a board end within a few bytes, where a plain loop beats the library call.
-    const char* Near = AEnd - AFrom > 16 ? AFrom + 16 : AEnd;
-    for (const char* P = AFrom; P < Near; ++P)
-        if (*P == AByte)
-            return P;
-    return Near < AEnd ? static_cast<const char*>(std::memchr(Near, AByte, size_t(AEnd - Near))) : nullptr;
+    return AFrom < AEnd ? static_cast<const char*>(std::memchr(AFrom, AByte, size_t(AEnd - AFrom))) : nullptr;
 }
 
 inline void Trim(const char*& AStart, const char*& AEnd)
