@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <QStringList>
 
@@ -18,7 +19,6 @@
 
 class QMenu;
 class QPainter;
-class TGPPath;
 class TQVBitmap;
 
 // The drawing engine of one drawing surface: it owns a board document and turns the surface's mouse and key
@@ -144,8 +144,9 @@ private:
 
     // Live drawing into the host's buffer.
     void DrawLiveSegment();
-    // The figures of the highlighter stroke so far whose pieces meet ANear.
-    void AddNearPieces(TGPPath& APath, const TGPRectF& ANear);
+    void ClearLiveMask(const QSize& ASize);
+    // The pixels of ARect set in AMask, as a region.
+    static QRegion CoveredPixels(const QImage& AMask, const QRect& ARect);
     void DrawLiveBrush();
     void DrawSelection(TGPGraphics& AGraphics);
     void DrawPageNumber(QPainter& APainter, const QRect& ARect);
@@ -179,8 +180,7 @@ private:
     std::unique_ptr<TWBFile> WBFile;
     // The committed page drawn once, so that a stroke or a drag does not draw every object again.
     std::unique_ptr<TPageLayers> FLayers;
-    // Bounds of each full block of LiveBlock segments of the stroke being drawn, so that a move looks only
-    // at the pieces near it.
-    static constexpr int LiveBlock = 64;
-    std::vector<TGPRectF> FLiveBlocks;
+    // The pixels that the highlighter's stroke being drawn covers, and where they may lie.
+    QImage FLiveMask;
+    QRect FLiveMaskUsed;
 };

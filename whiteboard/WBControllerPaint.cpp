@@ -8,6 +8,7 @@
 
 #include <QFont>
 #include <QPainter>
+#include <QRegion>
 #include <QTransform>
 
 #include <algorithm>
@@ -291,83 +292,66 @@ void TWBController::DrawLiveSegment()
     const TWBPage* Page = CurrentPage();
     const TGPPointF From = Points->Points(Count - 2);
     const TGPPointF To = *Points->Last();
-    {
-        QPainter Painter(Target);
-        TGPGraphics Graphics(&Painter);
-        // The highlighter is translucent: where the new piece overlaps the stroke so far, it must not darken
-        // it, so that the stroke looks as it will once committed.
-        if (Tool == wtAlphaPen) {
-            Graphics.TranslateTransform(Page->GetOffsetX(), Page->GetOffsetY());
-            if (Count >= 3) {
-                // Only pieces this near can overlap the new one, miter spikes included.
-                const float Reach = std::max(Pen.GetMiterLimit(), 1.0f) * Pen.GetWidth() / 2 + 2;
-                TGPPath Path(FillModeWinding);
-                AddNearPieces(Path, {std::min(From.X, To.X) - Reach, std::min(From.Y, To.Y) - Reach,
-                                     std::fabs(To.X - From.X) + 2 * Reach, std::fabs(To.Y - From.Y) + 2 * Reach});
-                if (Path.GetPointCount() > 0) {
-                    Path.Widen(Pen);
-                    Graphics.ExcludeClip(TGPRegion(Path));
-                }
-            }
-        } else {
-            PreparePage(Graphics, Page);
-        }
-        Graphics.DrawLine(Pen, From, To);
-    }
     const TGPRectF Bounds{std::min(From.X, To.X), std::min(From.Y, To.Y), std::fabs(To.X - From.X),
                           std::fabs(To.Y - From.Y)};
+    if (Tool != wtAlphaPen) {
+        QPainter Painter(Target);
+        TGPGraphics Graphics(&Painter);
+        PreparePage(Graphics, Page);
+        Graphics.DrawLine(Pen, From, To);
+    } else {
+        // The highlighter is translucent: where the new piece overlaps the stroke so far, it must not darken
+        // it, so that the stroke looks as it will once committed. The pixels covered so far are kept aside,
+        // so that the cost of a piece does not grow with the stroke.
+        if (Count == 2 || FLiveMask.size() != Target->size())
+            ClearLiveMask(Target->size());
+        const QRect Dirty = StrokeRect(Page, Bounds, 2 * Pen.GetWidth()) & Target->rect();
+        FLiveMaskUsed |= Dirty;
+        for (QImage* Image : {Target, &FLiveMask}) {
+            QPainter Painter(Image);
+            if (Image == Target)
+                Painter.setClipRegion(QRegion(Dirty).subtracted(CoveredPixels(FLiveMask, Dirty)));
+            TGPGraphics Graphics(&Painter);
+            Graphics.TranslateTransform(Page->GetOffsetX(), Page->GetOffsetY());
+            Graphics.DrawLine(Pen, From, To);
+        }
+    }
     FHost->Flush(StrokeRect(Page, Bounds, Pen.GetWidth()));
 }
 
-void TWBController::AddNearPieces(TGPPath& APath, const TGPRectF& ANear)
+void TWBController::ClearLiveMask(const QSize& ASize)
 {
-    // The stroke so far ends at the point before the newest: segment I runs from point I to point I + 1.
-    const TGPPointFArray& Points = DrawingMeta->GetPoints()->ToGPPoints();
-    const int Segments = int(Points.size()) - 2;
-    const auto BoundsOf = [&Points](int AFirst, int ALast) {
-        float L = Points[size_t(AFirst)].X, R = L, T = Points[size_t(AFirst)].Y, B = T;
-        for (int I = AFirst + 1; I <= ALast; ++I) {
-            L = std::min(L, Points[size_t(I)].X);
-            R = std::max(R, Points[size_t(I)].X);
-            T = std::min(T, Points[size_t(I)].Y);
-            B = std::max(B, Points[size_t(I)].Y);
-        }
-        return TGPRectF{L, T, R - L, B - T};
-    };
-    const auto Meets = [&ANear](const TGPRectF& R) {
-        return R.X <= ANear.X + ANear.Width && ANear.X <= R.X + R.Width && R.Y <= ANear.Y + ANear.Height &&
-               ANear.Y <= R.Y + R.Height;
-    };
-    if (int(FLiveBlocks.size()) > Segments / LiveBlock)
-        FLiveBlocks.clear(); // a new stroke
-    while (int(FLiveBlocks.size()) < Segments / LiveBlock) {
-        const int First = int(FLiveBlocks.size()) * LiveBlock;
-        FLiveBlocks.push_back(BoundsOf(First, First + LiveBlock));
+    if (FLiveMask.size() != ASize) {
+        FLiveMask = QImage(ASize, QImage::Format_ARGB32_Premultiplied);
+        FLiveMask.fill(Qt::transparent);
+    } else if (!FLiveMaskUsed.isEmpty()) {
+        QPainter Painter(&FLiveMask);
+        Painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        Painter.fillRect(FLiveMaskUsed, Qt::transparent);
     }
-    int RunStart = -1;
-    const auto EndRun = [&](int AEnd) {
-        if (RunStart >= 0) {
-            APath.StartFigure();
-            APath.AddLines(Points.data() + RunStart, AEnd - RunStart + 1);
-        }
-        RunStart = -1;
-    };
-    for (int Block = 0; Block * LiveBlock < Segments; ++Block) {
-        const int First = Block * LiveBlock, Last = std::min(First + LiveBlock, Segments) - 1;
-        if (Block < int(FLiveBlocks.size()) && !Meets(FLiveBlocks[size_t(Block)])) {
-            EndRun(First);
-            continue;
-        }
-        for (int I = First; I <= Last; ++I) {
-            if (Meets(BoundsOf(I, I + 1))) {
-                if (RunStart < 0)
-                    RunStart = I;
-            } else {
-                EndRun(I);
+    FLiveMaskUsed = QRect();
+}
+
+QRegion TWBController::CoveredPixels(const QImage& AMask, const QRect& ARect)
+{
+    QList<QRect> Runs;
+    for (int Y = ARect.top(); Y <= ARect.bottom(); ++Y) {
+        const auto* Line = reinterpret_cast<const QRgb*>(AMask.constScanLine(Y));
+        for (int X = ARect.left(); X <= ARect.right();) {
+            if (qAlpha(Line[X]) == 0) {
+                ++X;
+                continue;
             }
+            const int Start = X;
+            while (X <= ARect.right() && qAlpha(Line[X]) != 0)
+                ++X;
+            Runs.append(QRect(Start, Y, X - Start, 1));
         }
     }
-    EndRun(Segments);
+    QRegion Result;
+    if (!Runs.isEmpty())
+        Result.setRects(Runs.constData(), int(Runs.size()));
+    return Result;
 }
 
 void TWBController::DrawLiveBrush()

@@ -191,6 +191,26 @@ TEST_F(TWBControllerPaintTest, LiveHighlighterEqualsItsCommittedPaint)
     EXPECT_NE(Committed.pixel(90, 50), Committed.pixel(5, 5));
 }
 
+// A new highlighter stroke over an earlier one darkens it, live as committed: only a stroke's own pieces are
+// kept from painting twice.
+TEST_F(TWBControllerPaintTest, LiveHighlighterCoversEarlierStrokes)
+{
+    Painted();
+    Controller.SetPenColor(0x80FFFF00);
+    Controller.SetPenWidth(16);
+    Controller.SetTool(wtAlphaPen);
+    Drag({{20, 50}, {200, 50}});
+    const QImage Once = Painted();
+    Controller.MouseDown(Qt::LeftButton, Qt::NoModifier, 100, 20);
+    Controller.MouseMove(Qt::NoModifier, 100, 120);
+    const QImage Live = Host.Buffer.copy();
+    Controller.MouseUp(Qt::LeftButton, Qt::NoModifier, 100, 120);
+    const QImage Committed = Painted();
+    EXPECT_NE(Committed.pixel(100, 50), Once.pixel(100, 50));
+    EXPECT_EQ(Live.pixel(100, 50), Committed.pixel(100, 50));
+    EXPECT_EQ(Live.pixel(100, 100), Committed.pixel(100, 100));
+}
+
 // The brush drawn piece by piece as it grows shows the pixels of the committed stroke; only the nib's outline
 // at the newest point waits for the stroke to be whole. The path crosses itself and the stroke under it.
 TEST_F(TWBControllerPaintTest, LiveBrushEqualsItsCommittedPaint)
