@@ -89,7 +89,8 @@ TEST_F(WBFileTest, SavedBoardReopensAsItWas)
     Board->WriteBoardFile(Name);
     const QByteArray Bytes = ReadFile(Name);
     ASSERT_GE(Bytes.size(), 2);
-    EXPECT_EQ(Bytes.left(2).toHex(), "78da");
+    // A zlib stream at zlib's default level: photos would take seconds at the highest.
+    EXPECT_EQ(Bytes.left(2).toHex(), "789c");
 
     const std::unique_ptr<TWBFile> Loaded = TWBFile::ReadBoardFile(Name);
     ASSERT_EQ(Loaded->GetPages()->Count(), 2);
