@@ -334,7 +334,7 @@ int main(int argc, char** argv)
     // After the runs: building the board beforehand would leave the heap warm for the small document.
     PrintBoardSize();
     Reporter.PrintRates();
-    Reporter.PrintRatio("parse", "ParseOurs", "ParsePugixmlDefault", 0.5);
+    Reporter.PrintRatio("parse", "ParseOurs", "ParsePugixmlDefault", 0.9);
     Reporter.PrintRatio("parse (pugixml parse_minimal)", "ParseOurs", "ParsePugixmlMinimal", 0);
     Reporter.PrintRatio("write", "WriteOurs", "WritePugixml", 1.0);
     Reporter.PrintRatio("small document parse", "ParseSmallOurs", "ParseSmallPugixml", 0);

@@ -15,7 +15,6 @@
 #include <array>
 #include <functional>
 #include <memory>
-#include <vector>
 
 class QMenu;
 class QPainter;
