@@ -1,5 +1,6 @@
 #include "BenchSupport.h"
 #include "GPGraphics.h"
+#include "QVBitmap.h"
 #include "WBFile.h"
 
 #include <QBuffer>
@@ -232,7 +233,7 @@ void SaveReference(benchmark::State& AState)
         uLongf Size = compressBound(uLong(Text.size()));
         std::string Packed(Size, '\0');
         compress2(reinterpret_cast<Bytef*>(Packed.data()), &Size, reinterpret_cast<const Bytef*>(Text.data()),
-                  uLong(Text.size()), Z_BEST_COMPRESSION);
+                  uLong(Text.size()), Z_DEFAULT_COMPRESSION);
         benchmark::DoNotOptimize(Packed.data());
     }
 }
@@ -270,7 +271,7 @@ void PaintPolylines(benchmark::State& AState)
         TLine Line{{}, QPen(QColor::fromRgba(Pen->GetPen()->GetColor()), Pen->GetPen()->GetWidth(), Qt::SolidLine,
                             Qt::FlatCap, Qt::MiterJoin)};
         for (int P = 0; P < Pen->GetPoints()->Count(); ++P)
-            Line.Points.emplace_back(Pen->GetPoints()->Points(P)->GetX(), Pen->GetPoints()->Points(P)->GetY());
+            Line.Points.emplace_back(Pen->GetPoints()->Points(P).X, Pen->GetPoints()->Points(P).Y);
         Lines.push_back(std::move(Line));
     }
     QImage Canvas(ScreenWidth, ScreenHeight, QImage::Format_ARGB32_Premultiplied);
@@ -285,15 +286,91 @@ void PaintPolylines(benchmark::State& AState)
     }
 }
 
+// A lesson of 35 pages with one 12-megapixel photo from a camera, inserted from its JPEG file.
+constexpr int PhotoBoardPages = 35;
+constexpr int CameraWidth = 4000;
+constexpr int CameraHeight = 3000;
+
+struct TPhotoFixture {
+    QTemporaryDir Dir;
+    QByteArray Jpeg;
+    std::unique_ptr<TWBFile> Board;
+};
+
+TPhotoFixture& PhotoFixture()
+{
+    static TPhotoFixture* Result = [] {
+        auto* F = new TPhotoFixture;
+        TRandom Random;
+        TQVBitmap Camera;
+        Camera.New(CameraWidth, CameraHeight, 24);
+        for (int Y = 0; Y < CameraHeight; ++Y) {
+            quint8* Line = Camera.ScanLine(Y);
+            for (int X = 0; X < CameraWidth; ++X) {
+                const float Light = 0.5f + 0.5f * std::sin(X * 0.003f) * std::cos(Y * 0.004f);
+                const int Grain = int(Random.Next() * 16);
+                Line[X * 3] = quint8(std::min(255, int(120 * (1 - Light)) + Grain));
+                Line[X * 3 + 1] = quint8(std::min(255, int(170 * Light) + Grain));
+                Line[X * 3 + 2] = quint8(std::min(255, int(210 * Light) + Grain));
+            }
+        }
+        const QString Name = F->Dir.filePath("camera.jpg");
+        Camera.SaveToFile(Name);
+        QFile File(Name);
+        File.open(QIODevice::ReadOnly);
+        F->Jpeg = File.readAll();
+        F->Board = std::make_unique<TWBFile>();
+        for (int PageIndex = 0; PageIndex < PhotoBoardPages; ++PageIndex) {
+            auto* Page = new TWBPage;
+            F->Board->GetPages()->Add(Page);
+            for (int Stroke = 0; Stroke < 10; ++Stroke)
+                Page->GetMetas()->Add(Wander<TNormalPenMeta>(Random, StrokePointCount, 4));
+            if (PageIndex == 0) {
+                auto* Picture = new TGraphicMeta;
+                Picture->GetGraphic()->LoadFromFile(Name);
+                Picture->GetPoints()->AddPoint(100, 100);
+                Picture->GetPoints()->AddPoint(900, 700);
+                Page->GetMetas()->Add(Picture);
+            }
+        }
+        return F;
+    }();
+    return *Result;
+}
+
+void SavePhotoBoard(benchmark::State& AState)
+{
+    TPhotoFixture& F = PhotoFixture();
+    const QString Name = F.Dir.filePath("photos.bod");
+    for (auto Pass : AState)
+        F.Board->WriteBoardFile(Name);
+}
+
+// The photo's file as upper-case hex text, deflated at zlib's default level, and nothing else.
+void SavePhotoReference(benchmark::State& AState)
+{
+    const TPhotoFixture& F = PhotoFixture();
+    for (auto Pass : AState) {
+        const QByteArray Hex = F.Jpeg.toHex().toUpper();
+        uLongf Size = compressBound(uLong(Hex.size()));
+        std::string Packed(Size, '\0');
+        compress2(reinterpret_cast<Bytef*>(Packed.data()), &Size, reinterpret_cast<const Bytef*>(Hex.constData()),
+                  uLong(Hex.size()), Z_DEFAULT_COMPRESSION);
+        benchmark::DoNotOptimize(Packed.data());
+    }
+}
+
 BENCHMARK(OpenBoard)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(PassCount);
 BENCHMARK(OpenReference)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(PassCount);
 BENCHMARK(SaveBoard)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(PassCount);
 BENCHMARK(SaveReference)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(PassCount);
 BENCHMARK(PaintPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(PassCount);
 BENCHMARK(PaintPolylines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(PassCount);
+BENCHMARK(SavePhotoBoard)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(PassCount);
+BENCHMARK(SavePhotoReference)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(PassCount);
 
-// What an opened board keeps on the heap, per point: objects, pens, pictures and all.
-double BytesPerPoint()
+// What an opened board keeps on the heap: objects, pens, pictures and all.
+double BoardHeapBytes()
 {
     const TFixture& F = Fixture();
     TWBFile::ReadBoardFile(F.FileName).reset(); // the class tables and the like, once
@@ -302,7 +379,7 @@ double BytesPerPoint()
     const std::unique_ptr<TWBFile> Board = TWBFile::ReadBoardFile(F.FileName);
     malloc_trim(0);
     const size_t After = HeapInUse();
-    return (double(After) - double(Before)) / double(F.PointCount);
+    return double(After) - double(Before);
 }
 
 // One long pen stroke's region, from its points on: the widened outline that hit tests, extents and
@@ -335,12 +412,17 @@ int main(int argc, char** argv)
                 static_cast<long long>(F.FileBytes.size()), static_cast<long long>(F.XmlText.size()));
     TTimeRatioReporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
-    const double Bytes = BytesPerPoint();
-    std::printf("\ntargets: open <= 1.5, save <= 1.5, paint <= 2.0, bytes per point <= 40\n");
+    const double Heap = BoardHeapBytes();
+    std::printf("\ntargets: open <= 1.5, save <= 1.5, paint <= 2.0, bytes per point <= 40, photo board save "
+                "<= 1.5\n");
     std::printf("board open ratio: %.2f\n", Reporter.Ratio("OpenBoard", "OpenReference"));
     std::printf("board save ratio: %.2f\n", Reporter.Ratio("SaveBoard", "SaveReference"));
     std::printf("page paint ratio: %.2f\n", Reporter.Ratio("PaintPage", "PaintPolylines"));
-    std::printf("bytes per point: %.1f\n", Bytes);
+    std::printf("bytes per point: %.1f\n", Heap / double(F.PointCount));
+    std::printf("board heap: %.1f MB for %d strokes\n", Heap / 1e6, StrokeCount);
+    std::printf("photo board save ratio: %.2f (%d pages, a %d x %d JPEG of %lld bytes)\n",
+                Reporter.Ratio("SavePhotoBoard", "SavePhotoReference"), PhotoBoardPages, CameraWidth, CameraHeight,
+                static_cast<long long>(PhotoFixture().Jpeg.size()));
     std::printf("one 200k-point stroke region ms: %.0f (1,000 points: %.2f ms)\n", StrokeRegionMs(200000),
                 StrokeRegionMs(1000));
     benchmark::Shutdown();

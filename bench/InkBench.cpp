@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -189,6 +190,72 @@ void PlainLine(benchmark::State& AState)
     }
 }
 
+// A long stroke and a short one drawn in circles round the middle of the page, 100 moves a turn: the cost of
+// a move must not grow with the stroke.
+constexpr int ShortStroke = 50;
+constexpr int LongStroke = 5000;
+
+QPoint CirclePoint(int AMove)
+{
+    const double Angle = AMove * 2 * 3.14159265358979 / 100;
+    const double Radius = 150 + 40 * std::sin(AMove * 0.013);
+    return {960 + int(std::lround(Radius * std::cos(Angle))), 540 + int(std::lround(Radius * std::sin(Angle)))};
+}
+
+struct TLongStroke {
+    TWBTool Tool;
+    int Length;
+    int Points = 0;
+};
+
+// One timed move on a stroke of the tool of about ALength points, on its own board.
+double LongStrokeStep(TLongStroke& AStroke, int AStrokes)
+{
+    TWBController& C = Board(AStrokes).Controller;
+    // A tenth more and the stroke starts afresh, grown again untimed to its length.
+    if (AStroke.Points == 0 || AStroke.Points >= AStroke.Length + AStroke.Length / 10) {
+        C.MouseUp(Qt::RightButton, Qt::NoModifier, 0, 0);
+        C.SetTool(AStroke.Tool);
+        C.SetPenWidth(16);
+        C.SetPenColor(AStroke.Tool == wtAlphaPen ? 0x80FFFF00 : 0xFF2040C0);
+        const QPoint Start = CirclePoint(0);
+        C.MouseDown(Qt::LeftButton, Qt::NoModifier, Start.x(), Start.y());
+        for (AStroke.Points = 1; AStroke.Points < AStroke.Length; ++AStroke.Points) {
+            const QPoint P = CirclePoint(AStroke.Points);
+            C.MouseMove(Qt::NoModifier, P.x(), P.y());
+        }
+    }
+    const QPoint P = CirclePoint(AStroke.Points++);
+    const double Began = ThreadSeconds();
+    C.MouseMove(Qt::NoModifier, P.x(), P.y());
+    return ThreadSeconds() - Began;
+}
+
+// The short and the long stroke take turns, each on a board of its own.
+void LongStrokeMove(benchmark::State& AState, TWBTool ATool, const std::string& AName)
+{
+    TLongStroke Short{ATool, ShortStroke}, Long{ATool, LongStroke};
+    std::vector<double>& ShortTimes = MoveTimes()[AName + "/short"];
+    std::vector<double>& LongTimes = MoveTimes()[AName + "/long"];
+    for (auto _ : AState) {
+        ShortTimes.push_back(LongStrokeStep(Short, SmallPage));
+        LongTimes.push_back(LongStrokeStep(Long, SmallPage + 1));
+        AState.SetIterationTime(ShortTimes.back() + LongTimes.back());
+    }
+    for (const int Strokes : {SmallPage, SmallPage + 1})
+        Board(Strokes).Controller.MouseUp(Qt::RightButton, Qt::NoModifier, 0, 0);
+}
+
+void BrushMove(benchmark::State& AState)
+{
+    LongStrokeMove(AState, wtPaiPen, "BrushMove");
+}
+
+void HighlighterMove(benchmark::State& AState)
+{
+    LongStrokeMove(AState, wtAlphaPen, "HighlighterMove");
+}
+
 // Where the drag of the photo takes hold: on its body, away from the centre handle of a selected photo.
 QPoint DragPoint(int AStrokes)
 {
@@ -244,6 +311,8 @@ void DragMove(benchmark::State& AState)
 BENCHMARK(PenMove)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlainLine)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(DragMove)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BrushMove)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
+BENCHMARK(HighlighterMove)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
 
 double MedianRatio(const std::string& AOurs, const std::string& APeer)
 {
@@ -265,11 +334,16 @@ int main(int argc, char** argv)
                 LargePage, StrokePointCount, ScreenWidth, ScreenHeight);
     TTimeRatioReporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
-    std::printf("\ntargets: pen move ratio <= 1.1, drag move ratio <= 1.2, pen move per segment <= 3\n");
+    std::printf("\ntargets: pen move ratio <= 1.1, drag move ratio <= 1.2, pen move per segment <= 3, brush and "
+                "highlighter move ratio <= 1.2\n");
     std::printf("pen move ratio 20k/1k: %.2f\n", MedianRatio("PenMove/large", "PenMove/small"));
     std::printf("drag move ratio 20k/1k: %.2f\n", MedianRatio("DragMove/large", "DragMove/small"));
     std::printf("pen move per segment vs plain QPainter line: %.2f\n",
                 MedianRatio("PenMove/large", "PlainLine"));
+    std::printf("brush move ratio %d/%d: %.2f\n", LongStroke, ShortStroke,
+                MedianRatio("BrushMove/long", "BrushMove/short"));
+    std::printf("highlighter move ratio %d/%d: %.2f\n", LongStroke, ShortStroke,
+                MedianRatio("HighlighterMove/long", "HighlighterMove/short"));
     benchmark::Shutdown();
     return 0;
 }

@@ -201,8 +201,8 @@ void WriteFloatsPugixml(benchmark::State& AState)
         pugi::xml_node Root = Document.append_child("TQVPointFList");
         for (int I = 0; I < List.Count(); ++I) {
             pugi::xml_node Point = Root.append_child("TQVPointF");
-            Point.append_attribute("X").set_value(double(List.Points(I)->GetX()), 15);
-            Point.append_attribute("Y").set_value(double(List.Points(I)->GetY()), 15);
+            Point.append_attribute("X").set_value(double(List.Points(I).X), 15);
+            Point.append_attribute("Y").set_value(double(List.Points(I).Y), 15);
         }
         TStringWriter Writer(size_t(FloatText().size()));
         Document.save(Writer, "    ", pugi::format_default, pugi::encoding_utf8);
@@ -334,7 +334,7 @@ int main(int argc, char** argv)
     // After the runs: building the board beforehand would leave the heap warm for the small document.
     PrintBoardSize();
     Reporter.PrintRates();
-    Reporter.PrintRatio("parse", "ParseOurs", "ParsePugixmlDefault", 0.5);
+    Reporter.PrintRatio("parse", "ParseOurs", "ParsePugixmlDefault", 0.9);
     Reporter.PrintRatio("parse (pugixml parse_minimal)", "ParseOurs", "ParsePugixmlMinimal", 0);
     Reporter.PrintRatio("write", "WriteOurs", "WritePugixml", 1.0);
     Reporter.PrintRatio("small document parse", "ParseSmallOurs", "ParseSmallPugixml", 0);

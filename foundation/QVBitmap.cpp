@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QHash>
 #include <QPainter>
 
 #include <FreeImage.h>
@@ -92,6 +93,24 @@ QByteArray HexToBytes(QByteArrayView AText)
     return Result;
 }
 
+bool IsPNGOrJPEG(const QByteArray& ABytes)
+{
+    return ABytes.startsWith("\x89PNG\r\n\x1A\n") || ABytes.startsWith("\xFF\xD8\xFF");
+}
+
+// Read from a file, a JPEG is not turned by its EXIF orientation but read from a board it is: only an
+// upright one shows the same there.
+bool UprightFromFile(FIBITMAP* AImage, const QByteArray& ABytes)
+{
+    if (!ABytes.startsWith("\xFF\xD8"))
+        return true;
+    FITAG* Tag = nullptr;
+    if (!FreeImage_GetMetadata(FIMD_EXIF_MAIN, AImage, "Orientation", &Tag) || !Tag)
+        return true;
+    return FreeImage_GetTagType(Tag) == FIDT_SHORT && FreeImage_GetTagCount(Tag) == 1 &&
+           *static_cast<const WORD*>(FreeImage_GetTagValue(Tag)) == 1;
+}
+
 QByteArray NodeText(const TXmlNode* ANode)
 {
     const QByteArrayView Raw = ANode->Value();
@@ -131,6 +150,7 @@ void TQVBitmap::Clear()
         FreeImage_Unload(FImage);
     FImage = nullptr;
     FStale = false;
+    FSource.clear();
 }
 
 int TQVBitmap::GetWidth() const
@@ -185,6 +205,35 @@ void TQVBitmap::ReplaceImage(FIBITMAP* AImage, TQVBitmap* ADest)
         FreeImage_Unload(Target->FImage);
     Target->FImage = AImage;
     Target->FStale = true;
+    Target->FSource.clear();
+}
+
+void TQVBitmap::KeepFileSource(const QByteArray& ABytes)
+{
+    if (FImage && UprightFromFile(FImage, ABytes))
+        KeepSource(ABytes);
+}
+
+void TQVBitmap::KeepSource(const QByteArray& ABytes)
+{
+    if (!IsPNGOrJPEG(ABytes))
+        return;
+    FSource = ABytes;
+    FSourcePrint = PixelPrint();
+}
+
+size_t TQVBitmap::PixelPrint() const
+{
+    if (!FImage)
+        return 0;
+    const unsigned Height = FreeImage_GetHeight(FImage), Line = FreeImage_GetLine(FImage);
+    size_t Result = qHashMulti(0, FreeImage_GetWidth(FImage), Height, FreeImage_GetBPP(FImage));
+    if (const RGBQUAD* Palette = FreeImage_GetPalette(FImage))
+        Result = qHashBits(Palette, FreeImage_GetColorsUsed(FImage) * sizeof(RGBQUAD), Result);
+    Result = qHashBits(FreeImage_GetTransparencyTable(FImage), FreeImage_GetTransparencyCount(FImage), Result);
+    for (unsigned Y = 0; Y < Height; ++Y)
+        Result = qHashBits(FreeImage_GetScanLine(FImage, int(Y)), Line, Result);
+    return Result;
 }
 
 bool TQVBitmap::TakeImage(FIBITMAP* AImage)
@@ -273,7 +322,11 @@ bool TQVBitmap::LoadFromFile(const QString& AFileName, int AFlag)
     if (Format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(Format))
         return false;
     FIBITMAP* Image = FreeImage_LoadFromHandle(Format, IO.IO(), IO.Handle(), AFlag);
-    return (Image && TakeImage(Image)) || Call.Fail();
+    if (!Image || !TakeImage(Image))
+        return Call.Fail();
+    if (File.seek(0))
+        KeepFileSource(File.readAll());
+    return true;
 }
 
 bool TQVBitmap::LoadFromStream(QIODevice* AStream, int AFlag)
@@ -535,6 +588,10 @@ void TQVBitmap::SaveToNode(TXmlNode* ANode) const
         return;
     ANode->AttributeByName(u"Format")->SetValue(QStringLiteral("PNG"));
     TXmlNode* Data = ANode->NodeByName(u"Data");
+    if (!FSource.isEmpty() && PixelPrint() == FSourcePrint) {
+        Data->SetRawValue(HexUpper(FSource));
+        return;
+    }
     QBuffer Buffer;
     Buffer.open(QIODevice::WriteOnly);
     SaveToStream(qifPNG, &Buffer);
@@ -549,6 +606,8 @@ void TQVBitmap::LoadFromNode(const TXmlNode* ANode)
         Format && !Format->Value().isEmpty() && Data ? HexToBytes(NodeText(Data)) : QByteArray();
     if (Bytes.isEmpty() || !LoadChecked(Bytes, prStored, 0))
         Clear();
+    else
+        KeepSource(Bytes);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -568,6 +627,8 @@ void TQVBitmap::Assign(const TXmlBaseObject* ASource)
             return;
         }
         ReplaceImage(Copy, nullptr);
+        FSource = Source->FSource;
+        FSourcePrint = Source->FSourcePrint;
         return;
     }
     TXmlPersistent::Assign(ASource);

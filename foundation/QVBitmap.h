@@ -156,7 +156,8 @@ public:
     int GetTransparentIndex() const;
     void SetTransparentIndex(int AValue);
 
-    // The element holds Format="PNG" and Data, the PNG file in upper-case hexadecimal.
+    // The element holds Format="PNG" and Data, the picture's file in upper-case hexadecimal: the PNG or
+    // JPEG file it was read from while its pixels are unchanged, else a PNG file made from them.
     void SaveToNode(TXmlNode* ANode) const override;
     // Takes PNG, JPEG, BMP and GIF data only, up to MaxStoredSide a side and MaxDecodedPixels; other
     // pictures raise EFreeImageException and change nothing.
@@ -195,8 +196,15 @@ private:
     enum TPictureRule { prStored, prOutside, prAnyFormat };
     bool LoadChecked(const QByteArray& AData, TPictureRule ARule, int AFlag);
     void ReleaseGPBitmap();
+    // A PNG or JPEG file that holds exactly these pixels is kept to be written again as it is.
+    void KeepSource(const QByteArray& ABytes);
+    // The same for the bytes of a file the image was read from unturned.
+    void KeepFileSource(const QByteArray& ABytes);
+    size_t PixelPrint() const;
 
     FIBITMAP* FImage = nullptr;
+    QByteArray FSource;
+    size_t FSourcePrint = 0;
     QImage FGPBitmap;
     bool FStale = false;
 };

@@ -157,8 +157,9 @@ bool TQVBitmap::LoadPictureFile(const QString& AFileName)
     TQVBitmap Loaded;
     if (!Loaded.LoadChecked(Data, prAnyFormat, 0) || Loaded.IsEmpty())
         return false;
-    Data.clear();
-    if (Loaded.GetWidth() > MaxStoredSide || Loaded.GetHeight() > MaxStoredSide) {
+    const bool Shrunk = Loaded.GetWidth() > MaxStoredSide || Loaded.GetHeight() > MaxStoredSide;
+    if (Shrunk) {
+        Data.clear();
         const QSize Fit = ScaleToFit(QSize(Loaded.GetWidth(), Loaded.GetHeight()),
                                      QSize(int(MaxStoredSide), int(MaxStoredSide)));
         try {
@@ -169,5 +170,8 @@ bool TQVBitmap::LoadPictureFile(const QString& AFileName)
         }
     }
     ReplaceImage(std::exchange(Loaded.FImage, nullptr), nullptr);
+    // A photo saves as the file it came from, unless it had to shrink.
+    if (!Shrunk)
+        KeepFileSource(Data);
     return true;
 }

@@ -2,6 +2,9 @@
 
 #include "QVXmlUtils.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -80,41 +83,35 @@ void TQVPointF::SaveToNode(TXmlNode* ANode) const
 // ---------------------------------------------------------------------------------------------
 // TQVPointFList
 
+int TQVPointFList::CheckIndex(int AIndex) const
+{
+    const int Index = AIndex < 0 ? Count() + AIndex : AIndex;
+    if (Index < 0 || Index >= Count())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(AIndex));
+    return Index;
+}
+
 int TQVPointFList::AddPoint(float AX, float AY)
 {
-    return Add(new TQVPointF(AX, AY));
+    FPoints.push_back({AX, AY});
+    return Count() - 1;
 }
 
-TQVPointF* TQVPointFList::First() const
+void TQVPointFList::Delete(int AIndex)
 {
-    return Count() > 0 ? Points(0) : nullptr;
-}
-
-TQVPointF* TQVPointFList::Last() const
-{
-    return Count() > 0 ? Points(-1) : nullptr;
-}
-
-TGPPointFArray TQVPointFList::ToGPPoints() const
-{
-    TGPPointFArray Result;
-    Result.reserve(size_t(Count()));
-    for (int I = 0; I < Count(); ++I)
-        Result.push_back(Points(I)->GPPoint());
-    return Result;
+    FPoints.erase(FPoints.begin() + CheckIndex(AIndex));
 }
 
 TGPRectF TQVPointFList::Bounds() const
 {
-    if (Count() == 0)
+    if (FPoints.empty())
         return {};
-    float MinX = Points(0)->GetX(), MaxX = MinX, MinY = Points(0)->GetY(), MaxY = MinY;
-    for (int I = 1; I < Count(); ++I) {
-        const TQVPointF* P = Points(I);
-        MinX = std::min(MinX, P->GetX());
-        MaxX = std::max(MaxX, P->GetX());
-        MinY = std::min(MinY, P->GetY());
-        MaxY = std::max(MaxY, P->GetY());
+    float MinX = FPoints[0].X, MaxX = MinX, MinY = FPoints[0].Y, MaxY = MinY;
+    for (const TGPPointF& P : FPoints) {
+        MinX = std::min(MinX, P.X);
+        MaxX = std::max(MaxX, P.X);
+        MinY = std::min(MinY, P.Y);
+        MaxY = std::max(MaxY, P.Y);
     }
     return {MinX, MinY, float(double(MaxX) - MinX), float(double(MaxY) - MinY)};
 }
@@ -128,8 +125,10 @@ TGPRect TQVPointFList::BoundsRect() const
 
 void TQVPointFList::Offset(float ADX, float ADY)
 {
-    for (int I = 0; I < Count(); ++I)
-        Points(I)->Offset(ADX, ADY);
+    for (TGPPointF& P : FPoints) {
+        P.X = float(double(P.X) + ADX);
+        P.Y = float(double(P.Y) + ADY);
+    }
 }
 
 void TQVPointFList::ScaleTo(const TGPRectF& ARect)
@@ -139,10 +138,9 @@ void TQVPointFList::ScaleTo(const TGPRectF& ARect)
     // Without extent an axis has no scale: it stays at the rectangle's origin rather than turning NaN.
     const float SX = B.Width != 0 ? float(double(ARect.Width) / B.Width) : 0.0f;
     const float SY = B.Height != 0 ? float(double(ARect.Height) / B.Height) : 0.0f;
-    for (int I = 0; I < Count(); ++I) {
-        TQVPointF* P = Points(I);
-        P->SetX(float((double(P->GetX()) - ARect.X) * SX + ARect.X));
-        P->SetY(float((double(P->GetY()) - ARect.Y) * SY + ARect.Y));
+    for (TGPPointF& P : FPoints) {
+        P.X = float((double(P.X) - ARect.X) * SX + ARect.X);
+        P.Y = float((double(P.Y) - ARect.Y) * SY + ARect.Y);
     }
 }
 
@@ -151,18 +149,97 @@ void TQVPointFList::Rotate(float ACX, float ACY, float AAngle)
     if (std::fabs(double(AAngle)) <= 1E-16)
         return;
     const TQVPointF Center(ACX, ACY);
-    for (int I = 0; I < Count(); ++I) {
-        TQVPointF* P = Points(I);
+    for (TGPPointF& P : FPoints) {
         TGPPointF Result;
-        Center.RotatePoint(P->GPPoint(), Result, double(AAngle));
-        P->SetX(Result.X);
-        P->SetY(Result.Y);
+        Center.RotatePoint(P, Result, double(AAngle));
+        P = Result;
     }
 }
 
 void TQVPointFList::RotateAt(const TGPPointF& ACenter, float AAngle)
 {
     Rotate(ACenter.X, ACenter.Y, AAngle);
+}
+
+void TQVPointFList::Assign(const TXmlBaseObject* ASource)
+{
+    const auto* Source = dynamic_cast<const TQVPointFList*>(ASource);
+    if (!Source) {
+        TXmlBaseObject::Assign(ASource);
+        return;
+    }
+    if (Source != this)
+        FPoints = Source->FPoints;
+}
+
+bool TQVPointFList::IsEqual(const TXmlBaseObject* AOther) const
+{
+    // Coordinates compare as floats, as the points' properties do.
+    const auto* Other = dynamic_cast<const TQVPointFList*>(AOther);
+    return Other && std::equal(FPoints.begin(), FPoints.end(), Other->FPoints.begin(), Other->FPoints.end(),
+                               [](const TGPPointF& A, const TGPPointF& B) { return A.X == B.X && A.Y == B.Y; });
+}
+
+void TQVPointFList::LoadFromNode(const TXmlNode* ANode)
+{
+    const int Count = ANode->Nodes.Count();
+    TGPPointFArray Loaded(size_t(Count), TGPPointF{});
+    for (int I = 0; I < Count; ++I) {
+        const TXmlNode* Child = ANode->Nodes.Items(I);
+        LoadFloat(Child, u"X", Loaded[size_t(I)].X);
+        LoadFloat(Child, u"Y", Loaded[size_t(I)].Y);
+    }
+    FPoints.swap(Loaded);
+}
+
+void TQVPointFList::SaveToNode(TXmlNode* ANode) const
+{
+    for (const TGPPointF& P : FPoints)
+        TQVPointF(P.X, P.Y).SaveToNode(ANode->AddNode(u"TQVPointF"));
+}
+
+void TQVPointFList::SaveDiffToNode(const TXmlBaseObject* AReference, TXmlNode* ANode) const
+{
+    if (AReference && AReference->MetaObject() == MetaObject())
+        SaveToNode(ANode);
+}
+
+void TQVPointFList::LoadFromJson(const QJsonValue& AJson)
+{
+    Clear();
+    if (!AJson.isArray())
+        return;
+    const QJsonArray Array = AJson.toArray();
+    FPoints.reserve(size_t(Array.size()));
+    for (const QJsonValue& Element : Array) {
+        TQVPointF Point;
+        Point.LoadFromJson(Element);
+        FPoints.push_back(Point.GPPoint());
+    }
+}
+
+void TQVPointFList::SaveToJson(QJsonValue& AJson) const
+{
+    QJsonArray Array;
+    for (const TGPPointF& P : FPoints) {
+        QJsonValue Member = QJsonObject{{QStringLiteral("ClassName"), QStringLiteral("TQVPointF")}};
+        TQVPointF(P.X, P.Y).SaveToJson(Member);
+        Array.append(Member);
+    }
+    AJson = Array;
+}
+
+void TQVPointFList::SaveDiffToJson(const TXmlBaseObject* AReference, QJsonValue& AJson) const
+{
+    if (!AReference || AReference->MetaObject() != MetaObject())
+        return;
+    QJsonArray Array;
+    for (const TGPPointF& P : FPoints) {
+        QJsonValue Member = QJsonObject();
+        TQVPointF(P.X, P.Y).SaveToJson(Member);
+        Array.append(Member);
+    }
+    AJson = Array;
 }
 
 // ---------------------------------------------------------------------------------------------

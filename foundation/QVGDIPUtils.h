@@ -3,6 +3,8 @@
 #include "GPTypes.h"
 #include "QVXmlPersistent.h"
 
+#include <algorithm>
+
 // Persistent value classes of the GDI+ world and their lists. Arithmetic runs in 64 bits and is stored
 // in the 32-bit fields when complete.
 
@@ -114,21 +116,29 @@ private:
     uchar FValue = 0;
 };
 
-class TQVPointFList : public TXmlObjectList {
+// The points of a stroke as one array of float pairs: a board holds millions of them. In files and JSON
+// the list reads and writes its elements as TQVPointF objects with X and Y.
+class TQVPointFList : public TXmlBaseObject {
     Q_GADGET
     QV_PERSISTENT(TQVPointFList)
 
 public:
-    // Every element is a point, whatever its name.
-    TXmlBaseObject* CreateItem(const QString& AName) override { return new TQVPointF; }
-
-    TQVPointF* Points(int AIndex) const { return static_cast<TQVPointF*>(Items(AIndex)); }
+    bool IsList() const override { return true; }
+    int Count() const { return int(FPoints.size()); }
+    // A negative index counts from the end: -1 is the last point. The reference holds until the list changes.
+    TGPPointF& Points(int AIndex) { return FPoints[size_t(CheckIndex(AIndex))]; }
+    const TGPPointF& Points(int AIndex) const { return FPoints[size_t(CheckIndex(AIndex))]; }
     int AddPoint(float AX, float AY);
+    void Clear() { TGPPointFArray().swap(FPoints); }
+    void Delete(int AIndex);
+    void Reserve(int ACount) { FPoints.reserve(size_t(std::max(ACount, 0))); }
     // Null for an empty list.
-    TQVPointF* First() const;
-    TQVPointF* Last() const;
+    TGPPointF* First() { return FPoints.empty() ? nullptr : &FPoints.front(); }
+    const TGPPointF* First() const { return FPoints.empty() ? nullptr : &FPoints.front(); }
+    TGPPointF* Last() { return FPoints.empty() ? nullptr : &FPoints.back(); }
+    const TGPPointF* Last() const { return FPoints.empty() ? nullptr : &FPoints.back(); }
 
-    TGPPointFArray ToGPPoints() const;
+    const TGPPointFArray& ToGPPoints() const { return FPoints; }
     // (0, 0, 0, 0) for an empty list.
     TGPRectF Bounds() const;
     // Each field of Bounds rounded on its own, halves to even.
@@ -140,6 +150,22 @@ public:
     // Turns every point about (ACX, ACY) by AAngle radians; angles within 1E-16 of zero change nothing.
     void Rotate(float ACX, float ACY, float AAngle);
     void RotateAt(const TGPPointF& ACenter, float AAngle);
+
+    void Assign(const TXmlBaseObject* ASource) override;
+    TQVPointFList* Clone() const override { return static_cast<TQVPointFList*>(TXmlBaseObject::Clone()); }
+    bool IsEqual(const TXmlBaseObject* AOther) const override;
+    // Every element is a point, whatever its name.
+    void LoadFromNode(const TXmlNode* ANode) override;
+    void SaveToNode(TXmlNode* ANode) const override;
+    void SaveDiffToNode(const TXmlBaseObject* AReference, TXmlNode* ANode) const override;
+    void LoadFromJson(const QJsonValue& AJson) override;
+    void SaveToJson(QJsonValue& AJson) const override;
+    void SaveDiffToJson(const TXmlBaseObject* AReference, QJsonValue& AJson) const override;
+
+private:
+    int CheckIndex(int AIndex) const;
+
+    TGPPointFArray FPoints;
 };
 
 class TQVBlendList : public TXmlObjectList {

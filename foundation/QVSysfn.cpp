@@ -164,7 +164,7 @@ QByteArray TInflater::Inflate(const QByteArray& AInput, qint64 AMaxSize)
 
 } // namespace
 
-void TQVSysfn::CompressStream(QIODevice* ASource, QIODevice* ADest)
+void TQVSysfn::CompressStream(QIODevice* ASource, QIODevice* ADest, int ALevel)
 {
     EmptyDevice(ADest);
     QByteArray Input;
@@ -177,7 +177,7 @@ void TQVSysfn::CompressStream(QIODevice* ASource, QIODevice* ADest)
     QByteArray Output(qsizetype(OutputSize), Qt::Uninitialized);
     const int Code =
         compress2(reinterpret_cast<Bytef*>(Output.data()), &OutputSize,
-                  reinterpret_cast<const Bytef*>(Input.constData()), InputSize, Z_BEST_COMPRESSION);
+                  reinterpret_cast<const Bytef*>(Input.constData()), InputSize, ALevel);
     if (Code != Z_OK)
         throw EZCompressionError(ZlibMessage(Code));
     WriteWhole(ADest, Output.constData(), qint64(OutputSize));

@@ -26,7 +26,7 @@ bool BothPersistent(const TXmlBaseObject* A, const TXmlBaseObject* B)
 
 bool BothLists(const TXmlBaseObject* A, const TXmlBaseObject* B)
 {
-    return dynamic_cast<const TXmlObjectList*>(A) && dynamic_cast<const TXmlObjectList*>(B);
+    return A && B && A->IsList() && B->IsList();
 }
 
 bool SameClass(const TXmlBaseObject* A, const TXmlBaseObject* B)
@@ -371,9 +371,7 @@ bool TXmlPersistent::IsEqual(const TXmlBaseObject* AOther) const
         }
         const TXmlBaseObject* Mine = Self.ReadObject(Info).AsXmlObject();
         const TXmlBaseObject* Theirs = Other.ReadObject(Info).AsXmlObject();
-        if (BothPersistent(Mine, Theirs) && !static_cast<const TXmlPersistent*>(Mine)->IsEqual(Theirs))
-            return false;
-        if (BothLists(Mine, Theirs) && !static_cast<const TXmlObjectList*>(Mine)->IsEqual(Theirs))
+        if ((BothPersistent(Mine, Theirs) || BothLists(Mine, Theirs)) && !Mine->IsEqual(Theirs))
             return false;
     }
     return true;
@@ -410,8 +408,7 @@ void TXmlPersistent::SaveToJson(QJsonValue& AJson) const
         const TXmlBaseObject* Xml = Self.ReadObject(Info).AsXmlObject();
         if (!Xml)
             continue;
-        QJsonValue Member = dynamic_cast<const TXmlObjectList*>(Xml) ? QJsonValue(QJsonArray())
-                                                                      : QJsonValue(QJsonObject());
+        QJsonValue Member = Xml->IsList() ? QJsonValue(QJsonArray()) : QJsonValue(QJsonObject());
         Xml->SaveToJson(Member);
         Object.insert(Info.Name, Member);
     }
@@ -574,17 +571,8 @@ bool TXmlObjectList::IsEqual(const TXmlBaseObject* AOther) const
     if (!Other || Other->Count() != Count())
         return false;
     for (size_t I = 0; I < FItems.size(); ++I) {
-        const TXmlBaseObject* Mine = FItems[I];
-        const TXmlBaseObject* Theirs = Other->FItems[I];
-        if (const auto* Persistent = dynamic_cast<const TXmlPersistent*>(Mine)) {
-            if (!Persistent->IsEqual(Theirs))
-                return false;
-        } else if (const auto* List = dynamic_cast<const TXmlObjectList*>(Mine)) {
-            if (!List->IsEqual(Theirs))
-                return false;
-        } else if (Mine != Theirs) {
+        if (!FItems[I]->IsEqual(Other->FItems[I]))
             return false;
-        }
     }
     return true;
 }

@@ -48,6 +48,10 @@ public:
     virtual QString SaveDiffToXml(const TXmlBaseObject* AReference, bool AWriteDeclaration) const;
     virtual void SaveToJson(QJsonValue& AJson) const {}
     virtual void SaveToNode(TXmlNode* ANode) const {}
+    // Lists read and write their items as child elements or array members.
+    virtual bool IsList() const { return false; }
+    // By value where the class knows how; otherwise only an object equals itself.
+    virtual bool IsEqual(const TXmlBaseObject* AOther) const { return AOther == this; }
 
     void LoadFromFile(const QString& AFileName);
     void LoadFromStream(QIODevice* AStream);
@@ -72,7 +76,7 @@ public:
     void SaveDiffToNode(const TXmlBaseObject* AReference, TXmlNode* ANode) const override;
     void SaveToJson(QJsonValue& AJson) const override;
     void SaveToNode(TXmlNode* ANode) const override;
-    virtual bool IsEqual(const TXmlBaseObject* AOther) const;
+    bool IsEqual(const TXmlBaseObject* AOther) const override;
 };
 
 class TXmlObjectList;
@@ -95,7 +99,8 @@ public:
     void SaveToNode(TXmlNode* ANode) const override;
     // The new item for an element name or a "ClassName" value; null skips it.
     virtual TXmlBaseObject* CreateItem(const QString& AName) = 0;
-    virtual bool IsEqual(const TXmlBaseObject* AOther) const;
+    bool IsList() const override { return true; }
+    bool IsEqual(const TXmlBaseObject* AOther) const override;
 
     int Count() const { return int(FItems.size()); }
     // A negative index counts from the end: -1 is the last item.

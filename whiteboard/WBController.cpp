@@ -328,18 +328,19 @@ void TWBController::ToolMouseMove(TGPPointF AP, int AX, int AY)
         return;
     TQVPointFList* Points = DrawingMeta->GetPoints();
     if (IsTwoPointTool(Tool)) {
-        Points->Last()->SetX(AP.X);
-        Points->Last()->SetY(AP.Y);
+        Points->Last()->X = AP.X;
+        Points->Last()->Y = AP.Y;
         DrawingMeta->SetRegionDirty(true);
         DoRepaint();
         return;
     }
     Points->AddPoint(AP.X, AP.Y);
-    DrawingMeta->SetRegionDirty(true);
     if (Tool == wtPaiPen) {
+        // The brush keeps its region up to date point by point.
         static_cast<TPaiPenMeta*>(DrawingMeta.get())->AddDrop();
         DrawLiveBrush();
     } else {
+        DrawingMeta->SetRegionDirty(true);
         DrawLiveSegment();
     }
 }

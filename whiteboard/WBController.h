@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <QStringList>
 
@@ -142,6 +143,9 @@ private:
 
     // Live drawing into the host's buffer.
     void DrawLiveSegment();
+    void ClearLiveMask(const QSize& ASize);
+    // The pixels of ARect set in AMask, as a region.
+    static QRegion CoveredPixels(const QImage& AMask, const QRect& ARect);
     void DrawLiveBrush();
     void DrawSelection(TGPGraphics& AGraphics);
     void DrawPageNumber(QPainter& APainter, const QRect& ARect);
@@ -175,4 +179,7 @@ private:
     std::unique_ptr<TWBFile> WBFile;
     // The committed page drawn once, so that a stroke or a drag does not draw every object again.
     std::unique_ptr<TPageLayers> FLayers;
+    // The pixels that the highlighter's stroke being drawn covers, and where they may lie.
+    QImage FLiveMask;
+    QRect FLiveMaskUsed;
 };

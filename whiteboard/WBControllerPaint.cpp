@@ -8,8 +8,10 @@
 
 #include <QFont>
 #include <QPainter>
+#include <QRegion>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -288,30 +290,68 @@ void TWBController::DrawLiveSegment()
         return;
     const TGPPen& Pen = *static_cast<TBasePenMeta*>(DrawingMeta.get())->GetPen()->GPPen();
     const TWBPage* Page = CurrentPage();
-    const TGPPointF From = Points->Points(Count - 2)->GPPoint();
-    const TGPPointF To = Points->Last()->GPPoint();
-    {
-        QPainter Painter(Target);
-        TGPGraphics Graphics(&Painter);
-        // The highlighter is translucent: where the new piece overlaps the stroke so far, it must not darken
-        // it, so that the stroke looks as it will once committed.
-        if (Tool == wtAlphaPen) {
-            Graphics.TranslateTransform(Page->GetOffsetX(), Page->GetOffsetY());
-            if (Count >= 3) {
-                TGPPath Path(FillModeWinding);
-                const TGPPointFArray Drawn = Points->ToGPPoints();
-                Path.AddLines(Drawn.data(), Count - 1);
-                Path.Widen(Pen);
-                Graphics.ExcludeClip(TGPRegion(Path));
-            }
-        } else {
-            PreparePage(Graphics, Page);
-        }
-        Graphics.DrawLine(Pen, From, To);
-    }
+    const TGPPointF From = Points->Points(Count - 2);
+    const TGPPointF To = *Points->Last();
     const TGPRectF Bounds{std::min(From.X, To.X), std::min(From.Y, To.Y), std::fabs(To.X - From.X),
                           std::fabs(To.Y - From.Y)};
+    if (Tool != wtAlphaPen) {
+        QPainter Painter(Target);
+        TGPGraphics Graphics(&Painter);
+        PreparePage(Graphics, Page);
+        Graphics.DrawLine(Pen, From, To);
+    } else {
+        // The highlighter is translucent: where the new piece overlaps the stroke so far, it must not darken
+        // it, so that the stroke looks as it will once committed. The pixels covered so far are kept aside,
+        // so that the cost of a piece does not grow with the stroke.
+        if (Count == 2 || FLiveMask.size() != Target->size())
+            ClearLiveMask(Target->size());
+        const QRect Dirty = StrokeRect(Page, Bounds, 2 * Pen.GetWidth()) & Target->rect();
+        FLiveMaskUsed |= Dirty;
+        for (QImage* Image : {Target, &FLiveMask}) {
+            QPainter Painter(Image);
+            if (Image == Target)
+                Painter.setClipRegion(QRegion(Dirty).subtracted(CoveredPixels(FLiveMask, Dirty)));
+            TGPGraphics Graphics(&Painter);
+            Graphics.TranslateTransform(Page->GetOffsetX(), Page->GetOffsetY());
+            Graphics.DrawLine(Pen, From, To);
+        }
+    }
     FHost->Flush(StrokeRect(Page, Bounds, Pen.GetWidth()));
+}
+
+void TWBController::ClearLiveMask(const QSize& ASize)
+{
+    if (FLiveMask.size() != ASize) {
+        FLiveMask = QImage(ASize, QImage::Format_ARGB32_Premultiplied);
+        FLiveMask.fill(Qt::transparent);
+    } else if (!FLiveMaskUsed.isEmpty()) {
+        QPainter Painter(&FLiveMask);
+        Painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        Painter.fillRect(FLiveMaskUsed, Qt::transparent);
+    }
+    FLiveMaskUsed = QRect();
+}
+
+QRegion TWBController::CoveredPixels(const QImage& AMask, const QRect& ARect)
+{
+    QList<QRect> Runs;
+    for (int Y = ARect.top(); Y <= ARect.bottom(); ++Y) {
+        const auto* Line = reinterpret_cast<const QRgb*>(AMask.constScanLine(Y));
+        for (int X = ARect.left(); X <= ARect.right();) {
+            if (qAlpha(Line[X]) == 0) {
+                ++X;
+                continue;
+            }
+            const int Start = X;
+            while (X <= ARect.right() && qAlpha(Line[X]) != 0)
+                ++X;
+            Runs.append(QRect(Start, Y, X - Start, 1));
+        }
+    }
+    QRegion Result;
+    if (!Runs.isEmpty())
+        Result.setRects(Runs.constData(), int(Runs.size()));
+    return Result;
 }
 
 void TWBController::DrawLiveBrush()
@@ -320,13 +360,24 @@ void TWBController::DrawLiveBrush()
     if (!Target)
         return;
     const TWBPage* Page = CurrentPage();
+    auto* Brush = static_cast<TPaiPenMeta*>(DrawingMeta.get());
+    const int Last = Brush->GetPoints()->Count() - 1;
+    const bool InSteps = Brush->DrawsInSteps();
     {
         QPainter Painter(Target);
         TGPGraphics Graphics(&Painter);
         PreparePage(Graphics, Page);
-        DrawingMeta->Draw(Graphics);
+        if (!InSteps) {
+            Brush->Draw(Graphics);
+        } else {
+            // The steps before this one are in the buffer already.
+            if (Last == 1)
+                Brush->DrawFirstDrop(Graphics);
+            Brush->DrawStep(Graphics, Last);
+        }
     }
-    FHost->Flush(StrokeRect(Page, DrawingMeta->GetRegion().GetBounds(), 2));
+    const TGPRectF Changed = InSteps ? Brush->StepBounds(Last) : Brush->GetRegion().GetBounds();
+    FHost->Flush(StrokeRect(Page, Changed, 2));
 }
 
 // ---------------------------------------------------------------------------------------------

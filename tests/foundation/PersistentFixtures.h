@@ -115,6 +115,16 @@ private:
     int FExtra = 0;
 };
 
+// A list of points as objects of their own, for the rules every object list keeps.
+class TPointItemList : public TXmlObjectList {
+    Q_GADGET
+    QV_PERSISTENT(TPointItemList)
+
+public:
+    TXmlBaseObject* CreateItem(const QString& AName) override { return new TQVPointF; }
+    TQVPointF* Points(int AIndex) const { return static_cast<TQVPointF*>(Items(AIndex)); }
+};
+
 // A list that takes only mouse settings and points, by element name.
 class TMixedList : public TXmlObjectList {
     Q_GADGET

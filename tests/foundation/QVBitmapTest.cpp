@@ -329,6 +329,87 @@ TEST_F(TQVBitmapTest, LoadFromNodeTurnsAJpegByItsExifButAFileLoadDoesNot)
     EXPECT_GT(File.ScanLine(0)[3 * 15], 200);
 }
 
+// The Data text an image writes into a fresh element.
+QByteArray SavedData(const TQVBitmap& ABitmap)
+{
+    TXmlDocument Document(u"Graphic");
+    ABitmap.SaveToNode(Document.Root());
+    return QByteArray::fromHex(Document.Root()->FindNode(u"Data")->GetValue().toLatin1());
+}
+
+// A picture read from a board or a file is written again as the very file it came from while its pixels
+// stay as read; a changed picture, a picture that reads turned from a board, and other formats are written
+// as PNG made from the pixels.
+TEST_F(TQVBitmapTest, SavingKeepsTheFileAPictureWasReadFrom)
+{
+    QTemporaryDir Dir;
+    TQVBitmap Pattern;
+    PaintPattern(Pattern, 40, 30);
+    QImage Photo(40, 30, QImage::Format_RGB32);
+    Photo.fill(0xFF336699);
+    const QString JpegFile = Dir.filePath(QStringLiteral("photo.jpg"));
+    const QString BmpFile = Dir.filePath(QStringLiteral("photo.bmp"));
+    ASSERT_TRUE(Photo.save(JpegFile, "JPEG", 50));
+    ASSERT_TRUE(Photo.save(BmpFile, "BMP"));
+    const QByteArray Jpeg = ReadFile(JpegFile);
+    const QByteArray Png = EncodePNG(Pattern);
+    const QString PngFile = Dir.filePath(QStringLiteral("pattern.png"));
+    WriteFile(PngFile, Png);
+    const QByteArray Turned = ReadFile(Fixtures + "ExifRotated.jpg");
+    const auto FromNode = [](TQVBitmap& ABitmap, const QByteArray& ABytes) {
+        const QByteArray Hex = ABytes.toHex();
+        ABitmap.LoadFromNode(TPictureNode("PNG", &Hex).Node());
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void(TQVBitmap&)> Make;
+        QByteArray Kept; // empty: a PNG of the pixels
+    };
+    const TCase Cases[] = {
+        {"JPEG from a board", [&](TQVBitmap& B) { FromNode(B, Jpeg); }, Jpeg},
+        {"PNG from a board", [&](TQVBitmap& B) { FromNode(B, Png); }, Png},
+        {"turned JPEG from a board", [&](TQVBitmap& B) { FromNode(B, Turned); }, Turned},
+        {"JPEG file", [&](TQVBitmap& B) { ASSERT_TRUE(B.LoadFromFile(JpegFile)); }, Jpeg},
+        {"PNG file", [&](TQVBitmap& B) { ASSERT_TRUE(B.LoadFromFile(PngFile)); }, Png},
+        {"turned JPEG file", [&](TQVBitmap& B) { ASSERT_TRUE(B.LoadFromFile(Fixtures + "ExifRotated.jpg")); }, {}},
+        {"BMP file", [&](TQVBitmap& B) { ASSERT_TRUE(B.LoadFromFile(BmpFile)); }, {}},
+        {"JPEG from a board, one pixel changed",
+         [&](TQVBitmap& B) {
+             FromNode(B, Jpeg);
+             B.ScanLine(3)[5] ^= 0xFF;
+         },
+         {}},
+        {"copy of a JPEG from a board",
+         [&](TQVBitmap& B) {
+             TQVBitmap Source;
+             FromNode(Source, Jpeg);
+             B.Assign(&Source);
+         },
+         Jpeg},
+        {"JPEG file, then converted", [&](TQVBitmap& B) {
+             ASSERT_TRUE(B.LoadFromFile(JpegFile));
+             ASSERT_TRUE(B.ConvertTo32Bits());
+         }, {}},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TQVBitmap Bitmap;
+        Case.Make(Bitmap);
+        ASSERT_FALSE(Bitmap.IsEmpty());
+        const QByteArray Data = SavedData(Bitmap);
+        if (!Case.Kept.isEmpty())
+            EXPECT_EQ(Data, Case.Kept);
+        else
+            EXPECT_TRUE(Data.startsWith("\x89PNG"));
+        // What was written reads back as the same pixels.
+        TQVBitmap Back;
+        FromNode(Back, Data);
+        EXPECT_EQ(QSize(Back.GetWidth(), Back.GetHeight()), QSize(Bitmap.GetWidth(), Bitmap.GetHeight()));
+        if (Back.GetBPP() == Bitmap.GetBPP())
+            EXPECT_EQ(Pixels(Back), Pixels(Bitmap));
+    }
+}
+
 TEST_F(TQVBitmapTest, LoadFromNodeRefusesOtherFormatsAndHugePicturesWithoutChange)
 {
     TQVBitmap Source;

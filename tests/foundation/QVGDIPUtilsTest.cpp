@@ -78,11 +78,11 @@ TEST(QVPointFListTest, RotateSkipsNegligibleAngles)
     FillPoints(List, {{0.1f, 0.2f}, {1e6f, -3.3f}});
     for (float Angle : {1e-17f, -1e-16f}) {
         List.Rotate(5, 5, Angle);
-        EXPECT_TRUE(SameBits(List.Points(0)->GetX(), 0.1f) && SameBits(List.Points(1)->GetY(), -3.3f));
+        EXPECT_TRUE(SameBits(List.Points(0).X, 0.1f) && SameBits(List.Points(1).Y, -3.3f));
     }
     List.RotateAt({0, 0}, float(std::numbers::pi / 2));
-    EXPECT_NEAR(List.Points(0)->GetX(), -0.2f, 1e-6);
-    EXPECT_NEAR(List.Points(0)->GetY(), 0.1f, 1e-6);
+    EXPECT_NEAR(List.Points(0).X, -0.2f, 1e-6);
+    EXPECT_NEAR(List.Points(0).Y, 0.1f, 1e-6);
 }
 
 TEST(QVPointFListTest, BoundsAndRoundedBounds)
@@ -93,8 +93,8 @@ TEST(QVPointFListTest, BoundsAndRoundedBounds)
     EXPECT_EQ(List.Last(), nullptr);
     FillPoints(List, {{3, 5}, {-1, 2}, {4, -6}});
     EXPECT_EQ(List.Bounds(), (TGPRectF{-1, -6, 5, 11}));
-    EXPECT_EQ(List.First()->GetX(), 3);
-    EXPECT_EQ(List.Last()->GetY(), -6);
+    EXPECT_EQ(List.First()->X, 3);
+    EXPECT_EQ(List.Last()->Y, -6);
 
     TQVPointFList Halves;
     FillPoints(Halves, {{0.5f, 1.5f}, {3, 5}});
@@ -111,8 +111,8 @@ TEST(QVPointFListTest, ScaleToStretchesEachAxis)
     TQVPointFList List;
     FillPoints(List, {{0, 0}, {10, 20}});
     List.ScaleTo({100, 100, 50, 50});
-    EXPECT_EQ(List.Points(0)->GPPoint(), (TGPPointF{100, 100}));
-    EXPECT_EQ(List.Points(1)->GPPoint(), (TGPPointF{150, 150}));
+    EXPECT_EQ(List.Points(0), (TGPPointF{100, 100}));
+    EXPECT_EQ(List.Points(1), (TGPPointF{150, 150}));
 }
 
 TEST(QVPointFListTest, ScaleToPutsAnAxisWithoutExtentAtTheOrigin)
@@ -132,7 +132,7 @@ TEST(QVPointFListTest, ScaleToPutsAnAxisWithoutExtentAtTheOrigin)
         List.ScaleTo({100, 200, 50, 60});
         int I = 0;
         for (const TGPPointF& E : C.Expected)
-            EXPECT_EQ(List.Points(I++)->GPPoint(), E);
+            EXPECT_EQ(List.Points(I++), E);
     }
     TQVPointFList Empty;
     Empty.ScaleTo({1, 2, 3, 4});

@@ -35,8 +35,8 @@ void FillAllKinds(TAllKinds& AObject)
     AObject.SetText(QStringLiteral("<\"中\"> & '\t'"));
     AObject.GetMouse()->SetDelay(900);
     AObject.GetMouse()->SetMode(TMouseFixture::smmeRightClick);
-    AObject.GetPoints()->Add(new TQVPointF(1.5f, -2));
-    AObject.GetPoints()->Add(new TQVPointF(3, 4));
+    AObject.GetPoints()->AddPoint(1.5f, -2);
+    AObject.GetPoints()->AddPoint(3, 4);
 }
 
 const QByteArray AllKindsText = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
@@ -86,7 +86,7 @@ TEST(XmlPersistentTest, EveryKindRoundTrips)
     EXPECT_TRUE(Back.GetShapes().Contains(TAllKinds::shTriangle));
     EXPECT_FALSE(Back.GetShapes().Contains(TAllKinds::shSquare));
     ASSERT_EQ(Back.GetPoints()->Count(), 2);
-    EXPECT_EQ(Back.GetPoints()->Points(0)->GetX(), 1.5f);
+    EXPECT_EQ(Back.GetPoints()->Points(0).X, 1.5f);
     EXPECT_EQ(Back.GetMouse()->GetMode(), TMouseFixture::smmeRightClick);
 }
 
@@ -238,8 +238,8 @@ TEST(XmlPersistentTest, LargestFloatsSurviveSaveAndLoad)
         TQVPointFList LoadedPoints;
         LoadedPoints.LoadFromUtf8(SaveText(Points));
         ASSERT_EQ(LoadedPoints.Count(), 1);
-        EXPECT_EQ(LoadedPoints.Points(0)->GetX(), Case.Value);
-        EXPECT_EQ(LoadedPoints.Points(0)->GetY(), -Case.Value);
+        EXPECT_EQ(LoadedPoints.Points(0).X, Case.Value);
+        EXPECT_EQ(LoadedPoints.Points(0).Y, -Case.Value);
 
         // A JSON string holds the same text.
         TAllKinds FromJson;
@@ -336,7 +336,7 @@ TEST(XmlPersistentTest, CloneRunsTheConstructorAndCopies)
     EXPECT_EQ(Typed->GetMouse()->GetDelay(), 900);
     EXPECT_EQ(Typed->GetPoints()->Count(), 2);
     EXPECT_TRUE(Copy->IsEqual(&Object));
-    Typed->GetPoints()->Points(1)->SetY(5);
+    Typed->GetPoints()->Points(1).Y = 5;
     EXPECT_FALSE(Copy->IsEqual(&Object));
 }
 
@@ -401,7 +401,7 @@ TEST(XmlObjectListTest, LoadsChildrenInOrderAndSkipsRefusedOnes)
 
 TEST(XmlObjectListTest, EqualityFollowsOrder)
 {
-    TQVPointFList A, B;
+    TPointItemList A, B;
     A.Add(new TQVPointF(1, 1));
     A.Add(new TQVPointF(2, 2));
     B.Add(new TQVPointF(2, 2));
@@ -415,7 +415,7 @@ TEST(XmlObjectListTest, EqualityFollowsOrder)
 
 TEST(XmlObjectListTest, AssignOntoItselfKeepsItems)
 {
-    TQVPointFList List;
+    TPointItemList List;
     List.Add(new TQVPointF(1, 2));
     List.Assign(&List);
     ASSERT_EQ(List.Count(), 1);
@@ -424,7 +424,7 @@ TEST(XmlObjectListTest, AssignOntoItselfKeepsItems)
 
 TEST(XmlObjectListTest, RemoveAndOwnership)
 {
-    TQVPointFList List;
+    TPointItemList List;
     TQVPointF Kept(7, 7);
     List.SetOwnsObjects(false);
     List.Add(&Kept);
@@ -439,7 +439,7 @@ TEST(XmlObjectListTest, RemoveAndOwnership)
 
 TEST(XmlObjectListTest, SortOrdersByCompare)
 {
-    TQVPointFList List;
+    TPointItemList List;
     for (float X : {5.f, 1.f, 4.f, 1.f, 3.f, 9.f, 0.f})
         List.Add(new TQVPointF(X, 0));
     List.Sort([](TXmlObjectList*, TXmlBaseObject* A, TXmlBaseObject* B) {
@@ -454,7 +454,7 @@ TEST(XmlObjectListTest, SortOrdersByCompare)
 
 TEST(XmlObjectListTest, SortSurvivesAnInconsistentCompare)
 {
-    TQVPointFList List;
+    TPointItemList List;
     for (int I = 0; I < 500; ++I)
         List.Add(new TQVPointF(float(I), 0));
     std::mt19937 Random(7);
@@ -510,7 +510,7 @@ TEST(JsonPersistentTest, NestedObjectsAndLists)
         "Points": [{"ClassName": "TQVPointF", "X": 1, "Y": 2}, {"X": 3}]})");
     EXPECT_EQ(Object.GetMouse()->GetDelay(), 50);
     ASSERT_EQ(Object.GetPoints()->Count(), 2);
-    EXPECT_EQ(Object.GetPoints()->Points(1)->GetX(), 3.f);
+    EXPECT_EQ(Object.GetPoints()->Points(1).X, 3.f);
 
     TMixedList Mixed;
     Mixed.LoadFromJsonText(uR"([{"ClassName": "TMouseFixture", "Delay": 1}, {"X": 3}, 5])");

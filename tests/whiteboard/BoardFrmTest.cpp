@@ -83,8 +83,8 @@ QList<TGraphicMeta*> Pictures(TWBPage* APage)
 QPointF Centre(TGraphicMeta* APicture)
 {
     const auto* Points = APicture->GetPoints();
-    return QPointF((Points->Points(0)->GetX() + Points->Points(1)->GetX()) / 2,
-                   (Points->Points(0)->GetY() + Points->Points(1)->GetY()) / 2);
+    return QPointF((Points->Points(0).X + Points->Points(1).X) / 2,
+                   (Points->Points(0).Y + Points->Points(1).Y) / 2);
 }
 
 } // namespace

@@ -226,8 +226,8 @@ TEST_F(TWBCanvasX11Test, ArrowKeysAndTabReachTheBoard)
     XTestFake(XCB_BUTTON_RELEASE, 1);
     ASSERT_TRUE(WaitFor([&] { return Metas()->Count() == 1; }));
     const TQVPointFList* Points = Metas()->GetItem(0)->GetPoints();
-    EXPECT_EQ(Points->First()->GPPoint(), (TGPPointF{100, 100}));
-    EXPECT_EQ(Points->Last()->GPPoint(), (TGPPointF{102, 101}));
+    EXPECT_EQ(*Points->First(), (TGPPointF{100, 100}));
+    EXPECT_EQ(*Points->Last(), (TGPPointF{102, 101}));
 }
 
 } // namespace

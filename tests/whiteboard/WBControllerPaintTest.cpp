@@ -191,6 +191,57 @@ TEST_F(TWBControllerPaintTest, LiveHighlighterEqualsItsCommittedPaint)
     EXPECT_NE(Committed.pixel(90, 50), Committed.pixel(5, 5));
 }
 
+// A new highlighter stroke over an earlier one darkens it, live as committed: only a stroke's own pieces are
+// kept from painting twice.
+TEST_F(TWBControllerPaintTest, LiveHighlighterCoversEarlierStrokes)
+{
+    Painted();
+    Controller.SetPenColor(0x80FFFF00);
+    Controller.SetPenWidth(16);
+    Controller.SetTool(wtAlphaPen);
+    Drag({{20, 50}, {200, 50}});
+    const QImage Once = Painted();
+    Controller.MouseDown(Qt::LeftButton, Qt::NoModifier, 100, 20);
+    Controller.MouseMove(Qt::NoModifier, 100, 120);
+    const QImage Live = Host.Buffer.copy();
+    Controller.MouseUp(Qt::LeftButton, Qt::NoModifier, 100, 120);
+    const QImage Committed = Painted();
+    EXPECT_NE(Committed.pixel(100, 50), Once.pixel(100, 50));
+    EXPECT_EQ(Live.pixel(100, 50), Committed.pixel(100, 50));
+    EXPECT_EQ(Live.pixel(100, 100), Committed.pixel(100, 100));
+}
+
+// The brush drawn piece by piece as it grows shows the pixels of the committed stroke; only the nib's outline
+// at the newest point waits for the stroke to be whole. The path crosses itself and the stroke under it.
+TEST_F(TWBControllerPaintTest, LiveBrushEqualsItsCommittedPaint)
+{
+    Page()->SetOffsetX(7);
+    Page()->SetOffsetY(-3);
+    AddStroke(Page(), {{20, 40}, {300, 200}}, 12, 0xFF00FF00);
+    Painted();
+    Controller.SetPenColor(0xFF2040C0);
+    Controller.SetPenWidth(24);
+    Controller.SetTool(wtPaiPen);
+    const QPoint Path[] = {{20, 50}, {60, 52}, {100, 80}, {70, 120}, {40, 90}, {90, 60}, {200, 150}, {203, 151}};
+    Controller.MouseDown(Qt::LeftButton, Qt::NoModifier, Path[0].x(), Path[0].y());
+    for (size_t I = 1; I < std::size(Path); ++I)
+        Controller.MouseMove(Qt::NoModifier, Path[I].x(), Path[I].y());
+    QImage Live = Host.Buffer.copy();
+    {
+        const auto* Brush = static_cast<TPaiPenMeta*>(Controller.GetDrawingMeta());
+        const TGPPointFArray& Tip = Brush->GetLastDrop()->GetPts()->ToGPPoints();
+        QPainter Painter(&Live);
+        TGPGraphics Graphics(&Painter);
+        Graphics.SetSmoothingMode(SmoothingModeAntiAlias);
+        Graphics.TranslateTransform(Page()->GetOffsetX(), Page()->GetOffsetY());
+        Graphics.DrawPolygon(TGPPen(0xFF2040C0, 1.0f), Tip.data(), int(Tip.size()));
+    }
+    Controller.MouseUp(Qt::LeftButton, Qt::NoModifier, Path[7].x(), Path[7].y());
+    ASSERT_EQ(Metas()->Count(), 2);
+    EXPECT_EQ(MaxDifference(Live, Painted()), 0);
+    EXPECT_EQ(Live.pixel(60 + 7, 52 - 3), 0xFF2040C0u);
+}
+
 TEST_F(TWBControllerPaintTest, EraserCircleLeavesTheBufferAsItWas)
 {
     AddStroke(Page(), {{0, 100}, {400, 100}}, 30);

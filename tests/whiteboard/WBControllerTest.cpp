@@ -80,8 +80,8 @@ TEST_F(TWBControllerTest, ClickWithoutMovement)
         if (Case.Added) {
             const TQVPointFList* Points = F.Metas()->GetItem(0)->GetPoints();
             ASSERT_EQ(Points->Count(), 2);
-            EXPECT_EQ(Points->First()->GPPoint(), (TGPPointF{30, 40}));
-            EXPECT_EQ(Points->Last()->GPPoint(), (TGPPointF{30, 40}));
+            EXPECT_EQ(*Points->First(), (TGPPointF{30, 40}));
+            EXPECT_EQ(*Points->Last(), (TGPPointF{30, 40}));
         }
         EXPECT_EQ(F.Controller.GetDrawingMeta(), nullptr);
         EXPECT_FALSE(F.Controller.GetLeftDown());

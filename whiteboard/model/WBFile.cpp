@@ -57,7 +57,8 @@ QByteArray TWBFile::BoardBytes() const
     SaveToStream(&Xml);
     QBuffer Packed;
     Packed.open(QIODevice::ReadWrite);
-    TQVSysfn::CompressStream(&Xml, &Packed);
+    // Every level inflates alike; the highest costs seconds on a board with photos for a few per cent.
+    TQVSysfn::CompressStream(&Xml, &Packed, Z_DEFAULT_COMPRESSION);
     return Packed.data();
 }
 

@@ -37,12 +37,12 @@ void SetPoints(TQVPointFList* AList, const TGPPointFArray& APoints)
         AList->AddPoint(P.X, P.Y);
 }
 
-TGPPointFArray Moved(const TGPPointFArray& APoints, const TQVPointF* ABy)
+TGPPointFArray Moved(const TGPPointFArray& APoints, const TGPPointF& ABy)
 {
     TGPPointFArray Result(APoints);
     for (TGPPointF& P : Result) {
-        P.X += ABy->GetX();
-        P.Y += ABy->GetY();
+        P.X += ABy.X;
+        P.Y += ABy.Y;
     }
     return Result;
 }
@@ -311,14 +311,69 @@ void TPaiPenMeta::Assign(const TXmlBaseObject* ASource)
     FLastDrop->Assign(Source->FLastDrop.get());
 }
 
+bool TPaiPenMeta::DrawsInSteps() const
+{
+    // Translucent steps would darken where they overlap; the region is then filled once.
+    return (GetPen()->GetColor() >> 24) == 0xFF;
+}
+
+void TPaiPenMeta::DrawFirstDrop(TGPGraphics& AGraphics)
+{
+    if (CanDraw())
+        DrawOutline(AGraphics, TGPPen(GetPen()->GetColor(), 1.0f), FFirstDrop->GetPts(), true);
+}
+
+void TPaiPenMeta::DrawStep(TGPGraphics& AGraphics, int AIndex)
+{
+    const TQVPointFList* Points = GetPoints();
+    if (AIndex < 1 || AIndex >= Points->Count() || !CanDraw())
+        return;
+    const TGPPointFArray& Nib = FNib->GetPts()->ToGPPoints();
+    const TGPPointFArray P = Moved(Nib, Points->Points(AIndex - 1));
+    const TGPPointFArray C = Moved(Nib, Points->Points(AIndex));
+    const size_t Vertices = Nib.size();
+    TGPRegion Sweep;
+    for (size_t I = 0; I < Vertices; ++I) {
+        const size_t J = (I + 1) % Vertices;
+        if (J != I)
+            UniteQuad(Sweep, P[I], C[I], C[J], P[J]);
+    }
+    const TGPColor Color = GetPen()->GetColor();
+    AGraphics.FillRegion(TGPSolidBrush(Color), Sweep);
+    const TGPPen Outline(Color, 1.0f);
+    for (size_t I = 0; I < Vertices; ++I)
+        AGraphics.DrawLine(Outline, P[I], C[I]);
+}
+
+TGPRectF TPaiPenMeta::StepBounds(int AIndex) const
+{
+    const TQVPointFList* Points = GetPoints();
+    if (AIndex < 1 || AIndex >= Points->Count())
+        return {};
+    const TGPRectF Nib = FNib->GetPts()->Bounds();
+    const TGPPointF& A = Points->Points(AIndex - 1);
+    const TGPPointF& B = Points->Points(AIndex);
+    const float Left = std::min(A.X, B.X) + Nib.X, Top = std::min(A.Y, B.Y) + Nib.Y;
+    return {Left, Top, std::fabs(A.X - B.X) + Nib.Width, std::fabs(A.Y - B.Y) + Nib.Height};
+}
+
 void TPaiPenMeta::Draw(TGPGraphics& AGraphics)
 {
     if (!CanDraw())
         return;
+    // Drops and tracks are rebuilt with it.
+    GetRegion();
     const TGPColor Color = GetPen()->GetColor();
-    AGraphics.FillRegion(TGPSolidBrush(Color), GetRegion());
     // One-pixel outlines smooth the edges of the filled area.
     const TGPPen Outline(Color, 1.0f);
+    if (DrawsInSteps()) {
+        DrawFirstDrop(AGraphics);
+        for (int I = 1; I < GetPoints()->Count(); ++I)
+            DrawStep(AGraphics, I);
+        DrawOutline(AGraphics, Outline, FLastDrop->GetPts(), true);
+        return;
+    }
+    AGraphics.FillRegion(TGPSolidBrush(Color), GetRegion());
     for (int I = 0; I < FLinePoints->Count(); ++I)
         DrawOutline(AGraphics, Outline, FLinePoints->GetItem(I)->GetPts(), false);
     DrawOutline(AGraphics, Outline, FFirstDrop->GetPts(), true);
@@ -330,12 +385,12 @@ void TPaiPenMeta::Draw(TGPGraphics& AGraphics)
 
 TGPPointF TTwoPointMeta::First() const
 {
-    return GetPoints()->First()->GPPoint();
+    return *GetPoints()->First();
 }
 
 TGPPointF TTwoPointMeta::Last() const
 {
-    return GetPoints()->Last()->GPPoint();
+    return *GetPoints()->Last();
 }
 
 TGPRectF TTwoPointMeta::Frame() const

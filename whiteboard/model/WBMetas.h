@@ -169,7 +169,16 @@ public:
     TLitterDrop* GetLastDrop() const { return FLastDrop.get(); }
     TLinePointsList* GetLinePoints() const { return FLinePoints.get(); }
 
+    // In an opaque colour the stroke is drawn step by step: the first drop's outline, then for each point
+    // after the first the nib's sweep from the point before and the tracks' pieces, then the last drop's
+    // outline. A stroke that grows shows the same pixels by drawing only its newest step.
     void Draw(TGPGraphics& AGraphics) override;
+    bool DrawsInSteps() const;
+    void DrawFirstDrop(TGPGraphics& AGraphics);
+    // AIndex from 1: what the point of that index added.
+    void DrawStep(TGPGraphics& AGraphics, int AIndex);
+    // The page area that DrawStep(AIndex) may touch.
+    TGPRectF StepBounds(int AIndex) const;
     // From another brush also its region, tracks and drops.
     void Assign(const TXmlBaseObject* ASource) override;
     void LoadFromNode(const TXmlNode* ANode) override;

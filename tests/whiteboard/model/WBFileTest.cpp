@@ -91,7 +91,8 @@ TEST_F(WBFileTest, SavedBoardReopensAsItWas)
     Board->WriteBoardFile(Name);
     const QByteArray Bytes = ReadFile(Name);
     ASSERT_GE(Bytes.size(), 2);
-    EXPECT_EQ(Bytes.left(2).toHex(), "78da");
+    // A zlib stream at zlib's default level: photos would take seconds at the highest.
+    EXPECT_EQ(Bytes.left(2).toHex(), "789c");
 
     const std::unique_ptr<TWBFile> Loaded = TWBFile::ReadBoardFile(Name);
     ASSERT_EQ(Loaded->GetPages()->Count(), 2);
@@ -149,7 +150,7 @@ TEST_F(WBFileTest, HandMadeBoardFileReads)
     ASSERT_NE(Pen, nullptr);
     EXPECT_EQ(Pen->GetAngle(), 10.0f);
     ASSERT_EQ(Pen->GetPoints()->Count(), 2);
-    EXPECT_EQ(Pen->GetPoints()->Points(1)->GPPoint(), (TGPPointF{30.5f, 40.25f}));
+    EXPECT_EQ(Pen->GetPoints()->Points(1), (TGPPointF{30.5f, 40.25f}));
     EXPECT_EQ(Pen->GetPen()->GetColor(), 0xFFFF0000u);
     EXPECT_EQ(Pen->GetPen()->GetWidth(), 8.0f);
     EXPECT_NE(dynamic_cast<TEraserMeta*>(Page->GetMetas()->GetItem(1)), nullptr) << "class names ignore case";

@@ -221,11 +221,11 @@ TEST_P(WBPointsReUndoTest, StepsExchangeThePointsAndTheRegionFollows)
     CleanExtent();
     Record->Undo();
     EXPECT_TRUE(FPage->GetExtentDirty());
-    EXPECT_EQ(Metas[0]->GetPoints()->Points(1)->GPPoint(), (TGPPointF{0, 10}));
+    EXPECT_EQ(Metas[0]->GetPoints()->Points(1), (TGPPointF{0, 10}));
     EXPECT_EQ(Metas[1]->GetRegion().GetBounds(), Before);
 
     Record->Redo();
-    EXPECT_EQ(Metas[0]->GetPoints()->Points(1)->GPPoint(), (TGPPointF{100, 60}));
+    EXPECT_EQ(Metas[0]->GetPoints()->Points(1), (TGPPointF{100, 60}));
     EXPECT_EQ(Metas[1]->GetRegion().GetBounds(), After);
 }
 
