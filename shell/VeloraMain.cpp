@@ -15,6 +15,7 @@
 #include "X11fn.h"
 
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QStringList>
 #include <QTranslator>
 
@@ -59,6 +60,12 @@ bool InstallQtTranslations()
     return QCoreApplication::installTranslator(Translator);
 }
 
+bool UseProgramLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    return InstallQtTranslations();
+}
+
 int VeloraMain(int argc, char* argv[])
 {
     // Window layouts and images are in device pixels; the platform layer needs xcb.
@@ -85,7 +92,7 @@ int VeloraMain(int argc, char* argv[])
     }
 
     TQVApplication App(argc, argv);
-    InstallQtTranslations();
+    UseProgramLocale();
     // The signals of a session's end and of Ctrl+C take the main menu's way out.
     const TSignalNotifier Signals({SIGTERM, SIGINT}, [](int) { TQVApplication::Terminate(); });
     // Widgets need the application, so the image-list holder comes right after it.

@@ -29,8 +29,11 @@ public:
     // value UTF-8 and percent-encoded.
     static QString RequestUrl(const QString& APath, const QList<std::pair<QString, QString>>& AValues = {});
     // A GET request of the service with its small-reply bounds; the events run only while AReceiver lives.
+    // The error event gets a sentence for the user (FailureText); the client's own text goes to the log.
     static void Send(QObject* AReceiver, const QString& AUrl, TCompleteEvent AOnComplete,
                      TErrorEvent AOnError);
+    // What a failed request tells the user: one sentence for each kind of failure.
+    static QString FailureText(THttpFailure AFailure, int AStatus);
     // The version of the running program and the install identifier, as every request sends them.
     static QString ProgramVersion();
     static QString MachineCode();
