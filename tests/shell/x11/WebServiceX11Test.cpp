@@ -95,7 +95,10 @@ TEST(WebServiceX11Test, TheStartUpQuestionStandsAboveTheRingAndItsButtonsAct)
     });
     SetupUrl = Server.Url().toUtf8() + "/s.exe";
     SetServiceSetting("ServiceUrl", Server.Url());
+    // No setup of that version is here yet, or the question would be skipped.
+    QFile::remove(TVeloraService::SetupPath());
     std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
+    Ring->SetSetupRunner([](const QString&) {});
     ASSERT_TRUE(WaitShown(Ring.get()));
     const struct {
         const char* Name;
