@@ -167,7 +167,8 @@ namespace {
 // Counts the events of one type that reach a window or any widget in it.
 class TEventCounter : public QObject {
 public:
-    TEventCounter(QWidget* AWindow, QEvent::Type AType, int& ACount) : FWindow(AWindow), FType(AType), FCount(ACount)
+    TEventCounter(QWidget* AWindow, QEvent::Type AType, int& ACount)
+        : FWindow(AWindow), FType(AType), FCount(ACount)
     {
         qApp->installEventFilter(this);
     }
@@ -227,7 +228,8 @@ TEST_F(X11TopMostTest, TheProgramsOwnDialogsStandAboveKeptWindowsAndTakeTheirCli
         EXPECT_TRUE(WaitFor([&] { return Dialog->geometry().contains(Tool.geometry().center()); }));
         const quint32 DialogId = quint32(Dialog->winId());
         ASSERT_TRUE(WaitForWindowManager());
-        EXPECT_TRUE(WaitFor([&] { return StackedOver(DialogId, Tool.Id()) && StackedOver(Tool.Id(), BoardId); }));
+        EXPECT_TRUE(
+            WaitFor([&] { return StackedOver(DialogId, Tool.Id()) && StackedOver(Tool.Id(), BoardId); }));
 
         if (Case.Click) {
             int DialogPresses = 0;

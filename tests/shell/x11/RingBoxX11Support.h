@@ -32,8 +32,8 @@ inline bool ClickRingBox(QMessageBox* ABox, TMainForm* ARing, QMessageBox::Stand
     EXPECT_TRUE(WaitForWindowManager());
     const QRect Area = ARing->screen()->availableGeometry();
     EXPECT_TRUE(Area.contains(ABox->frameGeometry()));
-    EXPECT_LE(std::abs(ABox->frameGeometry().center().x() - Area.center().x()), ABox->frameGeometry().width() / 8)
-        << "centred on the ring's monitor";
+    const QRect Frame = ABox->frameGeometry();
+    EXPECT_LE(std::abs(Frame.center().x() - Area.center().x()), Frame.width() / 8) << "centred on the monitor";
     // A sector of the ring, not its centre disc, lies under the button's centre.
     const QPoint At = RootPosition(Button, Button->rect().center());
     ARing->move(At - QPoint(ARing->width() / 2 - 68, ARing->height() / 2));
