@@ -120,10 +120,14 @@ void TBaseForm::showEvent(QShowEvent* AEvent)
     QWidget::showEvent(AEvent);
     if (FPosition != poScreenCenter || AEvent->spontaneous())
         return;
-    if (const QScreen* Screen = QGuiApplication::primaryScreen()) {
+    // A dialog of the ring opens on the ring's monitor, inside its work area.
+    const auto* Owner = qobject_cast<const QWidget*>(FOwner.data());
+    const QScreen* Screen = Owner ? Owner->window()->screen() : QGuiApplication::primaryScreen();
+    if (Screen) {
         const QRect Area = Screen->geometry();
         const QSize Size = frameGeometry().size();
-        move(Area.left() + (Area.width() - Size.width()) / 2,
-             Area.top() + (Area.height() - Size.height()) / 2);
+        TQVVclfn::KeepInside(this, Screen->availableGeometry(),
+                             {Area.left() + (Area.width() - Size.width()) / 2,
+                              Area.top() + (Area.height() - Size.height()) / 2});
     }
 }

@@ -38,7 +38,8 @@ public:
     // A result other than 0 ends a modal run.
     void SetModalResult(int AValue);
     bool InModalRun() const { return FModalRun; }
-    // poScreenCenter centres the form on the primary screen whenever it is shown.
+    // poScreenCenter centres the form whenever it is shown, on its owner's monitor (the primary one
+    // without an owner window), inside the monitor's work area.
     TPosition GetPosition() const { return FPosition; }
     void SetPosition(TPosition AValue) { FPosition = AValue; }
 

@@ -9,9 +9,12 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QIdentityProxyModel>
 #include <QImageReader>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QScreen>
@@ -99,6 +102,29 @@ private:
     }
 
     bool FCreatePrompt;
+};
+
+// Qt's file model writes sizes and dates in the machine's locale and names folders in English; the
+// program's dialogs speak the language of its texts (the default locale).
+class TLocalFileTexts : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& AIndex, int ARole) const override
+    {
+        auto* Files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (ARole != Qt::DisplayRole || !Files || AIndex.column() == 0)
+            return QIdentityProxyModel::data(AIndex, ARole);
+        const QModelIndex Source = mapToSource(AIndex);
+        const QFileInfo Info = Files->fileInfo(Source);
+        switch (AIndex.column()) {
+        case 1: return Info.isDir() ? QString() : QLocale().formattedDataSize(Info.size());
+        case 2:
+            return Info.isDir() ? QStringLiteral(u"文件夹") : QIdentityProxyModel::data(AIndex, ARole);
+        case 3: return QLocale().toString(Files->lastModified(Source), QLocale::ShortFormat);
+        default: return QIdentityProxyModel::data(AIndex, ARole);
+        }
+    }
 };
 
 void UpdatePreview(QLabel* APreview, const QString& AFileName)
@@ -341,7 +367,35 @@ void TQVVclfn::CenterDialogOnMonitor(QWidget* ADialog)
     const QWidget* Reference = Active && Active != ADialog ? Active : MainForm();
     const QScreen* Screen = Reference ? Reference->screen() : QGuiApplication::primaryScreen();
     if (Screen)
-        ADialog->move(CenterOnMonitor(Screen->geometry(), ADialog->frameGeometry().size()));
+        KeepInside(ADialog, Screen->availableGeometry(),
+                   CenterOnMonitor(Screen->geometry(), ADialog->frameGeometry().size()));
+}
+
+QRect TQVVclfn::DialogWorkArea(const QWidget* AOwner)
+{
+    const QWidget* Active = QApplication::activeWindow();
+    const QWidget* Reference = AOwner ? AOwner->window() : Active ? Active : MainForm();
+    const QScreen* Screen = Reference ? Reference->screen() : QGuiApplication::primaryScreen();
+    return Screen ? Screen->availableGeometry() : QRect();
+}
+
+void TQVVclfn::KeepInside(QWidget* AWindow, const QRect& AArea, QPoint APos)
+{
+    if (AArea.isEmpty())
+        return;
+    // The window manager's frame is known once a window was shown; until then the title bar is guessed.
+    const QSize Frame = AWindow->frameGeometry().size() - AWindow->size();
+    const QSize Border = Frame.isEmpty() ? QSize(8, 32) : Frame;
+    const QSize Room = AArea.size() - Border;
+    if (AWindow->width() > Room.width() || AWindow->height() > Room.height()) {
+        const QSize Smaller = AWindow->size().boundedTo(Room);
+        AWindow->setMinimumSize(AWindow->minimumSize().boundedTo(Smaller));
+        AWindow->resize(Smaller);
+    }
+    const QSize Size = AWindow->size() + Border;
+    APos.setX(std::clamp(APos.x(), AArea.left(), std::max(AArea.left(), AArea.right() + 1 - Size.width())));
+    APos.setY(std::clamp(APos.y(), AArea.top(), std::max(AArea.top(), AArea.bottom() + 1 - Size.height())));
+    AWindow->move(APos);
 }
 
 QStringList TQVCustomFileDialog::NameFilters(const QString& AFilter)
@@ -369,6 +423,7 @@ bool TQVCustomFileDialog::Execute(QWidget* AParentWnd)
     const QPointer<TFileDialog> Dialog = new TFileDialog(Owner, FSave && (Options & ofCreatePrompt));
     const auto Free = qScopeGuard([&] { delete Dialog.data(); });
     Dialog->setOption(QFileDialog::DontUseNativeDialog);
+    Dialog->setProxyModel(new TLocalFileTexts(Dialog));
     // The filter combo shows the descriptions as given.
     Dialog->setOption(QFileDialog::HideNameFilterDetails);
     Dialog->setOption(QFileDialog::DontConfirmOverwrite, !(FSave && (Options & ofOverwritePrompt)));
@@ -449,6 +504,7 @@ bool TQVPathDialog::Execute(QWidget* AParentWnd)
     const QPointer<QFileDialog> Dialog = new QFileDialog(Owner);
     const auto Free = qScopeGuard([&] { delete Dialog.data(); });
     Dialog->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly);
+    Dialog->setProxyModel(new TLocalFileTexts(Dialog));
     Dialog->setFileMode(QFileDialog::Directory);
     Dialog->setWindowModality(Owner ? Qt::WindowModal : Qt::ApplicationModal);
     if (!Caption.isEmpty())

@@ -67,8 +67,14 @@ public:
     static void SetMainForm(QWidget* AForm);
     // Horizontally centred and one third down, divisions truncating.
     static QPoint CenterOnMonitor(const QRect& AMonitor, const QSize& ASize);
-    // On the active window's monitor, else the main form's, else the primary one.
+    // On the active window's monitor, else the main form's, else the primary one; inside its work area.
     static void CenterDialogOnMonitor(QWidget* ADialog);
+    // The work area of the monitor a dialog of AOwner opens on: the owner's, else the active window's,
+    // else the main form's, else the primary one's.
+    static QRect DialogWorkArea(const QWidget* AOwner);
+    // Moves the window's frame to APos, or as near as it stays inside AArea; a window larger than the area
+    // shrinks to it.
+    static void KeepInside(QWidget* AWindow, const QRect& AArea, QPoint APos);
 };
 
 // Options of the file dialogs, with the platform's values.

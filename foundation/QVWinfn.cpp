@@ -1,5 +1,6 @@
 #include "QVWinfn.h"
 
+#include "QVVclUtils.h"
 #include "X11TopMost.h"
 
 #include <QAbstractButton>
@@ -7,15 +8,22 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHash>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QShowEvent>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QUrl>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -149,6 +157,60 @@ QWidget* OwnWidget(quint32 AWindow)
     return Widget ? Widget->window() : nullptr;
 }
 
+// A message box that opens in the middle of its owner's monitor rather than over the owner (the ring sits
+// in a corner), and is never larger than the monitor's work area: a long text scrolls.
+class TMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* AEvent) override
+    {
+        QMessageBox::showEvent(AEvent); // sizes the box to its text
+        if (AEvent->spontaneous())
+            return;
+        const QRect Area = TQVVclfn::DialogWorkArea(parentWidget());
+        if (!FScroller && height() > Area.height() / 2)
+            ScrollText(Area);
+        TQVVclfn::KeepInside(this, Area, TQVVclfn::CenterOnMonitor(Area, frameGeometry().size()));
+    }
+
+private:
+    // The text moves into a scrolled area in the label's place, half the work area high at most.
+    void ScrollText(const QRect& AArea)
+    {
+        auto* Label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        auto* Grid = qobject_cast<QGridLayout*>(layout());
+        const int Index = Label && Grid ? Grid->indexOf(Label) : -1;
+        if (Index < 0)
+            return;
+        int Row = 0, Column = 0, Rows = 0, Columns = 0;
+        Grid->getItemPosition(Index, &Row, &Column, &Rows, &Columns);
+        auto* Text = new QLabel(Label->text());
+        Text->setObjectName(QStringLiteral("ScrolledText"));
+        Text->setTextFormat(Qt::PlainText);
+        Text->setWordWrap(true);
+        Text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        Text->setTextInteractionFlags(Label->textInteractionFlags());
+        FScroller = new QScrollArea(this);
+        FScroller->setObjectName(QStringLiteral("TextScroller"));
+        FScroller->setFrameShape(QFrame::NoFrame);
+        FScroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        FScroller->setWidgetResizable(true);
+        FScroller->setWidget(Text);
+        const int Width = std::min(500, AArea.width() / 2);
+        const int Bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, FScroller);
+        FScroller->setMinimumSize(Width + Bar, std::min(Text->heightForWidth(Width), AArea.height() / 2));
+        Label->hide();
+        Grid->addWidget(FScroller, Row, Column, Rows, Columns);
+        // The box sizes itself again around the scrolled text.
+        QEvent Relayout(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(this, &Relayout);
+    }
+
+    QScrollArea* FScroller = nullptr;
+};
+
 } // namespace
 
 void TQVWinfn::SetTopMost(quint32 AWnd, bool ATopMost)
@@ -220,7 +282,7 @@ int TQVWinfn::MessageBox(quint32 AWindow, const QString& AText, const QString& A
     if (Buttons.isEmpty() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return 0;
     QWidget* Owner = OwnWidget(AWindow);
-    QMessageBox Box(Owner);
+    TMessageBox Box(Owner);
     // With an owner only its window waits for the answer; the ring and the tool bars stay usable.
     if (Owner)
         Box.setWindowModality(Qt::WindowModal);

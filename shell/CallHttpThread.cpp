@@ -85,8 +85,10 @@ void TCallHttpThread::run()
                                      : FTransfer.Get(Url, Response, Error);
     QMetaObject::invokeMethod(
         this,
-        [this, Succeeded, Error] {
+        [this, Succeeded, Error, Kind = FTransfer.Failure(), Code = FTransfer.Status()] {
             ErrorText = Error;
+            Failure = Kind;
+            Status = Code;
             Finish(Succeeded);
         },
         Qt::QueuedConnection);
@@ -112,9 +114,11 @@ void TCallHttpThread::Finish(bool ASucceeded)
             OnComplete(this, &Reply);
         } catch (const Exception& E) {
             ErrorText = E.Message();
+            Failure = hfOther;
             ASucceeded = false;
         } catch (const std::exception& E) {
             ErrorText = QString::fromUtf8(E.what());
+            Failure = hfOther;
             ASucceeded = false;
         }
     }

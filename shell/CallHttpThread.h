@@ -40,6 +40,10 @@ public:
     static int Running();
 
     QString ErrorText;
+    // What kind of failure the error was (hfOther for a completion handler that threw), and the server's
+    // status for hfServerError.
+    THttpFailure Failure = hfNone;
+    int Status = 0;
     qint32 WorkCountMax = 0;
     qint32 WorkCount = 0;
     QString Method;

@@ -114,7 +114,7 @@ void TMainForm::Translate()
 {
     ResNewVersionFound = QStringLiteral(u"检测到有新的版本,你要更新吗?");
     ResSetupNotVerified = QStringLiteral(u"无法验证更新程序的签名，更新未安装。");
-    ResNeedInstallPowerPoint = QStringLiteral(u"请先安装 PowerPoint 软件，然后再试。");
+    ResNeedInstallPowerPoint = QStringLiteral(u"请先安装 LibreOffice Impress 软件，然后再试。");
     ResHintRecording = QStringLiteral(u"正在录制桌面，点击可以停止录制");
     ResConfirmPlayRecordedFile = QStringLiteral(u"录制成功，您现在就要播放吗？");
     ResRecordSavePathInvalid = QStringLiteral(u"录制保存位置无效，请修改后再试。");

@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QScreen>
 #include <QWindow>
 
@@ -44,11 +43,7 @@ QString FormatText(const QString& AFormat, const QString& AText)
 
 void ShowPlainMessage(const QString& AText)
 {
-    QMessageBox Box;
-    Box.setTextFormat(Qt::PlainText);
-    Box.setWindowTitle(TQVVclfn::ApplicationTitle());
-    Box.setText(AText);
-    Box.exec();
+    TQVWinfn::MessageBox(0, AText, TQVVclfn::ApplicationTitle(), TQVWinfn::mbOk);
 }
 
 // Makes the call once the window's first exposure is painted and on the screen: the exposure is painted

@@ -15,6 +15,7 @@
 #include "X11fn.h"
 
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QSessionManager>
 #include <QStringList>
 #include <QTimer>
@@ -61,6 +62,12 @@ bool InstallQtTranslations()
     return QCoreApplication::installTranslator(Translator);
 }
 
+bool UseProgramLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    return InstallQtTranslations();
+}
+
 int VeloraMain(int argc, char* argv[])
 {
     // Window layouts and images are in device pixels; the platform layer needs xcb.
@@ -87,7 +94,7 @@ int VeloraMain(int argc, char* argv[])
     }
 
     TQVApplication App(argc, argv);
-    InstallQtTranslations();
+    UseProgramLocale();
     // The signals of a session's end and of Ctrl+C take the main menu's way out; nobody can be asked
     // then, so an unsaved board is kept for the next start.
     const TSignalNotifier Signals({SIGTERM, SIGINT}, [](int) {

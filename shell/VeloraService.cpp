@@ -1,6 +1,7 @@
 #include "VeloraService.h"
 
 #include "BoundedFile.h"
+#include "LogFrm.h"
 #include "MachineCode.h"
 #include "Minisign.h"
 #include "RegistryStore.h"
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
+#include <QUrl>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -82,8 +84,25 @@ void TVeloraService::Send(QObject* AReceiver, const QString& AUrl, TCompleteEven
             AOnError(nullptr, NoServiceText());
         return;
     }
+    auto OnError = [OnError = std::move(AOnError), Path = QUrl(AUrl).path()](TCallHttpThread* ASender,
+                                                                              const QString& AText) {
+        LogForm()->AddLog(QStringLiteral("%1: %2").arg(Path, AText));
+        if (OnError)
+            OnError(ASender, FailureText(ASender->Failure, ASender->Status));
+    };
     new TCallHttpThread(AReceiver, AUrl, QStringLiteral("GET"), nullptr, QString(), std::move(AOnComplete),
-                        std::move(AOnError), {}, {}, {}, ReplyLimits());
+                        std::move(OnError), {}, {}, {}, ReplyLimits());
+}
+
+QString TVeloraService::FailureText(THttpFailure AFailure, int AStatus)
+{
+    switch (AFailure) {
+    case hfNoNetwork: return QStringLiteral(u"无法连接网络，请检查网络连接后再试。");
+    case hfUnreachable: return QStringLiteral(u"无法连接服务器，请稍后再试。");
+    case hfTimeout: return QStringLiteral(u"连接服务器超时，请稍后再试。");
+    case hfServerError: return QStringLiteral(u"服务器出错（状态码 %1），请稍后再试。").arg(AStatus);
+    default: return QStringLiteral(u"与服务器通信失败，请稍后再试。");
+    }
 }
 
 QString TVeloraService::ProgramVersion()

@@ -36,8 +36,11 @@ public:
     static QString RequestUrl(const QString& APath, const QList<std::pair<QString, QString>>& AValues = {});
     // A GET request of the service with its small-reply bounds; the events run only while AReceiver lives.
     // Without a service address nothing is sent and AOnError gets NoServiceText() at once.
+    // The error event gets a sentence for the user (FailureText); the client's own text goes to the log.
     static void Send(QObject* AReceiver, const QString& AUrl, TCompleteEvent AOnComplete,
                      TErrorEvent AOnError);
+    // What a failed request tells the user: one sentence for each kind of failure.
+    static QString FailureText(THttpFailure AFailure, int AStatus);
     // The version of the running program and the install identifier, as every request sends them.
     static QString ProgramVersion();
     static QString MachineCode();

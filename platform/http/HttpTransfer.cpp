@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cerrno>
 #include <memory>
 #include <mutex>
 
@@ -106,6 +107,24 @@ void SetOptions(CURL* H, const THttpLimits& ALimits, TState& AState, char* AErro
     curl_easy_setopt(H, CURLOPT_NOPROGRESS, 0L);
 }
 
+THttpFailure FailureOf(CURL* AHandle, CURLcode ACode)
+{
+    long OsError = 0;
+    curl_easy_getinfo(AHandle, CURLINFO_OS_ERRNO, &OsError);
+    switch (ACode) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return hfNoNetwork;
+    case CURLE_COULDNT_CONNECT: return OsError == ENETUNREACH ? hfNoNetwork : hfUnreachable;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING: return hfUnreachable;
+    case CURLE_OPERATION_TIMEDOUT: return hfTimeout;
+    default: return hfOther;
+    }
+}
+
 } // namespace
 
 namespace {
@@ -147,6 +166,8 @@ bool THttpTransfer::Perform(const QByteArray& AUrl, const QByteArray* ABody, con
                             const TDataProc& AOnData, QString& AError)
 {
     InitOnce();
+    FFailure = hfOther;
+    FStatus = 0;
     const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> Handle(curl_easy_init(), curl_easy_cleanup);
     if (!Handle) {
         AError = QStringLiteral("The HTTP client cannot be created");
@@ -179,8 +200,16 @@ bool THttpTransfer::Perform(const QByteArray& AUrl, const QByteArray* ABody, con
     const CURLcode Code = curl_easy_perform(H);
     if (State.Begun && OnWorkEnd)
         OnWorkEnd();
-    if (Code == CURLE_OK)
+    if (Code == CURLE_OK) {
+        FFailure = hfNone;
         return true;
+    }
+    FFailure = State.Refused ? hfServerError : FailureOf(H, Code);
+    if (State.Refused) {
+        long Status = 0;
+        curl_easy_getinfo(H, CURLINFO_RESPONSE_CODE, &Status);
+        FStatus = int(Status);
+    }
     if (State.Refused)
         AError = QString::fromLatin1(State.StatusLine);
     else if (State.TooLarge || Code == CURLE_FILESIZE_EXCEEDED)

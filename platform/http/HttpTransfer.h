@@ -18,6 +18,10 @@ struct THttpLimits {
     qint64 MaxSize = 1 << 20; // bytes of the reply body
 };
 
+// What ended a failed transfer, so that the user can be told what to do: the machine reaches no network,
+// the server does not answer, it answers too slowly, or it answers with an error status.
+enum THttpFailure { hfNone, hfNoNetwork, hfUnreachable, hfTimeout, hfServerError, hfOther };
+
 // One HTTP request on the calling thread with libcurl: http and https only, redirects not followed, TLS
 // peers verified. A status of 300 or above is a failure, as a refused connection is; the error text is
 // the status line or libcurl's message.
@@ -41,6 +45,9 @@ public:
     bool Get(const QByteArray& AUrl, const TDataProc& AOnData, QString& AError);
     // From any thread: the transfer ends at its next progress step with an error.
     void Abort() { FAborted = true; }
+    // The kind of the last failure (hfNone after a success), and the server's status for hfServerError.
+    THttpFailure Failure() const { return FFailure; }
+    int Status() const { return FStatus; }
 
     // Called on the transferring thread. Begin comes once the reply's headers are in, with the announced
     // body size (0 when none is announced); End follows Begin when the transfer is over.
@@ -54,4 +61,6 @@ private:
 
     THttpLimits FLimits;
     std::atomic<bool> FAborted = false;
+    THttpFailure FFailure = hfNone;
+    int FStatus = 0;
 };

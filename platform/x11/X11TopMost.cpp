@@ -5,10 +5,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QSet>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -23,13 +25,45 @@ constexpr int RestacksPerSecond = 10;
 
 int RestackCount = 0;
 
-// Puts AWindow right above the highest managed window stacked over it; true when it had to move. Windows
-// that bypass the window manager (menus, tool tips, other kept windows) stay where they are.
+// The window straight under the root that holds AWindow: the window manager's frame, or the window itself.
+xcb_window_t TopLevelOf(xcb_connection_t* C, xcb_window_t AWindow)
+{
+    const xcb_window_t Root = TX11fn::RootWindow();
+    for (xcb_window_t Window = AWindow;;) {
+        TReply<xcb_query_tree_reply_t> Tree(xcb_query_tree_reply(C, xcb_query_tree(C, Window), nullptr));
+        if (!Tree)
+            return XCB_NONE;
+        if (Tree->parent == Root || Tree->parent == XCB_NONE)
+            return Window;
+        Window = Tree->parent;
+    }
+}
+
+// The program's own dialogs, message boxes and file dialogs: the user must see and answer them, so kept
+// windows stand below them.
+QSet<xcb_window_t> OwnDialogs(xcb_connection_t* C)
+{
+    QSet<xcb_window_t> Result;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return Result;
+    for (const QWindow* Window : QGuiApplication::topLevelWindows()) {
+        const bool Dialog = Window->type() == Qt::Dialog || Window->modality() != Qt::NonModal;
+        if (Dialog && Window->isVisible() && Window->handle())
+            if (const xcb_window_t Top = TopLevelOf(C, xcb_window_t(Window->winId())); Top != XCB_NONE)
+                Result.insert(Top);
+    }
+    return Result;
+}
+
+// Puts AWindow right above the highest managed window or, while the program shows dialogs of its own,
+// right below the lowest of them; true when it had to move. Windows that bypass the window manager (menus,
+// tool tips, other kept windows) stay where they are.
 bool StackAboveManaged(quint32 AWindow)
 {
     xcb_connection_t* C = TX11fn::Connection();
     if (!C)
         return false;
+    const QSet<xcb_window_t> Dialogs = OwnDialogs(C);
     TReply<xcb_query_tree_reply_t> Tree(
         xcb_query_tree_reply(C, xcb_query_tree(C, TX11fn::RootWindow()), nullptr));
     if (!Tree)
@@ -40,21 +74,36 @@ bool StackAboveManaged(quint32 AWindow)
     if (Own == Count)
         return false; // inside a window manager's frame: the window manager stacks it
     std::vector<xcb_get_window_attributes_cookie_t> Cookies;
-    for (int I = Own + 1; I < Count; ++I)
+    for (int I = 0; I < Count; ++I)
         Cookies.push_back(xcb_get_window_attributes(C, Children[I]));
-    xcb_window_t Highest = XCB_NONE;
-    for (size_t K = 0; K < Cookies.size(); ++K) {
+    std::vector<int> Managed;
+    int LowestDialog = -1;
+    for (int I = 0; I < Count; ++I) {
         xcb_generic_error_t* Error = nullptr;
         TReply<xcb_get_window_attributes_reply_t> Reply(
-            xcb_get_window_attributes_reply(C, Cookies[K], &Error));
+            xcb_get_window_attributes_reply(C, Cookies[size_t(I)], &Error));
         std::free(Error);
-        if (Reply && Reply->map_state == XCB_MAP_STATE_VIEWABLE && !Reply->override_redirect)
-            Highest = Children[size_t(Own + 1) + K];
+        if (!Reply || Reply->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
+        if (Dialogs.contains(Children[I])) {
+            if (LowestDialog < 0)
+                LowestDialog = I;
+        } else if (!Reply->override_redirect) {
+            Managed.push_back(I);
+        }
     }
-    if (Highest == XCB_NONE)
+    // The user must see and answer the program's questions: they come before any other window (a panel
+    // stands in the window manager's upper layer).
+    const int Limit = LowestDialog >= 0 ? LowestDialog : Count;
+    const auto Below = std::find_if(Managed.rbegin(), Managed.rend(), [Limit](int I) { return I < Limit; });
+    const int Highest = Below == Managed.rend() ? -1 : *Below;
+    if (Own > Highest && Own < Limit)
+        return false;
+    if (LowestDialog < 0 && Highest < 0)
         return false;
     // Not redirected to the window manager: the window bypasses it.
-    const quint32 Values[] = {Highest, XCB_STACK_MODE_ABOVE};
+    const quint32 Values[] = {LowestDialog >= 0 ? Children[LowestDialog] : Children[Highest],
+                              quint32(LowestDialog >= 0 ? XCB_STACK_MODE_BELOW : XCB_STACK_MODE_ABOVE)};
     xcb_configure_window(C, AWindow, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, Values);
     xcb_flush(C);
     ++RestackCount;

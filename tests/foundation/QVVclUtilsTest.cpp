@@ -5,14 +5,18 @@
 #include "TestSupport.h"
 
 #include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 
@@ -169,6 +173,45 @@ TEST_F(QVVclUtilsTest, OpenDialogIsOwnedCentredAndGivesTheChosenFile)
     EXPECT_EQ(Dialog.Files, QStringList{Board});
     EXPECT_EQ(Dialog.FilterIndex, 1);
     EXPECT_EQ(OtherClicks, 1);
+}
+
+// Qt's file model speaks the machine's locale; the program's dialogs speak the language of its texts.
+TEST_F(QVVclUtilsTest, FileDialogsShowSizesDatesAndFoldersInTheProgramsLocale)
+{
+    const QLocale Saved;
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    const auto Restore = qScopeGuard([&] { QLocale::setDefault(Saved); });
+    ASSERT_TRUE(QDir(FDir.path()).mkdir("sub"));
+    QFile File(FDir.filePath("a.txt"));
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly) && File.write("abc") == 3);
+    File.close();
+    QStringList Folder, Text;
+    const auto Row = [](QFileDialog* ADialog, const QString& APath) {
+        QAbstractProxyModel* Proxy = ADialog->proxyModel();
+        auto* Files = Proxy ? qobject_cast<QFileSystemModel*>(Proxy->sourceModel()) : nullptr;
+        if (!Files)
+            return QStringList();
+        const QModelIndex Source = Files->index(APath);
+        QStringList Result;
+        for (int Column = 1; Column < 4; ++Column)
+            Result << Proxy->mapFromSource(Source.siblingAtColumn(Column)).data().toString();
+        return Result;
+    };
+    TQVOpenDialog Dialog;
+    Dialog.InitialDir = FDir.path();
+    WhenModal<QFileDialog>([&](QFileDialog* ADialog) {
+        WaitFor([&] { return !Row(ADialog, File.fileName()).value(2).isEmpty(); });
+        Folder = Row(ADialog, FDir.filePath("sub"));
+        Text = Row(ADialog, File.fileName());
+        ADialog->reject();
+    });
+    EXPECT_FALSE(Dialog.Execute(nullptr));
+    const QLocale Chinese;
+    ASSERT_EQ(Folder.size(), 3);
+    EXPECT_EQ(Folder[1], QStringLiteral(u"文件夹"));
+    ASSERT_EQ(Text.size(), 3);
+    EXPECT_EQ(Text[0], QStringLiteral(u"3 字节"));
+    EXPECT_EQ(Text[2], Chinese.toString(QFileInfo(File.fileName()).lastModified(), QLocale::ShortFormat));
 }
 
 TEST_F(QVVclUtilsTest, OpenDialogRefusesAMissingFile)

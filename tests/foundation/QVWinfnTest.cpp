@@ -12,6 +12,9 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -346,6 +349,45 @@ TEST(QVWinfnTest, MessageBoxIsOwnedByTheNamedWindowOfOurs)
     EXPECT_EQ(Parent, &Owner);
     // Only the owner's window waits; other windows of the program stay usable.
     EXPECT_EQ(Modality, Qt::WindowModal);
+}
+
+// The ring sits in a corner of its monitor: its boxes open in the middle of that monitor, clear of the
+// ring, and a long text scrolls inside a box that fits the monitor's work area.
+TEST(QVWinfnTest, BoxesOpenInTheMiddleOfTheOwnersMonitorAndFitItsWorkArea)
+{
+    App();
+    QWidget Ring(nullptr, Qt::FramelessWindowHint);
+    const QRect Area = Ring.screen()->availableGeometry();
+    Ring.setGeometry(Area.right() - 220, Area.bottom() - 220, 204, 204);
+    Ring.show();
+    const struct {
+        const char* Name;
+        QString Text;
+        bool Scrolls;
+    } Cases[] = {
+        {"a question", QStringLiteral(u"录制成功，您现在就要播放吗？"), false},
+        {"a question of 20,000 lines", QStringList(20000, QStringLiteral(u"您所反馈的问题")).join(u'\n'), true},
+        {"one line of 20,000 words", QStringList(20000, QStringLiteral("word")).join(u' '), true},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        QRect Frame;
+        QString Text;
+        bool Scrolled = false;
+        AnswerNextBox([&](QMessageBox* ABox) {
+            Frame = ABox->frameGeometry();
+            Text = ABox->text();
+            const auto* Scroller = ABox->findChild<QScrollArea*>();
+            Scrolled = Scroller && Scroller->isVisible() && Scroller->verticalScrollBar()->maximum() > 0;
+            Press(ABox, "Yes");
+        });
+        EXPECT_TRUE(TQVWinfn::Confirm(quint32(Ring.winId()), Case.Text, "caption"));
+        EXPECT_TRUE(Area.contains(Frame)) << Frame.height();
+        EXPECT_LE(std::abs(Frame.center().x() - Area.center().x()), 1);
+        EXPECT_FALSE(Frame.intersects(Ring.frameGeometry()));
+        EXPECT_EQ(Scrolled, Case.Scrolls);
+        EXPECT_EQ(Text, Case.Text);
+    }
 }
 
 TEST(QVWinfnTest, ConfirmIsTrueForYesOnlyAndShowInfoAnswersOk)

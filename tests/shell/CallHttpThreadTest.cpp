@@ -251,3 +251,39 @@ TEST_F(CallHttpThreadTest, ReceiverDestroyedFirstGetsNothing)
         EXPECT_EQ(Calls, Before);
     }
 }
+
+// The user is told what went wrong in words of the kind of failure, not in the client's text.
+TEST_F(CallHttpThreadTest, FailuresTellTheirKindAndTheServersStatus)
+{
+    THttpTestServer Server([](const THttpTestRequest& ARequest) {
+        if (ARequest.Target.startsWith("/stall"))
+            return THttpTestReply{200, "part", {}, true};
+        return THttpTestReply{ARequest.Target.startsWith("/500") ? 500 : 404, "failed", {}};
+    });
+    const struct {
+        const char* Name;
+        QString URL;
+        THttpFailure Failure;
+        int Status;
+    } Cases[] = {
+        {"a host that no name server knows", QStringLiteral("http://velora-test.invalid/"), hfNoNetwork, 0},
+        {"nothing listening", QStringLiteral("http://127.0.0.1:%1/").arg(ClosedPort()), hfUnreachable, 0},
+        {"a stalled server", Server.Url() + QStringLiteral("/stall"), hfTimeout, 0},
+        {"a server error", Server.Url() + QStringLiteral("/500"), hfServerError, 500},
+        {"a missing page", Server.Url() + QStringLiteral("/page"), hfServerError, 404},
+        {"another scheme", QStringLiteral("file:///etc/hostname"), hfOther, 0},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        QObject Receiver;
+        std::optional<std::pair<THttpFailure, int>> Seen;
+        QPointer<TCallHttpThread> Thread = new TCallHttpThread(
+            &Receiver, Case.URL, QStringLiteral("GET"), nullptr, QString(), {},
+            [&](TCallHttpThread* ASender, const QString&) { Seen = {ASender->Failure, ASender->Status}; }, {},
+            {}, {}, Limits(1 << 20, 1));
+        ASSERT_TRUE(WaitFor([&] { return Thread.isNull(); }, 20000));
+        ASSERT_TRUE(Seen.has_value());
+        EXPECT_EQ(Seen->first, Case.Failure);
+        EXPECT_EQ(Seen->second, Case.Status);
+    }
+}

@@ -379,7 +379,8 @@ TEST_F(MainFrmTargetTest, PresentationSectorWithoutTheProgramOnlyTellsSo)
     Ring->ShowBoard();
     const TBoxAnswerer Boxes(QMessageBox::Ok);
     Ring->OpenPPT();
-    EXPECT_EQ(Boxes.Texts, QStringList{Ring->ResNeedInstallPowerPoint});
+    // The presentation program this system drives.
+    EXPECT_EQ(Boxes.Texts, QStringList{QStringLiteral(u"请先安装 LibreOffice Impress 软件，然后再试。")});
     EXPECT_EQ(Fake.Board->Hidden, 0);
     EXPECT_EQ(Fake.PPT->Shown, 0);
     EXPECT_TRUE(Desktop->Calls.isEmpty());

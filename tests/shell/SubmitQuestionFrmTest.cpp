@@ -2,6 +2,7 @@
 
 #include "CallHttpThread.h"
 #include "HttpTestServer.h"
+#include "LogFrm.h"
 #include "MainFrm.h"
 #include "ServiceTestSupport.h"
 #include "TestSupport.h"
@@ -103,7 +104,8 @@ TEST_F(SubmitQuestionFrmTest, FailedSendKeepsTheDialogOpenForAnotherTry)
         AForm->btnOk->click();
     });
     EXPECT_FALSE(TSubmitQuestionForm::Execute(nullptr));
-    EXPECT_EQ(FBoxes, QStringList{QStringLiteral(u"提交失败:HTTP/1.1 404 Not Found")});
+    EXPECT_EQ(FBoxes, QStringList{QStringLiteral(u"提交失败:服务器出错（状态码 404），请稍后再试。")});
+    EXPECT_TRUE(LogForm()->memLog->toPlainText().contains(QStringLiteral("HTTP/1.1 404 Not Found")));
 }
 
 TEST_F(SubmitQuestionFrmTest, WithoutAServiceAddressTheDialogSaysSoAndSendsNothing)

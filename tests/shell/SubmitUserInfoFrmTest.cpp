@@ -110,6 +110,6 @@ TEST_F(SubmitUserInfoFrmTest, FailedSendShowsTheErrorAndAllowsAnotherTry)
         AForm->btnOk->click();
     });
     EXPECT_FALSE(TSubmitUserInfoForm::Execute(nullptr));
-    EXPECT_EQ(Box, QStringLiteral(u"提交失败:HTTP/1.1 404 Not Found"));
+    EXPECT_EQ(Box, QStringLiteral(u"提交失败:服务器出错（状态码 404），请稍后再试。"));
     EXPECT_TRUE(OkAgain);
 }

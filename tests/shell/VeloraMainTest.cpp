@@ -1,5 +1,6 @@
 #include "VeloraMain.h"
 
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -37,4 +38,16 @@ TEST(VeloraMainTest, StandardButtonsSpeakChineseAfterStartUp)
         EXPECT_EQ(Before[qsizetype(I)], Cases[I].Before) << Cases[I].Name;
         EXPECT_EQ(After[qsizetype(I)], Cases[I].After) << Cases[I].Name;
     }
+}
+
+// Qt's own widgets write numbers, sizes and dates in the program's language whatever the machine's
+// locale (the tests run in the C locale).
+TEST(VeloraMainTest, TheProgramsLocaleIsChineseWhateverTheMachinesLocale)
+{
+    TestApplication("offscreen");
+    const QLocale Saved;
+    ASSERT_TRUE(UseProgramLocale());
+    EXPECT_EQ(QLocale().name(), QStringLiteral("zh_CN"));
+    EXPECT_EQ(QLocale().formattedDataSize(3), QStringLiteral(u"3 字节"));
+    QLocale::setDefault(Saved);
 }

@@ -7,6 +7,8 @@
 #include "BoundedFile.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QtGlobal>
 
 #include <zlib.h>
 
@@ -65,6 +67,9 @@ QByteArray TWBFile::BoardBytes() const
 void TWBFile::WriteBoardFile(const QString& AFileName) const
 {
     QString Error;
-    if (!TAtomicFile::Write(AFileName, BoardBytes(), Error))
-        throw EWriteError(Error);
+    if (!TAtomicFile::Write(AFileName, BoardBytes(), Error)) {
+        // The user gets one sentence in the program's language; the system's reason goes to the log.
+        qWarning("board: %s", qUtf8Printable(Error));
+        throw EWriteError(QStringLiteral(u"无法保存文件 %1，请换一个位置或文件名再试。").arg(AFileName));
+    }
 }

@@ -2,10 +2,14 @@
 
 #include "XTestSupport.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -156,4 +160,90 @@ TEST_F(X11TopMostTest, AWindowStackedOverAKeptWindowIsAnsweredOnceAndMenusStayAb
     ASSERT_TRUE(WaitForWindowManager());
     EXPECT_EQ(TX11TopMost::Restacks(), Answered);
     EXPECT_TRUE(StackedOver(Tool.Id(), Intruder.Id));
+}
+
+namespace {
+
+// Counts the events of one type that reach a window or any widget in it.
+class TEventCounter : public QObject {
+public:
+    TEventCounter(QWidget* AWindow, QEvent::Type AType, int& ACount)
+        : FWindow(AWindow), FType(AType), FCount(ACount)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        if (AEvent->type() == FType && AWatched->isWidgetType() &&
+            static_cast<QWidget*>(AWatched)->window() == FWindow)
+            ++FCount;
+        return false;
+    }
+
+private:
+    QWidget* FWindow;
+    QEvent::Type FType;
+    int& FCount;
+};
+
+} // namespace
+
+// The user must see and answer the program's own boxes and dialogs, also where a kept window lies under
+// them; the kept window still stays above every other window.
+TEST_F(X11TopMostTest, TheProgramsOwnDialogsStandAboveKeptWindowsAndTakeTheirClicks)
+{
+    TToolWindow Tool;
+    ASSERT_TRUE(TX11TopMost::Keep(Tool.Id()));
+    ASSERT_TRUE(WaitShown(&Tool));
+    const struct {
+        const char* Name;
+        std::function<QDialog*()> Make;
+        bool Click; // where the window manager lets the test place it over the kept window
+    } Cases[] = {
+        {"message box owned by the kept window",
+         [&Tool] {
+             auto* Box = new QMessageBox(QMessageBox::Question, "box", "a question over the kept window",
+                                         QMessageBox::Yes | QMessageBox::No, &Tool);
+             Box->setWindowModality(Qt::WindowModal);
+             return Box;
+         },
+         true},
+        {"dialog of no owner", [] { return new QDialog; }, false},
+    };
+    // A full-screen window of another program, active, under everything.
+    QWidget Board;
+    Board.showFullScreen();
+    Board.activateWindow();
+    const quint32 BoardId = quint32(Board.winId());
+    ASSERT_TRUE(WaitFor([&] { return TX11fn::ActiveWindow() == BoardId; }));
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        std::unique_ptr<QDialog> Dialog(Case.Make());
+        Dialog->setMinimumSize(240, 160);
+        // Its middle over the middle of the kept window.
+        ASSERT_TRUE(WaitShown(Dialog.get()));
+        Dialog->move(Tool.geometry().center() - Dialog->rect().center());
+        EXPECT_TRUE(WaitFor([&] { return Dialog->geometry().contains(Tool.geometry().center()); }));
+        const quint32 DialogId = quint32(Dialog->winId());
+        ASSERT_TRUE(WaitForWindowManager());
+        EXPECT_TRUE(
+            WaitFor([&] { return StackedOver(DialogId, Tool.Id()) && StackedOver(Tool.Id(), BoardId); }));
+
+        if (Case.Click) {
+            int DialogPresses = 0;
+            TEventCounter Counter(Dialog.get(), QEvent::MouseButtonPress, DialogPresses);
+            const int ToolPresses = Tool.Presses;
+            XTestClick(&Tool);
+            EXPECT_TRUE(WaitFor([&] { return DialogPresses >= 1; }, 5000));
+            EXPECT_EQ(Tool.Presses, ToolPresses);
+        }
+
+        // Closed, the kept window stands above the full-screen window again.
+        Dialog.reset();
+        Board.activateWindow();
+        ASSERT_TRUE(WaitFor([&] { return TX11fn::ActiveWindow() == BoardId; }));
+        EXPECT_TRUE(WaitFor([&] { return StackedOver(Tool.Id(), BoardId); }));
+    }
 }

@@ -1,13 +1,16 @@
 #include "BoxTestSupport.h"
 #include "LogFrm.h"
 #include "MainFrm.h"
+#include "RingBoxX11Support.h"
 #include "TestSupport.h"
 #include "VeloraInfos.h"
+#include "foundation/ModalTestSupport.h"
 #include "platform/encoder/FFProbe.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -112,5 +115,59 @@ TEST(MainFrmRecordX11Test, RecordOnAFolderThatCannotBeWrittenSaysWhyAndStaysUnch
         EXPECT_TRUE(
             LogForm()->memLog->toPlainText().contains(QStringLiteral("***Cannot do convert, error: ")));
         EXPECT_EQ(QDir(Case.Folder).entryList(QStringList{QStringLiteral("*.mp4")}), QStringList());
+    }
+}
+
+// The question after a recording opens above the ring, in the middle of the ring's monitor, and its
+// buttons take real clicks, also where the ring lies under them: Yes plays the file, No does not.
+TEST(MainFrmRecordX11Test, TheQuestionAfterARecordingStandsAboveTheRingAndItsButtonsAct)
+{
+    QTemporaryDir Dir;
+    AppInfo().GetSettingsInfo()->GetRecordSettings()->SetSavePath(Dir.filePath(QStringLiteral("Records")));
+    // The desktop's opener notes the file it was asked to open.
+    const QString Bin = Dir.filePath(QStringLiteral("bin"));
+    const QString Opened = Dir.filePath(QStringLiteral("opened"));
+    ASSERT_TRUE(QDir().mkpath(Bin));
+    QFile Opener(Bin + QStringLiteral("/xdg-open"));
+    ASSERT_TRUE(Opener.open(QIODevice::WriteOnly));
+    Opener.write("#!/bin/sh\nprintf %s \"$1\" > \"" + QFile::encodeName(Opened) + "\"\n");
+    Opener.close();
+    Opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray OldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(Bin));
+    const auto RestorePath = qScopeGuard([&] { qputenv("PATH", OldPath); });
+
+    std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
+    ASSERT_TRUE(WaitShown(Ring.get()));
+    const struct {
+        const char* Name;
+        QMessageBox::StandardButton Answer;
+        bool Plays;
+    } Cases[] = {{"Yes", QMessageBox::Yes, true}, {"No", QMessageBox::No, false}};
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        QFile::remove(Opened);
+        Ring->ToggleRecording();
+        ASSERT_TRUE(Ring->Recording) << LogForm()->memLog->toPlainText().toStdString();
+        ASSERT_TRUE(WaitFor([&] { return QFileInfo(Ring->RecordFileName).size() > 1000; }, 20000));
+        QString Question;
+        bool Closed = false;
+        WhenModal<QMessageBox>([&](QMessageBox* ABox) {
+            Question = ABox->text();
+            Closed = ClickRingBox(ABox, Ring.get(), Case.Answer);
+        });
+        Ring->ToggleRecording();
+        ASSERT_TRUE(WaitFor([&] { return !Ring->Recording; }, 20000));
+        EndModalActions();
+        EXPECT_EQ(Question, Ring->ResConfirmPlayRecordedFile);
+        EXPECT_TRUE(Closed);
+        if (Case.Plays) {
+            EXPECT_TRUE(WaitFor([&] { return QFileInfo(Opened).size() > 0; }));
+            QFile File(Opened);
+            EXPECT_TRUE(File.open(QIODevice::ReadOnly));
+            EXPECT_EQ(QFile::decodeName(File.readAll()), Ring->RecordFileName);
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(Opened));
+        }
     }
 }

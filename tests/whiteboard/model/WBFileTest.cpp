@@ -236,6 +236,29 @@ TEST_F(WBFileTest, FailedSaveKeepsTheOldFile)
     EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"board.bod"});
 }
 
+// The system's reason (in English, or half in Qt's words) goes to the log; the user reads one sentence.
+TEST_F(WBFileTest, FailedSaveSaysSoInOneChineseSentenceWithThePath)
+{
+    const struct {
+        const char* Name;
+        QString FileName;
+    } Cases[] = {
+        {"a folder where no one makes files", QStringLiteral("/sys/board.bod")},
+        {"a folder that cannot be made", QStringLiteral("/proc/velora/board.bod")},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TWBFile Board;
+        Board.GetPages()->Add(new TWBPage);
+        try {
+            Board.WriteBoardFile(Case.FileName);
+            ADD_FAILURE() << "saved";
+        } catch (const EWriteError& E) {
+            EXPECT_EQ(E.Message(), QStringLiteral(u"无法保存文件 %1，请换一个位置或文件名再试。").arg(Case.FileName));
+        }
+    }
+}
+
 TEST_F(WBFileTest, KilledSaveKeepsTheOldFile)
 {
     const QString Name = FDir.filePath("board.bod");
