@@ -123,11 +123,11 @@ inline std::uint32_t Clip8(int AValue)
 #if defined(__SANITIZE_THREAD__)
 #define VELORA_ROW_CLONES
 #else
-#define VELORA_ROW_CLONES __attribute__((target_clones("avx2", "default")))
+#define VELORA_ROW_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #endif
 
-// Whole pixel pairs from the pair holding AX0 on; AOut gets the pixels from AX0 & ~1. Built twice: the
-// processor picks the wider vectors where it has them.
+// Whole pixel pairs from the pair holding AX0 on; AOut gets the pixels from AX0 & ~1. Built three times:
+// the processor picks the widest vectors it has (AVX-512, AVX2 or the baseline).
 VELORA_ROW_CLONES void FetchRow(const TYuyvFetch& AFetch, int AY, int AX0, int ACount, std::uint32_t* AOut)
 {
     const int First = AX0 >> 1, Pairs = ((AX0 + ACount + 1) >> 1) - First;
