@@ -151,8 +151,9 @@ template <> int SpanStart<TYuyvFetch>(int AX0)
     return AX0 & ~1;
 }
 
-// Destination columns composed together after a quarter turn: 16 pixels of 32 bits, one cache line.
-constexpr int Band = 16;
+// Destination columns composed together after a quarter turn: 32 pixels of 32 bits, two cache lines, so that
+// the walk down the columns visits each page of the back buffer half as often.
+constexpr int Band = 32;
 
 // ALines' first ASize pixels (a multiple of 4) turned into ATile: pixel R of line I goes to ATile[R * Band + I].
 void TransposeBand(const std::uint32_t* const* ALines, std::size_t ASize, std::uint32_t* ATile)
@@ -232,7 +233,7 @@ void Compose(const TFetch& AFetch, int AWidth, int AHeight, TGPRotateFlipType AT
     }
     // A quarter turn: a destination column is a frame row. A band of columns has its frame rows converted
     // first and turned into a tile, a frame X's pixels of the band side by side; each destination row of the
-    // band is then one cache line copied from the tile.
+    // band is then two cache lines copied from the tile.
     constexpr int Ahead = 64;
     const int Low = std::min(Rows.front(), Rows.back()), Count = std::abs(Rows.back() - Rows.front()) + 1;
     const int Start = SpanStart<TFetch>(Low);
@@ -256,10 +257,12 @@ void Compose(const TFetch& AFetch, int AWidth, int AHeight, TGPRotateFlipType AT
         TransposeBand(Lines, SpanSize, Tile.data());
         for (int Y = 0; Y < AClip.height(); ++Y) {
             std::uint32_t* Line = First + std::ptrdiff_t(Y) * Stride + X0;
-            // Down a column each row is a cache line on another page, which no hardware prefetcher foresees:
-            // the stores would wait for memory one line at a time.
-            if (Y + Ahead < AClip.height())
+            // Down a column each row is a band on another page, which no hardware prefetcher foresees:
+            // the stores would wait for memory one row at a time.
+            if (Y + Ahead < AClip.height()) {
                 __builtin_prefetch(Line + Ahead * Stride, 1, 0);
+                __builtin_prefetch(Line + Ahead * Stride + 16, 1, 0);
+            }
             const std::uint32_t* From = Tile.data() + std::size_t(Rows[std::size_t(Y)] - Start) * Band;
             if (N == Band)
                 std::memcpy(Line, From, sizeof(std::uint32_t) * Band);
