@@ -4,6 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // BT.601 in 8.8 fixed point, by tables: studio range (16..235) for cameras' YUYV, full range for JPEG.
@@ -119,11 +123,11 @@ inline std::uint32_t Clip8(int AValue)
 #if defined(__SANITIZE_THREAD__)
 #define VELORA_ROW_CLONES
 #else
-#define VELORA_ROW_CLONES __attribute__((target_clones("avx2", "default")))
+#define VELORA_ROW_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #endif
 
-// Whole pixel pairs from the pair holding AX0 on; AOut gets the pixels from AX0 & ~1. Built twice: the
-// processor picks the wider vectors where it has them.
+// Whole pixel pairs from the pair holding AX0 on; AOut gets the pixels from AX0 & ~1. Built three times:
+// the processor picks the widest vectors it has (AVX-512, AVX2 or the baseline).
 VELORA_ROW_CLONES void FetchRow(const TYuyvFetch& AFetch, int AY, int AX0, int ACount, std::uint32_t* AOut)
 {
     const int First = AX0 >> 1, Pairs = ((AX0 + ACount + 1) >> 1) - First;
@@ -145,6 +149,36 @@ template <typename TFetch> int SpanStart(int AX0)
 template <> int SpanStart<TYuyvFetch>(int AX0)
 {
     return AX0 & ~1;
+}
+
+// Destination columns composed together after a quarter turn: 32 pixels of 32 bits, two cache lines, so that
+// the walk down the columns visits each page of the back buffer half as often.
+constexpr int Band = 32;
+
+// ALines' first ASize pixels (a multiple of 4) turned into ATile: pixel R of line I goes to ATile[R * Band + I].
+void TransposeBand(const std::uint32_t* const* ALines, std::size_t ASize, std::uint32_t* ATile)
+{
+#if defined(__SSE2__)
+    for (std::size_t R = 0; R < ASize; R += 4) {
+        std::uint32_t* To = ATile + R * Band;
+        for (int I = 0; I < Band; I += 4) {
+            const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ALines[I] + R));
+            const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ALines[I + 1] + R));
+            const __m128i C = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ALines[I + 2] + R));
+            const __m128i D = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ALines[I + 3] + R));
+            const __m128i AB0 = _mm_unpacklo_epi32(A, B), AB1 = _mm_unpackhi_epi32(A, B);
+            const __m128i CD0 = _mm_unpacklo_epi32(C, D), CD1 = _mm_unpackhi_epi32(C, D);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(To + I), _mm_unpacklo_epi64(AB0, CD0));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(To + Band + I), _mm_unpackhi_epi64(AB0, CD0));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(To + 2 * Band + I), _mm_unpacklo_epi64(AB1, CD1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(To + 3 * Band + I), _mm_unpackhi_epi64(AB1, CD1));
+        }
+    }
+#else
+    for (std::size_t R = 0; R < ASize; ++R)
+        for (int I = 0; I < Band; ++I)
+            ATile[R * Band + I] = ALines[I][R];
+#endif
 }
 
 // For each destination pixel, the frame pixel it shows (nearest neighbour). Each frame row's shown span is
@@ -198,13 +232,14 @@ void Compose(const TFetch& AFetch, int AWidth, int AHeight, TGPRotateFlipType AT
         return;
     }
     // A quarter turn: a destination column is a frame row. A band of columns has its frame rows converted
-    // first, then is written row by row, a cache line at a time.
-    constexpr int Band = 16;
+    // first and turned into a tile, a frame X's pixels of the band side by side; each destination row of the
+    // band is then two cache lines copied from the tile.
     constexpr int Ahead = 64;
     const int Low = std::min(Rows.front(), Rows.back()), Count = std::abs(Rows.back() - Rows.front()) + 1;
     const int Start = SpanStart<TFetch>(Low);
-    const std::size_t SpanSize = Span.size();
+    const std::size_t SpanSize = (Span.size() + 3) & ~std::size_t(3);
     std::vector<std::uint32_t> Spans(SpanSize * Band);
+    std::vector<std::uint32_t> Tile(SpanSize * Band);
     const std::uint32_t* Lines[Band];
     for (int X0 = 0; X0 < AClip.width(); X0 += Band) {
         const int N = std::min(Band, AClip.width() - X0);
@@ -217,15 +252,22 @@ void Compose(const TFetch& AFetch, int AWidth, int AHeight, TGPRotateFlipType AT
             FetchRow(AFetch, Cols[std::size_t(X)], Low, Count, Spans.data() + std::size_t(I) * SpanSize);
             Lines[I] = Spans.data() + std::size_t(I) * SpanSize;
         }
+        for (int I = N; I < Band; ++I)
+            Lines[I] = Lines[N - 1];
+        TransposeBand(Lines, SpanSize, Tile.data());
         for (int Y = 0; Y < AClip.height(); ++Y) {
             std::uint32_t* Line = First + std::ptrdiff_t(Y) * Stride + X0;
-            // Down a column each row is a cache line on another page, which no hardware prefetcher foresees:
-            // the stores would wait for memory one line at a time.
-            if (Y + Ahead < AClip.height())
+            // Down a column each row is a band on another page, which no hardware prefetcher foresees:
+            // the stores would wait for memory one row at a time.
+            if (Y + Ahead < AClip.height()) {
                 __builtin_prefetch(Line + Ahead * Stride, 1, 0);
-            const int R = Rows[std::size_t(Y)] - Start;
-            for (int I = 0; I < N; ++I)
-                Line[I] = Lines[I][R];
+                __builtin_prefetch(Line + Ahead * Stride + 16, 1, 0);
+            }
+            const std::uint32_t* From = Tile.data() + std::size_t(Rows[std::size_t(Y)] - Start) * Band;
+            if (N == Band)
+                std::memcpy(Line, From, sizeof(std::uint32_t) * Band);
+            else
+                std::memcpy(Line, From, sizeof(std::uint32_t) * std::size_t(N));
         }
     }
 }
