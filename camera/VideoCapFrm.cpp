@@ -122,6 +122,12 @@ TVideoCapForm::TVideoCapForm(QObject* AOwner) : TBaseForm(AOwner)
     lblVideoState->setStyleSheet(QStringLiteral("color: white; font-size: 20px;"));
     lblVideoState->hide();
 
+    // The window manager may keep a bar unmapped that was shown while it was still giving the window back
+    // from its minimised state; such a bar is mapped again.
+    auto* BarWatch = new QTimer(this);
+    BarWatch->setInterval(500);
+    connect(BarWatch, &QTimer::timeout, this, &TVideoCapForm::RemapLostToolBars);
+    BarWatch->start();
     tmStart = new QTimer(this);
     tmStart->setInterval(50);
     connect(tmStart, &QTimer::timeout, this, &TVideoCapForm::tmStartTimer);
@@ -656,6 +662,17 @@ void TVideoCapForm::SetToolBarAlpha(quint8 AValue)
     for (TVideoCapToolBarForm* Bar : ToolBars)
         if (Bar)
             Bar->setWindowOpacity(AValue / 255.0);
+}
+
+void TVideoCapForm::RemapLostToolBars()
+{
+    if (!isVisible() || isMinimized() || !TX11fn::IsWindowVisible(quint32(winId())))
+        return;
+    for (TVideoCapToolBarForm* Bar : ToolBars)
+        if (Bar && Bar->isVisible() && !TX11fn::IsWindowVisible(quint32(Bar->winId()))) {
+            Bar->hide();
+            Bar->show();
+        }
 }
 
 void TVideoCapForm::PlaceToolBars()

@@ -97,6 +97,7 @@ public:
     void UpdateCaption();
     void UpdateActions();
     void PlaceToolBars();
+    void RemapLostToolBars();
     void tmStartTimer();
 
     void acRotateLeftExecute();
