@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 // Two seconds of test picture and stereo tone, made by libavfilter as fast as it can.
@@ -202,6 +204,8 @@ TEST_F(TFFEncoderTest, AnEndedRecordingKeepsNoThreadsOfItsEncoders)
     const auto Threads = [] {
         return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
     };
+    // A sanitizer starts a thread of its own at the process's first thread: let that happen before counting.
+    std::thread([] {}).join();
     const qsizetype Before = Threads();
     const int Task =
         Encoder.AddTask(QStringLiteral("testsrc=size=640x480:rate=25:duration=0.4"), LavfiOptions);
