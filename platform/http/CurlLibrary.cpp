@@ -70,6 +70,13 @@ void curl_easy_cleanup(CURL* AHandle)
         Curl()->EasyCleanup(AHandle);
 }
 
+// libcurl's own prototypes end in an enum before the "...": its values fit an int, so the
+// promotion clang warns about changes nothing on the ABIs we build for.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 // The option's number says which type its one argument has.
 CURLcode curl_easy_setopt(CURL* AHandle, CURLoption AOption, ...)
 {
@@ -103,6 +110,10 @@ CURLcode curl_easy_getinfo(CURL* AHandle, CURLINFO AInfo, ...)
     va_end(Arguments);
     return Result;
 }
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 CURLcode curl_easy_perform(CURL* AHandle)
 {

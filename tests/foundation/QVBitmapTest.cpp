@@ -405,8 +405,9 @@ TEST_F(TQVBitmapTest, SavingKeepsTheFileAPictureWasReadFrom)
         TQVBitmap Back;
         FromNode(Back, Data);
         EXPECT_EQ(QSize(Back.GetWidth(), Back.GetHeight()), QSize(Bitmap.GetWidth(), Bitmap.GetHeight()));
-        if (Back.GetBPP() == Bitmap.GetBPP())
+        if (Back.GetBPP() == Bitmap.GetBPP()) {
             EXPECT_EQ(Pixels(Back), Pixels(Bitmap));
+        }
     }
 }
 
