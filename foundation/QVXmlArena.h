@@ -17,12 +17,16 @@
 class TXmlArena {
 public:
     static constexpr size_t Granule = 4096;
-    static constexpr size_t MaxBlock = 256 * 1024;
+    static constexpr size_t MaxBlock = 2 * 1024 * 1024;
 
     TXmlArena() = default;
     TXmlArena(const TXmlArena&) = delete;
     TXmlArena& operator=(const TXmlArena&) = delete;
     ~TXmlArena();
+
+    // Forgets everything placed but keeps the blocks for the next parse into the same document,
+    // so that reading a document again does not map its memory again.
+    void Reset();
 
     void* Allocate(size_t ASize)
     {
@@ -63,7 +67,8 @@ private:
     char* FNext = nullptr;
     char* FEnd = nullptr; // end of the current granule
     char* FBlockEnd = nullptr;
-    size_t FNextBlock = Granule;
+    size_t FNextBlock = Granule; // size of the block after the current one
+    size_t FBlock = size_t(-1);  // index of the current block in FBlocks
     bool FDirty = false;
 };
 
@@ -90,6 +95,7 @@ private:
 
     TXmlDocument& FDocument;
     TXmlArena& FArena;
+    const char* FReadEnd = nullptr; // end of the document: searches may read ahead up to here
     std::vector<TOpen> FOpen;
     std::vector<TXmlKey*> FChildren; // children of the open elements, in text order
     std::vector<TXmlKey*> FAttributes;

@@ -1,8 +1,13 @@
 #include "QVXmlArena.h"
 
 #include <algorithm>
+#include <sys/mman.h>
 #include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // Arena
@@ -15,6 +20,17 @@ TXmlArena::~TXmlArena()
         std::free(Block);
 }
 
+void TXmlArena::Reset()
+{
+    for (void* Block : FLarge)
+        std::free(Block);
+    FLarge.clear();
+    FNext = FEnd = FBlockEnd = nullptr;
+    FBlock = size_t(-1);
+    FNextBlock = Granule;
+    FDirty = false;
+}
+
 void* TXmlArena::AllocateSlow(size_t ASize)
 {
     if (ASize > Granule - sizeof(THeader)) {
@@ -24,11 +40,24 @@ void* TXmlArena::AllocateSlow(size_t ASize)
         FLarge.push_back(Large);
         return Large;
     }
-    if (FEnd == FBlockEnd) {
+    if (FEnd == FBlockEnd && FBlock + 1 < FBlocks.size()) {
+        // A block kept from before the last Reset: already mapped.
+        ++FBlock;
+        FEnd = static_cast<char*>(FBlocks[FBlock]);
+        FBlockEnd = FEnd + FNextBlock;
+        FNextBlock = std::min(FNextBlock * 2, MaxBlock);
+    } else if (FEnd == FBlockEnd) {
         char* Block = static_cast<char*>(std::aligned_alloc(Granule, FNextBlock));
         if (!Block)
             throw std::bad_alloc();
         FBlocks.push_back(Block);
+        FBlock = FBlocks.size() - 1;
+#ifdef MADV_HUGEPAGE
+        // A big document fills many such blocks: one fault per huge page, where the system has
+        // them, instead of one per 4 KB page.
+        if (FNextBlock == MaxBlock)
+            madvise(Block, FNextBlock, MADV_HUGEPAGE);
+#endif
         FEnd = Block;
         FBlockEnd = Block + FNextBlock;
         FNextBlock = std::min(FNextBlock * 2, MaxBlock);
@@ -56,9 +85,42 @@ const char* FindBytes(const char* AFrom, const char* AEnd, std::string_view AWha
     return Pos == std::string_view::npos ? nullptr : AFrom + Pos;
 }
 
-inline const char* FindByte(const char* AFrom, const char* AEnd, char AByte)
+// Names, values and the blanks between tags are mostly a few bytes long: a library call per search
+// cost more than the search itself, so spans are scanned here, 16 bytes at a time. Bytes up to
+// AReadEnd may be read (the rest of the document), so a short span needs no byte-by-byte tail.
+inline const char* FindByte(const char* AFrom, const char* AEnd, char AByte, const char* AReadEnd)
 {
+#if defined(__SSE2__)
+    const __m128i Needle = _mm_set1_epi8(AByte);
+    // Two loads per step: most names and values end within 32 bytes, so one step finds them.
+    while (AFrom < AEnd && AReadEnd - AFrom >= 32) {
+        const __m128i Low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AFrom));
+        const __m128i High = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AFrom + 16));
+        const unsigned Mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(Low, Needle))) |
+                              unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(High, Needle))) << 16;
+        if (Mask) {
+            const char* Found = AFrom + __builtin_ctz(Mask);
+            return Found < AEnd ? Found : nullptr;
+        }
+        AFrom += 32;
+    }
+    while (AFrom < AEnd && AReadEnd - AFrom >= 16) {
+        const __m128i Chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AFrom));
+        const unsigned Mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(Chunk, Needle)));
+        if (Mask) {
+            const char* Found = AFrom + __builtin_ctz(Mask);
+            return Found < AEnd ? Found : nullptr;
+        }
+        AFrom += 16;
+    }
+    for (; AFrom < AEnd; ++AFrom)
+        if (*AFrom == AByte)
+            return AFrom;
+    return nullptr;
+#else
+    (void)AReadEnd;
     return AFrom < AEnd ? static_cast<const char*>(std::memchr(AFrom, AByte, size_t(AEnd - AFrom))) : nullptr;
+#endif
 }
 
 inline void Trim(const char*& AStart, const char*& AEnd)
@@ -73,6 +135,7 @@ inline void Trim(const char*& AStart, const char*& AEnd)
 
 void TXmlParser::Run(const char* ABuffer, qsizetype ALength)
 {
+    FReadEnd = ABuffer + ALength;
     try {
         Scan(ABuffer, ABuffer + ALength);
     } catch (...) {
@@ -85,12 +148,12 @@ void TXmlParser::Run(const char* ABuffer, qsizetype ALength)
 void TXmlParser::Scan(const char* P, const char* End)
 {
     while (P < End) {
-        const char* Lt = FindByte(P, End, '<');
+        const char* Lt = FindByte(P, End, '<', End);
         if (!Lt)
             Lt = End;
         if (Lt > P) {
             if (TXmlNode* Node = Current())
-                Node->FValue.Borrow(P, Lt - P);
+                Node->Borrow(TXmlKey::ValueBytes, P, Lt - P);
             P = Lt;
             continue;
         }
@@ -98,7 +161,7 @@ void TXmlParser::Scan(const char* P, const char* End)
             P = ReadCData(P, End);
             continue;
         }
-        const char* Gt = FindByte(P + 1, End, '>');
+        const char* Gt = FindByte(P + 1, End, '>', End);
         if (!Gt)
             throw EXmlException();
         if (P[1] == '!') {
@@ -144,7 +207,7 @@ const char* TXmlParser::ReadCData(const char* P, const char* End)
         Node->SetRawValue(Joined);
         Node->IsCData = true;
     } else if (Node && Stop > Start) {
-        Node->FValue.Borrow(Start, Stop - Start);
+        Node->Borrow(TXmlKey::ValueBytes, Start, Stop - Start);
         Node->IsCData = true;
     }
     return Next;
@@ -167,12 +230,12 @@ void TXmlParser::OpenElement(const char* S, const char* E)
     if (FOpen.size() > size_t(TXmlDocument::MaxDepth))
         throw EXmlException();
 
-    const char* NameEnd = FindByte(S, E, ' ');
+    const char* NameEnd = FindByte(S, E, ' ', FReadEnd);
     if (!NameEnd)
         NameEnd = E;
     const char* NameStart = S;
     Trim(NameStart, NameEnd);
-    Node->FName.Borrow(NameStart, NameEnd - NameStart);
+    Node->Borrow(TXmlKey::NameBytes, NameStart, NameEnd - NameStart);
     if (NameEnd < E)
         ReadAttributes(Node, NameEnd, E);
 }
@@ -184,12 +247,12 @@ void TXmlParser::ReadAttributes(TXmlNode* ANode, const char* Q, const char* E)
     // long tag is scanned once.
     const char* NextDouble = Q;
     const char* NextSingle = Q;
-    auto Next = [E](const char*& ACached, const char* AFrom, char AQuote) {
+    auto Next = [E, ReadEnd = FReadEnd](const char*& ACached, const char* AFrom, char AQuote) {
         if (ACached && ACached < AFrom)
-            ACached = FindByte(AFrom, E, AQuote);
+            ACached = FindByte(AFrom, E, AQuote, ReadEnd);
         return ACached;
     };
-    while (const char* Eq = FindByte(Q, E, '=')) {
+    while (const char* Eq = FindByte(Q, E, '=', FReadEnd)) {
         const char* NameStart = Q;
         const char* NameEnd = Eq;
         Trim(NameStart, NameEnd);
@@ -204,7 +267,7 @@ void TXmlParser::ReadAttributes(TXmlNode* ANode, const char* Q, const char* E)
         const char* VE;
         if (Open) {
             VS = Open + 1;
-            const char* Close = FindByte(VS, E, Quote);
+            const char* Close = FindByte(VS, E, Quote, FReadEnd);
             VE = Close ? Close : E;
             Q = Close ? Close + 1 : E;
         } else {
@@ -212,14 +275,14 @@ void TXmlParser::ReadAttributes(TXmlNode* ANode, const char* Q, const char* E)
             VS = Eq + 1;
             while (VS < E && *VS == ' ')
                 ++VS;
-            VE = FindByte(VS, E, ' ');
+            VE = FindByte(VS, E, ' ', FReadEnd);
             if (!VE)
                 VE = E;
             Q = VE;
         }
         auto* Attr = FArena.New<TXmlAttribute>();
-        Attr->FName.Borrow(NameStart, NameEnd - NameStart);
-        Attr->FValue.Borrow(VS, VE - VS);
+        Attr->Borrow(TXmlKey::NameBytes, NameStart, NameEnd - NameStart);
+        Attr->Borrow(TXmlKey::ValueBytes, VS, VE - VS);
         FAttributes.push_back(Attr);
     }
     if (FAttributes.empty())
@@ -234,7 +297,13 @@ void TXmlParser::ReadAttributes(TXmlNode* ANode, const char* Q, const char* E)
 TXmlKey** TXmlParser::ArenaArray(TXmlKey* const* AItems, size_t ACount)
 {
     auto** Items = static_cast<TXmlKey**>(FArena.Allocate(sizeof(TXmlKey*) * ACount));
-    std::memcpy(Items, AItems, sizeof(TXmlKey*) * ACount);
+    // Most elements have one to three items: a library call would cost more than the copy.
+    if (ACount <= 4) {
+        for (size_t I = 0; I < ACount; ++I)
+            Items[I] = AItems[I];
+    } else {
+        std::memcpy(Items, AItems, sizeof(TXmlKey*) * ACount);
+    }
     return Items;
 }
 

@@ -356,24 +356,20 @@ quint32 CheckedLength(qsizetype ALength)
 
 } // namespace
 
-void TXmlBytes::Release()
+void TXmlKey::FreeOwned(TBytes AWhich)
 {
-    if (FOwned)
-        std::free(const_cast<char*>(FData));
-    FData = nullptr;
-    FLength = 0;
-    FOwned = false;
+    std::free(const_cast<char*>(FData[AWhich]));
+    FData[AWhich] = nullptr;
+    FLength[AWhich] = 0;
+    FOwned[AWhich] = false;
 }
 
-void TXmlBytes::Borrow(const char* AData, qsizetype ALength)
+void TXmlKey::RaiseTooLong()
 {
-    const quint32 Length = CheckedLength(ALength);
-    Release();
-    FData = AData;
-    FLength = Length;
+    throw EXmlException();
 }
 
-void TXmlBytes::Assign(QByteArrayView ABytes)
+void TXmlKey::Assign(TBytes AWhich, QByteArrayView ABytes)
 {
     const quint32 Length = CheckedLength(ABytes.size());
     char* Copy = nullptr;
@@ -383,10 +379,10 @@ void TXmlBytes::Assign(QByteArrayView ABytes)
             throw std::bad_alloc();
         std::memcpy(Copy, ABytes.data(), Length);
     }
-    Release();
-    FData = Copy;
-    FLength = Length;
-    FOwned = Copy != nullptr;
+    Release(AWhich);
+    FData[AWhich] = Copy;
+    FLength[AWhich] = Length;
+    FOwned[AWhich] = Copy != nullptr;
 }
 
 void TXmlKey::Touch()
@@ -398,13 +394,13 @@ void TXmlKey::Touch()
 void TXmlKey::SetRawName(QByteArrayView AName)
 {
     Touch();
-    FName.Assign(AName);
+    Assign(NameBytes, AName);
 }
 
 void TXmlKey::SetRawValue(QByteArrayView AValue)
 {
     Touch();
-    FValue.Assign(AValue);
+    Assign(ValueBytes, AValue);
 }
 
 QString TXmlKey::GetName() const
@@ -844,12 +840,24 @@ void TXmlDocument::SetRoot(TXmlNode* ARoot)
 
 void TXmlDocument::LoadFromUtf8(const QByteArray& AText)
 {
+    // The old tree goes, but its arena's memory serves the new one.
+    TXmlArena* Arena = FArena;
+    if (Arena) {
+        if (!(FRoot && FRoot->FInArena && !Arena->Dirty()))
+            TXmlKey::Free(FRoot);
+        FRoot = nullptr;
+        FArena = nullptr;
+    }
     Clear();
+    if (Arena)
+        Arena->Reset();
+    else
+        Arena = new TXmlArena;
+    FArena = Arena;
     FSource = AText;
     // Raw data wraps memory we do not own; keep our own copy of it.
     if (!FSource.isEmpty() && !FSource.data_ptr().d_ptr())
         FSource.detach();
-    FArena = new TXmlArena;
     TXmlParser Parser(*this, *FArena);
     Parser.Run(FSource.constData(), FSource.size());
 }

@@ -26,27 +26,6 @@ bool TryXmlTextToFloat(QStringView AText, double& AValue);
 // The nearest 32-bit float; false also when the number rounds beyond the float range.
 bool TryXmlTextToFloat(QStringView AText, float& AValue);
 
-// Bytes of a name or value: either borrowed from the document's source buffer or owned.
-class TXmlBytes {
-public:
-    TXmlBytes() = default;
-    TXmlBytes(const TXmlBytes&) = delete;
-    TXmlBytes& operator=(const TXmlBytes&) = delete;
-    ~TXmlBytes() { Release(); }
-
-    QByteArrayView View() const { return {FData, qsizetype(FLength)}; }
-    bool IsEmpty() const { return FLength == 0; }
-    void Borrow(const char* AData, qsizetype ALength);
-    void Assign(QByteArrayView ABytes);
-
-private:
-    void Release();
-
-    const char* FData = nullptr;
-    quint32 FLength = 0;
-    bool FOwned = false;
-};
-
 // Base of attributes and elements. Kept small and without a virtual table: a parsed board has
 // millions of them. Free them with TXmlKey::Free or delete them through their own type.
 class TXmlKey {
@@ -55,8 +34,8 @@ public:
     TXmlKey& operator=(const TXmlKey&) = delete;
 
     // Raw UTF-8 exactly as in the text (escaped; a CDATA value without its brackets).
-    QByteArrayView Name() const { return FName.View(); }
-    QByteArrayView Value() const { return FValue.View(); }
+    QByteArrayView Name() const { return {FData[NameBytes], qsizetype(FLength[NameBytes])}; }
+    QByteArrayView Value() const { return {FData[ValueBytes], qsizetype(FLength[ValueBytes])}; }
     void SetRawName(QByteArrayView AName);
     void SetRawValue(QByteArrayView AValue);
 
@@ -71,14 +50,16 @@ public:
     bool TryGetFloat(double& AValue) const;
     bool TryGetFloat(float& AValue) const;
 
-    bool IsCData = false;
-
     // Frees a key whichever way it was allocated (parsed keys live in their document's arena).
     static void Free(TXmlKey* AKey);
 
 protected:
     explicit TXmlKey(bool AIsNode) : FIsNode(AIsNode) {}
-    ~TXmlKey() = default;
+    ~TXmlKey()
+    {
+        Release(NameBytes);
+        Release(ValueBytes);
+    }
 
 private:
     friend class TXmlParser;
@@ -86,10 +67,37 @@ private:
     friend class TXmlDocument;
     void Touch();
 
-    TXmlBytes FName;
-    TXmlBytes FValue;
+    // A name or value is either borrowed from the document's source buffer or owned.
+    enum TBytes { NameBytes = 0, ValueBytes = 1 };
+    // Inline: the parser borrows every name and value of a document.
+    void Borrow(TBytes AWhich, const char* AData, qsizetype ALength)
+    {
+        if (ALength < 0 || quint64(ALength) > 0xFFFFFFFFu)
+            RaiseTooLong();
+        Release(AWhich);
+        FData[AWhich] = AData;
+        FLength[AWhich] = quint32(ALength);
+    }
+    void Assign(TBytes AWhich, QByteArrayView ABytes);
+    void Release(TBytes AWhich)
+    {
+        if (FOwned[AWhich])
+            FreeOwned(AWhich);
+    }
+    void FreeOwned(TBytes AWhich);
+    [[noreturn]] static void RaiseTooLong();
+
+    // Pointers, lengths and flags each side by side: a parsed board holds millions of keys, and
+    // this layout keeps an attribute within 32 bytes.
+    const char* FData[2] = {nullptr, nullptr};
+    quint32 FLength[2] = {0, 0};
+    bool FOwned[2] = {false, false};
     bool FInArena = false;
     bool FIsNode;
+
+public:
+    // Declared after the private fields so that it shares their word.
+    bool IsCData = false;
 };
 
 class TXmlAttribute : public TXmlKey {

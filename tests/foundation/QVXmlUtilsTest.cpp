@@ -575,6 +575,61 @@ TEST(XmlReaderTest, StartTags)
     }
 }
 
+TEST(XmlReaderTest, NamesAndValuesOfEveryLengthAroundTheScanSteps)
+{
+    // The searches step through 16 and 32 bytes at a time and may look past a tag's end but never
+    // past the document's: every length near those steps, with the tag last in the document or not.
+    for (int Length = 0; Length <= 70; ++Length) {
+        for (const char* After : {"", "<b/>", "<b c=\"0123456789012345678901234567890123456789\"/>"}) {
+            const QByteArray Name(qMax(Length, 1), 'n');
+            const QByteArray Double(Length, 'x');
+            const QByteArray Single(Length, 'y');
+            const QByteArray Text = "<r><" + Name + " v=\"" + Double + "\"/><" + Name + " s='" + Single + "' u=" +
+                                    Double + "/>" + After + "</r>";
+            SCOPED_TRACE(Text.toStdString());
+            const auto Document = Parse(Text);
+            const TXmlNode* Root = Document->Root();
+            ASSERT_GE(Root->Nodes.Count(), 2);
+            const TXmlNode* First = Root->Nodes.Items(0);
+            EXPECT_EQ(Raw(First->Name()), Name);
+            ASSERT_EQ(First->Attributes.Count(), 1);
+            EXPECT_EQ(Raw(First->Attributes.Items(0)->Value()), Double);
+            const TXmlNode* Second = Root->Nodes.Items(1);
+            ASSERT_EQ(Second->Attributes.Count(), 2);
+            EXPECT_EQ(Raw(Second->Attributes.Items(0)->Value()), Single);
+            EXPECT_EQ(Raw(Second->Attributes.Items(1)->Name()), "u");
+            EXPECT_EQ(Raw(Second->Attributes.Items(1)->Value()), Double);
+        }
+    }
+}
+
+TEST(XmlReaderTest, ADocumentReadAgainHoldsOnlyTheNewText)
+{
+    // A document read again reuses its memory: nothing of the earlier tree may show through, an
+    // edited earlier tree is freed (the sanitizer build sees a leak), and a failed read leaves the
+    // document usable.
+    auto Elements = [](int ACount, const char* AValue) {
+        QByteArray Text = "<r>";
+        for (int I = 0; I < ACount; ++I)
+            Text += "<c a=\"" + QByteArray(AValue) + QByteArray::number(I) + "\"/>";
+        return Text + "</r>";
+    };
+    TXmlDocument Document;
+    Document.LoadFromUtf8(Elements(20000, "big"));
+    Document.Root()->Nodes.Items(19999)->FindAttribute(u"a")->SetValue(QStringLiteral("an owned value"));
+    Document.Root()->AddNode(u"added");
+    Document.LoadFromUtf8(Elements(3, "small"));
+    ASSERT_EQ(Document.Root()->Nodes.Count(), 3);
+    EXPECT_EQ(Raw(Document.Root()->Nodes.Items(2)->Attributes.Items(0)->Value()), "small2");
+    EXPECT_THROW(Document.LoadFromUtf8("<r><c"), EXmlException);
+    Document.LoadFromUtf8(Elements(30000, "again"));
+    ASSERT_EQ(Document.Root()->Nodes.Count(), 30000);
+    EXPECT_EQ(Raw(Document.Root()->Nodes.Items(29999)->Attributes.Items(0)->Value()), "again29999");
+    Document.Formatted = false;
+    Document.WriteDeclaration = false;
+    EXPECT_EQ(Document.SaveToUtf8(), Elements(30000, "again"));
+}
+
 TEST(XmlReaderTest, CDataSections)
 {
     auto Document = Parse("<a><![CDATA[<x> & y]]></a>");
