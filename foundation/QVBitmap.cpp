@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "QVFreeImage.h"
+#include "QVImageHeader.h"
 #include "QVMathfn.h"
 #include "QVXmlUtils.h"
 
@@ -216,7 +217,17 @@ void TQVBitmap::KeepFileSource(const QByteArray& ABytes)
 
 void TQVBitmap::KeepSource(const QByteArray& ABytes)
 {
-    if (!IsPNGOrJPEG(ABytes))
+    if (!IsPNGOrJPEG(ABytes) || !FImage)
+        return;
+    // A JPEG decoded at a reduced scale holds fewer pixels than its file: written again, the file
+    // would bring back the picture that had to be reduced. (A JPEG turned by its EXIF orientation
+    // has its sides swapped.)
+    TQVImageSize Size;
+    const TQVImageKind Kind = ABytes.startsWith("\xFF\xD8") ? ikJPEG : ikPNG;
+    if (!QVReadImageSize(Kind, ABytes, Size))
+        return;
+    const qint64 Width = FreeImage_GetWidth(FImage), Height = FreeImage_GetHeight(FImage);
+    if (!(Size.Width == Width && Size.Height == Height) && !(Size.Width == Height && Size.Height == Width))
         return;
     FSource = ABytes;
     FSourcePrint = PixelPrint();

@@ -159,8 +159,9 @@ public:
     // The element holds Format="PNG" and Data, the picture's file in upper-case hexadecimal: the PNG or
     // JPEG file it was read from while its pixels are unchanged, else a PNG file made from them.
     void SaveToNode(TXmlNode* ANode) const override;
-    // Takes PNG, JPEG, BMP and GIF data only, up to MaxStoredSide a side and MaxDecodedPixels; other
-    // pictures raise EFreeImageException and change nothing.
+    // Takes PNG, JPEG, BMP and GIF data only, up to MaxStoredSide a side and MaxDecodedPixels (a JPEG
+    // past that is read at the largest reduced scale within it); other pictures raise
+    // EFreeImageException and change nothing.
     void LoadFromNode(const TXmlNode* ANode) override;
     static constexpr qint64 MaxStoredSide = 16384;
     // One decoded picture from outside stays within this many pixels: 200 MB at 32 bits.

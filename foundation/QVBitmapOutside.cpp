@@ -125,7 +125,9 @@ bool TQVBitmap::LoadChecked(const QByteArray& AData, TPictureRule ARule, int AFl
         return TooLarge();
     int Flag = AFlag;
     TQVImageSize Decoded = Size;
-    if (Format == FIF_JPEG && !Stored) {
+    // A JPEG past the pixel limit is read at a reduced scale, a stored one too: a board that holds
+    // such a photo opens, with the photo in fewer pixels.
+    if (Format == FIF_JPEG) {
         Flag = JpegFlagWithin(Size, AFlag);
         Decoded = Reduced(Size, JpegScale(Size, Flag));
     }

@@ -1,4 +1,5 @@
 #include "QVBitmap.h"
+#include "QVXmlUtils.h"
 
 #include "TestSupport.h"
 
@@ -90,6 +91,33 @@ TEST_F(TQVBitmapOutsideTest, PixelLimitHoldsBeforeDecodingAndJpegsDecodeAtAReduc
         EXPECT_EQ(Loaded, !Row.Loaded.isEmpty()) << Row.name;
         EXPECT_EQ(SizeOf(Bitmap), Row.Loaded.isEmpty() ? QSize(0, 0) : Row.Loaded) << Row.name;
     }
+}
+
+TEST_F(TQVBitmapOutsideTest, PhotosPastThePixelLimitSaveAsTheirReducedPixelsAndOpenAgain)
+{
+    const int Wide = 10000;
+    const int High = int(TQVBitmap::MaxDecodedPixels / Wide) + 8;
+    const QSize Half(Wide / 2, High / 2);
+    const QByteArray Photo = GreyJPEG(Wide, High);
+
+    // Put on a board, the photo is read at half scale; the board must keep those pixels, not the
+    // file, or it would never open again.
+    TQVBitmap Inserted;
+    ASSERT_TRUE(Inserted.LoadPictureFile(Save(QStringLiteral("photo.jpg"), Photo)));
+    ASSERT_EQ(SizeOf(Inserted), Half);
+    TXmlDocument Board(u"TQVBitmap");
+    Inserted.SaveToNode(Board.Root());
+    TQVBitmap Reopened;
+    ASSERT_NO_THROW(Reopened.LoadFromNode(Board.Root()));
+    EXPECT_EQ(SizeOf(Reopened), Half);
+
+    // A board that holds such a file itself opens, with the photo read at half scale.
+    TXmlDocument Older(u"TQVBitmap");
+    Older.Root()->AttributeByName(u"Format")->SetValue(QStringLiteral("PNG"));
+    Older.Root()->AddNode(u"Data")->SetRawValue(Photo.toHex().toUpper());
+    TQVBitmap FromOlder;
+    ASSERT_NO_THROW(FromOlder.LoadFromNode(Older.Root()));
+    EXPECT_EQ(SizeOf(FromOlder), Half);
 }
 
 TEST_F(TQVBitmapOutsideTest, PictureFilesShrinkToTheStoredSideKeepingTheirAspect)
