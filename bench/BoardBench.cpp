@@ -86,13 +86,13 @@ QImage Photo(TRandom& ARandom)
     return Image;
 }
 
-std::unique_ptr<TWBFile> MakeBoard()
+std::unique_ptr<TWBFile> MakeBoard(int AStrokeCount = StrokeCount)
 {
     TRandom Random;
     auto Board = std::make_unique<TWBFile>();
     auto* Page = new TWBPage;
     Board->GetPages()->Add(Page);
-    for (int Stroke = 0; Stroke < StrokeCount; ++Stroke) {
+    for (int Stroke = 0; Stroke < AStrokeCount; ++Stroke) {
         auto* Pen = Wander<TNormalPenMeta>(Random, StrokePointCount, 4);
         Pen->GetPen()->SetColor(0xFF000000u | (quint32(Random.Next() * 0xFFFFFF) & 0xFFFFFF));
         Pen->GetPen()->SetWidth(3 + Random.Next() * 5);
@@ -394,6 +394,19 @@ double StrokeRegionMs(int APointCount)
     return double(Timer.nsecsElapsed()) / 1e6;
 }
 
+// Saving a board ten times the lesson's again, as the menu's save does: the whole write, once.
+double ResaveMs(int AStrokeCount)
+{
+    QTemporaryDir Dir;
+    const QString Name = Dir.filePath("big.bod");
+    const std::unique_ptr<TWBFile> Board = MakeBoard(AStrokeCount);
+    Board->WriteBoardFile(Name);
+    QElapsedTimer Timer;
+    Timer.start();
+    Board->WriteBoardFile(Name);
+    return double(Timer.nsecsElapsed()) / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -425,6 +438,7 @@ int main(int argc, char** argv)
                 static_cast<long long>(PhotoFixture().Jpeg.size()));
     std::printf("one 200k-point stroke region ms: %.0f (1,000 points: %.2f ms)\n", StrokeRegionMs(200000),
                 StrokeRegionMs(1000));
+    std::printf("re-save of a 200,000-stroke board ms: %.0f\n", ResaveMs(200000));
     benchmark::Shutdown();
     return 0;
 }
