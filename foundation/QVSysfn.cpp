@@ -170,17 +170,23 @@ void TQVSysfn::CompressStream(QIODevice* ASource, QIODevice* ADest, int ALevel)
     QByteArray Input;
     if (!ReadWholeDevice(ASource, Input))
         throw EZCompressionError(QStringLiteral("Cannot read the whole source stream"));
-    if (Input.isEmpty())
-        return;
-    const uLong InputSize = uLong(Input.size());
+    const QByteArray Output = Compress(Input, ALevel);
+    WriteWhole(ADest, Output.constData(), Output.size());
+}
+
+QByteArray TQVSysfn::Compress(const QByteArray& AData, int ALevel)
+{
+    if (AData.isEmpty())
+        return {};
+    const uLong InputSize = uLong(AData.size());
     uLongf OutputSize = compressBound(InputSize);
     QByteArray Output(qsizetype(OutputSize), Qt::Uninitialized);
-    const int Code =
-        compress2(reinterpret_cast<Bytef*>(Output.data()), &OutputSize,
-                  reinterpret_cast<const Bytef*>(Input.constData()), InputSize, ALevel);
+    const int Code = compress2(reinterpret_cast<Bytef*>(Output.data()), &OutputSize,
+                               reinterpret_cast<const Bytef*>(AData.constData()), InputSize, ALevel);
     if (Code != Z_OK)
         throw EZCompressionError(ZlibMessage(Code));
-    WriteWhole(ADest, Output.constData(), qint64(OutputSize));
+    Output.truncate(qsizetype(OutputSize));
+    return Output;
 }
 
 void TQVSysfn::DecompressStream(QIODevice* ASource, QIODevice* ADest, qint64 AMaxSize)

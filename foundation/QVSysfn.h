@@ -39,6 +39,8 @@ public:
     // Level 9 unless told (zlib's 0-9, -1 its default), so the output starts with 78 DA; an empty source
     // gives an empty destination.
     static void CompressStream(QIODevice* ASource, QIODevice* ADest, int ALevel = 9);
+    // The zlib stream of AData, as CompressStream writes it.
+    static QByteArray Compress(const QByteArray& AData, int ALevel = 9);
     // Header and Adler-32 trailer are checked; bytes after the end of the stream are ignored. On any
     // error the destination is left empty.
     static void DecompressStream(QIODevice* ASource, QIODevice* ADest,

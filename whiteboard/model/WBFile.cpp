@@ -54,14 +54,16 @@ std::unique_ptr<TWBFile> TWBFile::ReadBoardFile(const QString& AFileName, qint64
 
 QByteArray TWBFile::BoardBytes() const
 {
-    QBuffer Xml;
-    Xml.open(QIODevice::ReadWrite);
-    SaveToStream(&Xml);
-    QBuffer Packed;
-    Packed.open(QIODevice::ReadWrite);
+    // The text goes to zlib as it is, without passing through a stream: a board's text runs to
+    // hundreds of megabytes, and each copy of it costs as much time as writing it.
+    QByteArray Text;
+    {
+        TXmlDocument Document(ClassName());
+        SaveToNode(Document.Root());
+        Text = Document.SaveToUtf8();
+    }
     // Every level inflates alike; the highest costs seconds on a board with photos for a few per cent.
-    TQVSysfn::CompressStream(&Xml, &Packed, Z_DEFAULT_COMPRESSION);
-    return Packed.data();
+    return TQVSysfn::Compress(Text, Z_DEFAULT_COMPRESSION);
 }
 
 void TWBFile::WriteBoardFile(const QString& AFileName) const
