@@ -80,6 +80,14 @@ void TWBFileCommands::SaveFile(const QString& AFileName)
 {
     const TWaitCursor Cursor;
     const TWBFile* Document = FHost->Document();
+    // A paint rebuilds a stale region from its object's points, and a brush rebuilds its points with it:
+    // every region is brought up to date first, so that paints while the worker writes change nothing
+    // it reads.
+    for (int Page = 0; Page < Document->GetPages()->Count(); ++Page) {
+        const TMetaList* Metas = Document->GetPage(Page)->GetMetas();
+        for (int I = 0; I < Metas->Count(); ++I)
+            Metas->GetItem(I)->GetRegion();
+    }
     RunAnswering(FHost->FileOwnerWindow(), [Document, AFileName] { Document->WriteBoardFile(AFileName); });
     FFileName = AFileName;
 }

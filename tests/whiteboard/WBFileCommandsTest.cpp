@@ -254,6 +254,38 @@ TEST_F(WBFileCommandsTest, LongWorkKeepsTheWindowsAnsweringAndShowsThatItIsBusy)
                  EWriteError);
 }
 
+// A paint rebuilds stale regions, and a brush rebuilds its points with its region: a save must write
+// what the board held, whatever the main thread paints while the worker writes.
+TEST_F(WBFileCommandsTest, PaintsDuringASaveChangeNothingItWrites)
+{
+    constexpr int BrushCount = 3000;
+    constexpr int PointCount = 60;
+    TWBPage* Page = FHost.Current()->GetPage(0);
+    for (int Brush = 0; Brush < BrushCount; ++Brush) {
+        auto* Meta = new TPaiPenMeta;
+        for (int I = 0; I < PointCount; ++I)
+            Meta->GetPoints()->AddPoint(float(Brush % 500 + I), float(Brush / 500 * 10 + I % 7));
+        Meta->SetRegionDirty(true);
+        Page->GetMetas()->Add(Meta);
+    }
+    // What a paint does to each object it draws.
+    QTimer Paint;
+    QObject::connect(&Paint, &QTimer::timeout, [Page] {
+        const TMetaList* Metas = Page->GetMetas();
+        for (int I = 0; I < Metas->Count(); ++I)
+            Metas->GetItem(I)->GetRegion();
+    });
+    Paint.start(0);
+    const QString Name = FDir.filePath(QStringLiteral("brushes.bod"));
+    FCommands.SaveFile(Name);
+    Paint.stop();
+    const auto Saved = TWBFile::ReadBoardFile(Name);
+    const TMetaList* Metas = Saved->GetPage(0)->GetMetas();
+    ASSERT_EQ(Metas->Count(), BrushCount);
+    for (int I = 0; I < BrushCount; ++I)
+        ASSERT_EQ(Metas->GetItem(I)->GetPoints()->Count(), PointCount) << "brush " << I;
+}
+
 TEST_F(WBFileCommandsTest, OpenDialogOpensTheChosenBoard)
 {
     const QString Name = WriteBoard("board.bod");
