@@ -7,7 +7,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -64,6 +67,90 @@ QString ZlibMessage(int ACode, const z_stream* AStream = nullptr)
     if (AStream && AStream->msg)
         return QString::fromLatin1(AStream->msg);
     return QString::fromLatin1(zError(ACode));
+}
+
+// Big texts are deflated in pieces on several threads, as pigz does: each piece is a raw deflate run
+// primed with the 32 KiB before it and ended on a byte boundary (a sync flush), the last one final; the
+// pieces joined under one zlib header and the combined checksum make one standard stream.
+constexpr qsizetype ParallelPiece = 1 << 20;
+constexpr uInt Window = 32768;
+
+QByteArray ZlibHeader(int ALevel)
+{
+    // The level field is only a hint to readers; the check bits make the pair a multiple of 31.
+    if (ALevel == 0 || ALevel == 1)
+        return QByteArray("\x78\x01", 2);
+    if (ALevel >= 2 && ALevel <= 5)
+        return QByteArray("\x78\x5E", 2);
+    if (ALevel >= 7)
+        return QByteArray("\x78\xDA", 2);
+    return QByteArray("\x78\x9C", 2);
+}
+
+QByteArray CompressInPieces(const QByteArray& AData, int ALevel, unsigned AThreads)
+{
+    const qsizetype Size = AData.size();
+    const qsizetype Count = (Size + ParallelPiece - 1) / ParallelPiece;
+    const auto* Data = reinterpret_cast<const Bytef*>(AData.constData());
+    const auto PieceCount = size_t(Count);
+    std::vector<QByteArray> Pieces(PieceCount);
+    std::vector<uLong> Checks(PieceCount);
+    std::vector<int> Codes(PieceCount, Z_OK);
+    std::atomic<qsizetype> Next = 0;
+    auto Work = [&] {
+        for (qsizetype I = Next++; I < Count; I = Next++) {
+            const qsizetype Start = I * ParallelPiece;
+            const auto Length = uInt(std::min(ParallelPiece, Size - Start));
+            Checks[size_t(I)] = adler32(adler32(0, nullptr, 0), Data + Start, Length);
+            z_stream Stream{};
+            int Code = deflateInit2(&Stream, ALevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+            if (Code == Z_OK && I > 0)
+                Code = deflateSetDictionary(&Stream, Data + Start - Window, Window);
+            QByteArray& Piece = Pieces[size_t(I)];
+            if (Code == Z_OK) {
+                Piece.resize(qsizetype(deflateBound(&Stream, Length)) + 64);
+                Stream.next_in = const_cast<Bytef*>(Data + Start);
+                Stream.avail_in = Length;
+                Stream.next_out = reinterpret_cast<Bytef*>(Piece.data());
+                Stream.avail_out = uInt(Piece.size());
+                const bool Last = I == Count - 1;
+                Code = deflate(&Stream, Last ? Z_FINISH : Z_SYNC_FLUSH);
+                if (Code == (Last ? Z_STREAM_END : Z_OK) && Stream.avail_in == 0 && Stream.avail_out > 0)
+                    Code = Z_OK;
+                else if (Code == Z_OK || Code == Z_STREAM_END)
+                    Code = Z_BUF_ERROR;
+                Piece.truncate(qsizetype(Stream.total_out));
+            }
+            deflateEnd(&Stream);
+            Codes[size_t(I)] = Code;
+        }
+    };
+    std::vector<std::thread> Threads;
+    for (unsigned T = 1; T < AThreads; ++T)
+        Threads.emplace_back(Work);
+    Work();
+    for (std::thread& Thread : Threads)
+        Thread.join();
+
+    QByteArray Output = ZlibHeader(ALevel);
+    qsizetype Total = Output.size() + 4;
+    for (qsizetype I = 0; I < Count; ++I) {
+        if (Codes[size_t(I)] != Z_OK)
+            throw EZCompressionError(ZlibMessage(Codes[size_t(I)]));
+        Total += Pieces[size_t(I)].size();
+    }
+    Output.reserve(Total);
+    uLong Check = Checks[0];
+    for (qsizetype I = 0; I < Count; ++I) {
+        Output += Pieces[size_t(I)];
+        Pieces[size_t(I)] = QByteArray();
+        if (I > 0)
+            Check = adler32_combine(Check, Checks[size_t(I)],
+                                    z_off_t(std::min(ParallelPiece, Size - I * ParallelPiece)));
+    }
+    const char Trailer[4] = {char(Check >> 24), char(Check >> 16), char(Check >> 8), char(Check)};
+    Output.append(Trailer, 4);
+    return Output;
 }
 
 // Frees the inflate state on every way out.
@@ -178,6 +265,9 @@ QByteArray TQVSysfn::Compress(const QByteArray& AData, int ALevel)
 {
     if (AData.isEmpty())
         return {};
+    const unsigned Threads = std::min(std::thread::hardware_concurrency(), 8u);
+    if (Threads > 1 && AData.size() >= 4 * ParallelPiece)
+        return CompressInPieces(AData, ALevel, Threads);
     const uLong InputSize = uLong(AData.size());
     uLongf OutputSize = compressBound(InputSize);
     QByteArray Output(qsizetype(OutputSize), Qt::Uninitialized);

@@ -39,7 +39,8 @@ public:
     // Level 9 unless told (zlib's 0-9, -1 its default), so the output starts with 78 DA; an empty source
     // gives an empty destination.
     static void CompressStream(QIODevice* ASource, QIODevice* ADest, int ALevel = 9);
-    // The zlib stream of AData, as CompressStream writes it.
+    // The zlib stream of AData, as CompressStream writes it. A few MiB and more are deflated in 1 MiB
+    // pieces on up to eight threads, joined into one standard stream (a little larger than one run's).
     static QByteArray Compress(const QByteArray& AData, int ALevel = 9);
     // Header and Adler-32 trailer are checked; bytes after the end of the stream are ignored. On any
     // error the destination is left empty.

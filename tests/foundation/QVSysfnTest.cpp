@@ -94,6 +94,37 @@ TEST(QVSysfnTest, CompressedBytesAreOneStandardZlibStream)
     EXPECT_EQ(Unpacked, Original);
 }
 
+TEST(QVSysfnTest, BigTextsDeflatedInPiecesAreOneStandardStream)
+{
+    // Past a few MiB the text is deflated in 1 MiB pieces on several threads: whatever the size and the
+    // level, zlib itself must read the joined pieces as the one stream of the text.
+    constexpr qsizetype MiB = 1 << 20;
+    const struct {
+        const char* Name;
+        QByteArray Original;
+        int Level;
+        QByteArray Header;
+    } Rows[] = {
+        {"text of exactly four pieces, default level", Text(4 * MiB), Z_DEFAULT_COMPRESSION, "\x78\x9C"},
+        {"one byte into a fifth piece", Text(4 * MiB + 1), Z_DEFAULT_COMPRESSION, "\x78\x9C"},
+        {"one byte short of five pieces, fastest", Noise(5 * MiB - 1), 1, "\x78\x01"},
+        {"noise and text, highest level", Noise(3 * MiB) + Text(6 * MiB + 12345), 9, "\x78\xDA"},
+    };
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        const QByteArray Packed = TQVSysfn::Compress(Row.Original, Row.Level);
+        EXPECT_EQ(Packed.first(2), Row.Header);
+        QByteArray Unpacked(Row.Original.size(), Qt::Uninitialized);
+        uLongf Size = uLongf(Unpacked.size());
+        ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(Unpacked.data()), &Size,
+                             reinterpret_cast<const Bytef*>(Packed.constData()), uLong(Packed.size())),
+                  Z_OK);
+        EXPECT_EQ(qsizetype(Size), Row.Original.size());
+        EXPECT_TRUE(Unpacked == Row.Original);
+        EXPECT_TRUE(TQVSysfn::Decompress(Packed) == Row.Original);
+    }
+}
+
 TEST(QVSysfnTest, BadInputRaisesAndLeavesDestEmpty)
 {
     const QByteArray Good = Compressed(Text(1000));
