@@ -85,6 +85,9 @@ TEST_F(OfficeHelperClientTest, TimeOutKillsTheHelperAndNeverRepeatsThePageComman
     EXPECT_FALSE(Client.IsResponsive());
     EXPECT_EQ(Send("previous")["error"].toString(), "unresponsive");
     Hang(false);
+    // A short probe only served to find the hang quickly; on a busy machine (a sanitizer run) an answer
+    // may take longer than that.
+    Client.SetProbeTimeout(5000);
     ASSERT_TRUE(WaitFor([&] { return Client.IsResponsive(); }));
     EXPECT_TRUE(Send("previous")["ok"].toBool());
     const QStringList Received = Commands();
