@@ -419,8 +419,7 @@ TEST_F(BoardFrmTest, OpeningWithUnsavedChangesAsksFirstAsClosingDoes)
         if (Open.Opened)
             WhenModal<QFileDialog>([&](QFileDialog* ADialog) {
                 Seen << QStringLiteral("file dialog");
-                ADialog->selectFile(Other);
-                static_cast<QDialog*>(ADialog)->accept();
+                ChooseFile(ADialog, Other);
             });
         Board->OpenDialog();
         QStringList Expected;

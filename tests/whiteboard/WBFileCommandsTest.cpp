@@ -295,8 +295,7 @@ TEST_F(WBFileCommandsTest, OpenDialogOpensTheChosenBoard)
         EXPECT_EQ(ADialog->nameFilters(),
                   TQVCustomFileDialog::NameFilters(QStringLiteral(u"白板文件(*.bod)|*.bod|所有文件(*.*)|*.*")));
         EXPECT_EQ(ADialog->parentWidget(), &FHost.Window);
-        ADialog->selectFile(Name);
-        static_cast<QDialog*>(ADialog)->accept();
+        ChooseFile(ADialog, Name);
     });
     FCommands.OpenDialog();
     EXPECT_EQ(FHost.Handovers, 1);
