@@ -104,16 +104,7 @@ void TQVPointFList::Delete(int AIndex)
 
 TGPRectF TQVPointFList::Bounds() const
 {
-    if (FPoints.empty())
-        return {};
-    float MinX = FPoints[0].X, MaxX = MinX, MinY = FPoints[0].Y, MaxY = MinY;
-    for (const TGPPointF& P : FPoints) {
-        MinX = std::min(MinX, P.X);
-        MaxX = std::max(MaxX, P.X);
-        MinY = std::min(MinY, P.Y);
-        MaxY = std::max(MaxY, P.Y);
-    }
-    return {MinX, MinY, float(double(MaxX) - MinX), float(double(MaxY) - MinY)};
+    return GPPointsBounds(FPoints);
 }
 
 TGPRect TQVPointFList::BoundsRect() const

@@ -819,12 +819,17 @@ TXmlDocument::~TXmlDocument()
     Clear();
 }
 
-void TXmlDocument::Clear()
+void TXmlDocument::FreeTree()
 {
     // A parsed tree that kept no memory of its own goes away with its arena.
     if (!(FRoot && FRoot->FInArena && FArena && !FArena->Dirty()))
         TXmlKey::Free(FRoot);
     FRoot = nullptr;
+}
+
+void TXmlDocument::Clear()
+{
+    FreeTree();
     delete FArena;
     FArena = nullptr;
     FSource.clear();
@@ -841,19 +846,11 @@ void TXmlDocument::SetRoot(TXmlNode* ARoot)
 void TXmlDocument::LoadFromUtf8(const QByteArray& AText)
 {
     // The old tree goes, but its arena's memory serves the new one.
-    TXmlArena* Arena = FArena;
-    if (Arena) {
-        if (!(FRoot && FRoot->FInArena && !Arena->Dirty()))
-            TXmlKey::Free(FRoot);
-        FRoot = nullptr;
-        FArena = nullptr;
-    }
-    Clear();
-    if (Arena)
-        Arena->Reset();
+    FreeTree();
+    if (FArena)
+        FArena->Reset();
     else
-        Arena = new TXmlArena;
-    FArena = Arena;
+        FArena = new TXmlArena;
     FSource = AText;
     // Raw data wraps memory we do not own; keep our own copy of it.
     if (!FSource.isEmpty() && !FSource.data_ptr().d_ptr())

@@ -219,6 +219,8 @@ private:
     friend class TXmlParser;
     friend class TXmlWriter;
     void Clear();
+    // Drops the tree; the arena and the source stay.
+    void FreeTree();
 
     TXmlNode* FRoot = nullptr;
     QByteArray FSource; // names and values of parsed elements point into it

@@ -16,16 +16,7 @@ TGPPath::TGPPath(const TGPPointF* APoints, const quint8* ATypes, int ACount, TGP
 
 TGPRectF TGPPath::GetBounds() const
 {
-    if (FPoints.empty())
-        return {};
-    float MinX = FPoints[0].X, MaxX = MinX, MinY = FPoints[0].Y, MaxY = MinY;
-    for (const TGPPointF& P : FPoints) {
-        MinX = std::min(MinX, P.X);
-        MaxX = std::max(MaxX, P.X);
-        MinY = std::min(MinY, P.Y);
-        MaxY = std::max(MaxY, P.Y);
-    }
-    return {MinX, MinY, float(double(MaxX) - MinX), float(double(MaxY) - MinY)};
+    return GPPointsBounds(FPoints);
 }
 
 void TGPPath::Reset()

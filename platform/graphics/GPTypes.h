@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -79,3 +80,18 @@ using TGPInterpolationColorArray = std::vector<TGPInterpolationColor>;
 using TGPColorArray = std::vector<TGPColor>;
 using TGPSingleArray = std::vector<float>;
 using TGPByteArray = std::vector<std::uint8_t>;
+
+// The smallest rectangle holding the points; empty without points.
+inline TGPRectF GPPointsBounds(const TGPPointFArray& APoints)
+{
+    if (APoints.empty())
+        return {};
+    float MinX = APoints[0].X, MaxX = MinX, MinY = APoints[0].Y, MaxY = MinY;
+    for (const TGPPointF& P : APoints) {
+        MinX = std::min(MinX, P.X);
+        MaxX = std::max(MaxX, P.X);
+        MinY = std::min(MinY, P.Y);
+        MaxY = std::max(MaxY, P.Y);
+    }
+    return {MinX, MinY, float(double(MaxX) - MinX), float(double(MaxY) - MinY)};
+}

@@ -89,47 +89,8 @@ private:
 bool TAtomicFile::Write(const QString& AFileName, QByteArrayView ABytes, QString& AError,
                         QFileDevice::Permissions APermissions)
 {
-    if (!QDir().mkpath(QFileInfo(AFileName).absolutePath())) {
-        AError = QStringLiteral("the folder of %1 cannot be made").arg(AFileName);
-        return false;
-    }
-    // The rename would replace a device or a pipe that the name leads to, or follow a link to one.
-    struct stat Target {};
-    if (::stat(QFile::encodeName(AFileName).constData(), &Target) == 0 && !S_ISREG(Target.st_mode)) {
-        AError = QStringLiteral("%1 is not a regular file").arg(AFileName);
-        return false;
-    }
-    RemoveStaleTemporaries(AFileName);
-    QSaveFile File(AFileName);
-    if (!File.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        AError = QStringLiteral("cannot create %1: %2").arg(AFileName, File.errorString());
-        return false;
-    }
-    const TWriteLock Lock(File.handle());
-    if (APermissions && !File.setPermissions(APermissions)) {
-        AError = QStringLiteral("cannot protect %1: %2").arg(AFileName, File.errorString());
-        File.cancelWriting();
-        return false;
-    }
-    qint64 Done = 0;
-    while (Done < ABytes.size()) {
-        const qint64 Written = File.write(ABytes.data() + Done, ABytes.size() - Done);
-        if (Written <= 0) {
-            AError = QStringLiteral("cannot write %1 (%2 of %3 bytes written): %4")
-                         .arg(AFileName)
-                         .arg(Done)
-                         .arg(ABytes.size())
-                         .arg(File.errorString());
-            File.cancelWriting();
-            return false;
-        }
-        Done += Written;
-    }
-    if (!File.commit()) {
-        AError = QStringLiteral("cannot save %1: %2").arg(AFileName, File.errorString());
-        return false;
-    }
-    return true;
+    TAtomicFileStream File;
+    return File.Open(AFileName, AError, APermissions) && File.Write(ABytes, AError) && File.Commit(AError);
 }
 
 class TAtomicFileStream::TLock : public TWriteLock {
@@ -152,6 +113,7 @@ bool TAtomicFileStream::Open(const QString& AFileName, QString& AError, QFileDev
         AError = QStringLiteral("the folder of %1 cannot be made").arg(AFileName);
         return false;
     }
+    // The rename would replace a device or a pipe that the name leads to, or follow a link to one.
     struct stat Target {};
     if (::stat(QFile::encodeName(AFileName).constData(), &Target) == 0 && !S_ISREG(Target.st_mode)) {
         AError = QStringLiteral("%1 is not a regular file").arg(AFileName);
@@ -182,7 +144,11 @@ bool TAtomicFileStream::Write(QByteArrayView ABytes, QString& AError)
     for (qint64 Done = 0; Done < ABytes.size();) {
         const qint64 Written = FFile->write(ABytes.data() + Done, ABytes.size() - Done);
         if (Written <= 0) {
-            AError = QStringLiteral("cannot write %1: %2").arg(FFileName, FFile->errorString());
+            AError = QStringLiteral("cannot write %1 (%2 of %3 bytes written): %4")
+                         .arg(FFileName)
+                         .arg(Done)
+                         .arg(ABytes.size())
+                         .arg(FFile->errorString());
             Cancel();
             return false;
         }
