@@ -32,6 +32,7 @@ constexpr int ScreenWidth = 1920;
 constexpr int ScreenHeight = 1080;
 constexpr int StrokeCount = 20000;
 constexpr int StrokePointCount = 60;
+constexpr int ResavePointCount = 40;
 constexpr int StrokesPerEraser = 100; // 200 erasers
 constexpr int EraserPointCount = 30;
 constexpr int StrokesPerPhoto = 2000; // 10 photos
@@ -86,14 +87,14 @@ QImage Photo(TRandom& ARandom)
     return Image;
 }
 
-std::unique_ptr<TWBFile> MakeBoard(int AStrokeCount = StrokeCount)
+std::unique_ptr<TWBFile> MakeBoard(int AStrokeCount = StrokeCount, int APointCount = StrokePointCount)
 {
     TRandom Random;
     auto Board = std::make_unique<TWBFile>();
     auto* Page = new TWBPage;
     Board->GetPages()->Add(Page);
     for (int Stroke = 0; Stroke < AStrokeCount; ++Stroke) {
-        auto* Pen = Wander<TNormalPenMeta>(Random, StrokePointCount, 4);
+        auto* Pen = Wander<TNormalPenMeta>(Random, APointCount, 4);
         Pen->GetPen()->SetColor(0xFF000000u | (quint32(Random.Next() * 0xFFFFFF) & 0xFFFFFF));
         Pen->GetPen()->SetWidth(3 + Random.Next() * 5);
         Page->GetMetas()->Add(Pen);
@@ -394,12 +395,13 @@ double StrokeRegionMs(int APointCount)
     return double(Timer.nsecsElapsed()) / 1e6;
 }
 
-// Saving a board ten times the lesson's again, as the menu's save does: the whole write, once.
+// Saving a board ten times the lesson's again, as the menu's save does: the whole write, once. Its strokes
+// are shorter than the lesson's, so that its file opens again (text under 1 GiB).
 double ResaveMs(int AStrokeCount)
 {
     QTemporaryDir Dir;
     const QString Name = Dir.filePath("big.bod");
-    const std::unique_ptr<TWBFile> Board = MakeBoard(AStrokeCount);
+    const std::unique_ptr<TWBFile> Board = MakeBoard(AStrokeCount, ResavePointCount);
     Board->WriteBoardFile(Name);
     QElapsedTimer Timer;
     Timer.start();
@@ -438,7 +440,8 @@ int main(int argc, char** argv)
                 static_cast<long long>(PhotoFixture().Jpeg.size()));
     std::printf("one 200k-point stroke region ms: %.0f (1,000 points: %.2f ms)\n", StrokeRegionMs(200000),
                 StrokeRegionMs(1000));
-    std::printf("re-save of a 200,000-stroke board ms: %.0f\n", ResaveMs(200000));
+    std::printf("re-save of a 200,000-stroke board ms: %.0f (strokes of %d points)\n", ResaveMs(200000),
+                ResavePointCount);
     benchmark::Shutdown();
     return 0;
 }

@@ -23,6 +23,7 @@ namespace {
 
 constexpr int PictureSide = 16000;
 constexpr qint64 BombTextSize = qint64(1200) << 20;
+constexpr qint64 NearCapBombTextSize = (qint64(1) << 30) - (qint64(1) << 20);
 
 // Streams what a generator gives through deflate, so that the plain data is never held.
 QByteArray Deflate(qint64 ASize, const std::function<void(QByteArray&, qint64)>& AFill, bool ARaw = false)
@@ -98,16 +99,16 @@ QByteArray BoardWithPicture(const QByteArray& APng)
     return Deflate(Text.size(), [&](QByteArray& AChunk, qint64 ADone) { AChunk = Text.mid(ADone, 1 << 20); });
 }
 
-QByteArray Bomb()
+QByteArray Bomb(qint64 ATextSize)
 {
-    return Deflate(BombTextSize, [](QByteArray& AChunk, qint64 ADone) {
+    return Deflate(ATextSize, [](QByteArray& AChunk, qint64 ADone) {
         AChunk = ADone == 0 ? QByteArray("<TWBFile>") : QByteArray(1 << 20, ' ');
     });
 }
 
-qint64 StatusKb(const char* AField)
+qint64 StatusKb(const char* AField, const QString& AProcess = QStringLiteral("self"))
 {
-    QFile Status(QStringLiteral("/proc/self/status"));
+    QFile Status(QStringLiteral("/proc/%1/status").arg(AProcess));
     Status.open(QIODevice::ReadOnly);
     for (const QByteArray& Line : Status.readAll().split('\n'))
         if (Line.startsWith(AField))
@@ -154,6 +155,41 @@ void Measure(const char* ALabel, const QString& ACase, const QString& AFile)
                 Fields.mid(2).join(' ').constData());
 }
 
+// The office helper fed one request line far past its bound, then a short one: the long line must be
+// dropped as it arrives, not held.
+void MeasureHelperLine()
+{
+    const char* const Label = "office helper fed a 64 MiB request line";
+    QProcess Helper;
+    Helper.start(QStringLiteral(VELORA_OFFICE_HELPER), {QStringLiteral("pipe,name=velora_no_office_here;urp")});
+    const auto Answer = [&Helper] {
+        while (!Helper.canReadLine() && Helper.waitForReadyRead(60000)) {
+        }
+        return Helper.readLine().trimmed();
+    };
+    Helper.write("{\"id\": 1, \"cmd\": \"state\"}\n");
+    if (!Helper.waitForStarted() || Answer().isEmpty()) {
+        std::printf("%s: the helper did not answer\n", Label);
+        return;
+    }
+    const QString Pid = QString::number(Helper.processId());
+    const double Idle = double(StatusKb("VmHWM:", Pid)) / 1024;
+    const QByteArray Chunk(1 << 20, 'x');
+    for (int I = 0; I < 64; ++I) {
+        Helper.write(Chunk);
+        while (Helper.bytesToWrite() > 0 && Helper.waitForBytesWritten(30000)) {
+        }
+    }
+    Helper.write("\n{\"id\": 2, \"cmd\": \"state\"}\n");
+    const QByteArray Refusal = Answer();
+    const QByteArray Next = Answer();
+    const double Peak = double(StatusKb("VmHWM:", Pid)) / 1024;
+    std::printf("%s peak MB above idle: %.0f (idle %.0f MB; answers: %s %s)\n", Label, Peak - Idle, Idle,
+                Refusal.constData(), Next.constData());
+    Helper.closeWriteChannel();
+    Helper.waitForFinished();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -175,16 +211,22 @@ int main(int argc, char** argv)
     const QString PngFile = Write("flat.png", Png);
     const QByteArray BoardBytes = BoardWithPicture(Png);
     const QString BoardFile = Write("picture.bod", BoardBytes);
-    const QByteArray BombBytes = Bomb();
+    const QByteArray BombBytes = Bomb(BombTextSize);
     const QString BombFile = Write("bomb.bod", BombBytes);
+    // Under the size cap: only the pack ratio tells it from a board.
+    const QByteArray SmallBombBytes = Bomb(NearCapBombTextSize);
+    const QString SmallBombFile = Write("small-bomb.bod", SmallBombBytes);
     std::printf("picture: %d x %d RGBA PNG, %lld bytes (%lld inside a board file); bomb: %lld bytes packing "
-                "%lld bytes\n",
+                "%lld bytes; bomb under the cap: %lld bytes packing %lld bytes\n",
                 PictureSide, PictureSide, static_cast<long long>(Png.size()),
                 static_cast<long long>(BoardBytes.size()), static_cast<long long>(BombBytes.size()),
-                static_cast<long long>(BombTextSize));
+                static_cast<long long>(BombTextSize), static_cast<long long>(SmallBombBytes.size()),
+                static_cast<long long>(NearCapBombTextSize));
     Measure("picture opened in a board", QStringLiteral("open"), BoardFile);
     Measure("picture as a 64 x 64 thumbnail", QStringLiteral("thumbnail"), PngFile);
     Measure("picture inserted", QStringLiteral("insert"), PngFile);
     Measure("bomb opened as a board", QStringLiteral("open"), BombFile);
+    Measure("bomb under the size cap opened as a board", QStringLiteral("open"), SmallBombFile);
+    MeasureHelperLine();
     return 0;
 }

@@ -159,9 +159,9 @@ public:
     // The element holds Format="PNG" and Data, the picture's file in upper-case hexadecimal: the PNG or
     // JPEG file it was read from while its pixels are unchanged, else a PNG file made from them.
     void SaveToNode(TXmlNode* ANode) const override;
-    // Takes PNG, JPEG, BMP and GIF data only, up to MaxStoredSide a side and MaxDecodedPixels (a JPEG
-    // past that is read at the largest reduced scale within it); other pictures raise
-    // EFreeImageException and change nothing.
+    // Takes PNG, JPEG, BMP and GIF data only, up to MaxDecodedPixels (a JPEG past that is read at the
+    // largest reduced scale within it), shrunk to MaxStoredSide a side as LoadPictureFile shrinks; other
+    // pictures raise EFreeImageException and change nothing.
     void LoadFromNode(const TXmlNode* ANode) override;
     static constexpr qint64 MaxStoredSide = 16384;
     // One decoded picture from outside stays within this many pixels: 200 MB at 32 bits.
@@ -193,9 +193,11 @@ private:
     // Installs a freshly loaded image, owning it from the call on.
     bool TakeImage(FIBITMAP* AImage);
     bool LoadFromDevice(QIODevice* AStream, int AFlag, bool AExifRotate);
-    // What a picture from outside must be: a stored one raises when refused and is never rescaled.
+    // What a picture from outside must be: a stored one raises when refused.
     enum TPictureRule { prStored, prOutside, prAnyFormat };
     bool LoadChecked(const QByteArray& AData, TPictureRule ARule, int AFlag);
+    // Wider or higher than MaxStoredSide: rescaled to it with the aspect kept.
+    bool ShrinkToStoredSide();
     void ReleaseGPBitmap();
     // A PNG or JPEG file that holds exactly these pixels is kept to be written again as it is.
     void KeepSource(const QByteArray& ABytes);

@@ -121,8 +121,6 @@ bool TQVBitmap::LoadChecked(const QByteArray& AData, TPictureRule ARule, int AFl
     const auto TooLarge = [&] {
         return Refuse(QStringLiteral("a stored picture of %1 x %2 pixels is too large").arg(Size.Width).arg(Size.Height));
     };
-    if (Stored && (Size.Width > MaxStoredSide || Size.Height > MaxStoredSide))
-        return TooLarge();
     int Flag = AFlag;
     TQVImageSize Decoded = Size;
     // A JPEG past the pixel limit is read at a reduced scale, a stored one too: a board that holds
@@ -136,13 +134,25 @@ bool TQVBitmap::LoadChecked(const QByteArray& AData, TPictureRule ARule, int AFl
     if (Stored) {
         // A stored picture that passed the checks replaces the image even when it fails to decode.
         Clear();
-        return LoadFromDevice(&Buffer, Flag, true);
+        if (!LoadFromDevice(&Buffer, Flag, true))
+            return false;
+        // Boards saved before pictures were kept within the side hold wider ones: they open shrunk to it,
+        // as such a picture is now shrunk when it is put on a board.
+        return ShrinkToStoredSide();
     }
     try {
         return LoadFromDevice(&Buffer, Flag, ARule == prOutside);
     } catch (const EFreeImageException&) {
         return false;
     }
+}
+
+bool TQVBitmap::ShrinkToStoredSide()
+{
+    if (GetWidth() <= MaxStoredSide && GetHeight() <= MaxStoredSide)
+        return true;
+    const QSize Fit = ScaleToFit(QSize(GetWidth(), GetHeight()), QSize(int(MaxStoredSide), int(MaxStoredSide)));
+    return Rescale(std::max(Fit.width(), 1), std::max(Fit.height(), 1), rfBilinear);
 }
 
 bool TQVBitmap::LoadFromOutside(const QByteArray& AData, int AFlag)
@@ -160,16 +170,11 @@ bool TQVBitmap::LoadPictureFile(const QString& AFileName)
     if (!Loaded.LoadChecked(Data, prAnyFormat, 0) || Loaded.IsEmpty())
         return false;
     const bool Shrunk = Loaded.GetWidth() > MaxStoredSide || Loaded.GetHeight() > MaxStoredSide;
-    if (Shrunk) {
-        Data.clear();
-        const QSize Fit = ScaleToFit(QSize(Loaded.GetWidth(), Loaded.GetHeight()),
-                                     QSize(int(MaxStoredSide), int(MaxStoredSide)));
-        try {
-            if (!Loaded.Rescale(std::max(Fit.width(), 1), std::max(Fit.height(), 1), rfBilinear))
-                return false;
-        } catch (const EFreeImageException&) {
+    try {
+        if (!Loaded.ShrinkToStoredSide())
             return false;
-        }
+    } catch (const EFreeImageException&) {
+        return false;
     }
     ReplaceImage(std::exchange(Loaded.FImage, nullptr), nullptr);
     // A photo saves as the file it came from, unless it had to shrink.

@@ -166,7 +166,7 @@ public:
     TInflater& operator=(const TInflater&) = delete;
     ~TInflater() { inflateEnd(&FStream); }
 
-    QByteArray Inflate(const QByteArray& AInput, qint64 AMaxSize);
+    QByteArray Inflate(const QByteArray& AInput, const TInflateLimits& ALimits);
 
 private:
     void FeedInput(z_stream& AStream, const QByteArray& AInput) const;
@@ -204,13 +204,21 @@ qint64 TInflater::CountTotal(const QByteArray& AInput, qint64 ALimit)
     return Result;
 }
 
-QByteArray TInflater::Inflate(const QByteArray& AInput, qint64 AMaxSize)
+QByteArray TInflater::Inflate(const QByteArray& AInput, const TInflateLimits& ALimits)
 {
-    const auto TooLarge = [AMaxSize] {
-        return EZDecompressionError(QStringLiteral("Decompressed data exceeds %1 bytes").arg(AMaxSize));
+    constexpr qint64 Largest = std::numeric_limits<qint64>::max() - 1;
+    const qint64 MaxSize = std::clamp<qint64>(ALimits.MaxSize, 0, Largest);
+    qint64 RatioCap = Largest;
+    if (ALimits.MaxRatio > 0 && qint64(AInput.size()) < Largest / ALimits.MaxRatio)
+        RatioCap = std::max(ALimits.HeldAtOnce, ALimits.MaxRatio * qint64(AInput.size()));
+    const auto TooLarge = [&] {
+        if (RatioCap < MaxSize)
+            return EZDecompressionError(QStringLiteral("Decompressed data exceeds %1 times its packed size")
+                                            .arg(ALimits.MaxRatio));
+        return EZDecompressionError(QStringLiteral("Decompressed data exceeds %1 bytes").arg(MaxSize));
     };
     // Room for one byte beyond the cap shows that the cap was passed.
-    const qint64 Limit = std::clamp<qint64>(AMaxSize, 0, std::numeric_limits<qint64>::max() - 1) + 1;
+    const qint64 Limit = std::min(MaxSize, RatioCap) + 1;
     QByteArray Output;
     Output.resize(qsizetype(std::min(std::max<qint64>(qint64(AInput.size()) * 4, 4096), Limit)));
     bool Counted = false;
@@ -220,7 +228,7 @@ QByteArray TInflater::Inflate(const QByteArray& AInput, qint64 AMaxSize)
         if (OutputDone == Output.size()) {
             if (OutputDone >= Limit)
                 throw TooLarge();
-            if (!Counted && OutputDone >= TQVSysfn::CountedBeyond) {
+            if (!Counted && OutputDone >= ALimits.HeldAtOnce) {
                 // Past this, the rest is counted before it is held: refusing a bomb costs no more memory.
                 const qint64 Total = CountTotal(AInput, Limit);
                 if (Total >= Limit)
@@ -291,7 +299,22 @@ void TQVSysfn::DecompressStream(QIODevice* ASource, QIODevice* ADest, qint64 AMa
 
 QByteArray TQVSysfn::Decompress(const QByteArray& AData, qint64 AMaxSize)
 {
+    TInflateLimits Limits;
+    Limits.MaxSize = AMaxSize;
+    return Decompress(AData, Limits);
+}
+
+QByteArray TQVSysfn::Decompress(const QByteArray& AData, const TInflateLimits& ALimits)
+{
     if (AData.isEmpty())
         return {};
-    return TInflater().Inflate(AData, AMaxSize);
+    return TInflater().Inflate(AData, ALimits);
+}
+
+bool TInflateLimits::Admits(qint64 ASize, qint64 APackedSize) const
+{
+    if (ASize > MaxSize)
+        return false;
+    // ASize <= MaxRatio * APackedSize, without the product
+    return MaxRatio <= 0 || ASize <= HeldAtOnce || APackedSize >= (ASize + MaxRatio - 1) / MaxRatio;
 }

@@ -22,17 +22,28 @@ public:
     using EZlibError::EZlibError;
 };
 
+// What inflating outside input may cost.
+struct TInflateLimits {
+    // Output beyond this is refused.
+    qint64 MaxSize = qint64(1) << 30;
+    // Output past this is counted before it is kept, so that refusing a stream holds no more than this.
+    qint64 HeldAtOnce = qint64(64) << 20;
+    // Past HeldAtOnce, output may be at most this many times the packed input (0: any): a stream that
+    // packs tighter than any real data is a bomb, refused while it is counted.
+    qint64 MaxRatio = 0;
+
+    // Whether a text of ASize bytes, packed into APackedSize, is within these limits.
+    bool Admits(qint64 ASize, qint64 APackedSize) const;
+};
+
 // Whole-stream zlib (RFC 1950) helpers. Both read the whole source from position 0 (it must be
 // random-access) and replace the destination's content, leaving it positioned at its end. The
 // destination is emptied first: a QBuffer loses its data, a QFileDevice is resized to 0, any other
 // random-access device must already be empty, and a sequential one is written to as it stands.
 class TQVSysfn {
 public:
-    // Inflate output beyond this is refused: board files are outside input.
-    static constexpr qint64 MaxDecompressedSize = qint64(1) << 30;
-    // Output past this much is counted before it is kept, so that refusing a larger stream than allowed
-    // holds no more than this.
-    static constexpr qint64 CountedBeyond = qint64(64) << 20;
+    static constexpr qint64 MaxDecompressedSize = TInflateLimits().MaxSize;
+    static constexpr qint64 CountedBeyond = TInflateLimits().HeldAtOnce;
 
     TQVSysfn() = delete;
 
@@ -48,4 +59,5 @@ public:
                                  qint64 AMaxSize = MaxDecompressedSize);
     // The same for data in memory, without a stream's copy of the result.
     static QByteArray Decompress(const QByteArray& AData, qint64 AMaxSize = MaxDecompressedSize);
+    static QByteArray Decompress(const QByteArray& AData, const TInflateLimits& ALimits);
 };

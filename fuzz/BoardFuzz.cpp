@@ -48,10 +48,13 @@ QByteArray Pack(const char* AText, size_t ASize)
     return Result;
 }
 
-// With the board's own inflate limit: a bomb past it is refused after counting, never held.
+// The board's own inflate limits scaled down to what inputs of a few KiB can reach: the part held at
+// once, the pack ratio and the size cap are each passed by some input.
+constexpr TInflateLimits Limits{32 * 1024, 8 * 1024, TWBFile::MaxPackRatio};
+
 std::unique_ptr<TWBFile> Read(const QByteArray& ABytes)
 {
-    return TWBFile::ReadBoard(ABytes);
+    return TWBFile::ReadBoard(ABytes, Limits);
 }
 
 QByteArray XmlText(const TWBFile& ABoard)
@@ -108,9 +111,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize)
 
     // The first save rounds and normalises what the input held; from its file on, nothing may change.
     const QByteArray First = XmlText(*Board);
+    QByteArray Saved;
+    try {
+        Saved = Board->BoardBytes(Limits);
+    } catch (const EWriteError&) {
+        return 0; // past the limits once normalised: refused, as saving refuses it
+    }
     std::unique_ptr<TWBFile> Second;
     try {
-        Second = Read(Board->BoardBytes());
+        Second = Read(Saved);
     } catch (const std::exception& E) {
         Fail("a saved board does not open", First, E.what());
     }

@@ -120,7 +120,9 @@ TEST_F(TQVBitmapOutsideTest, PhotosPastThePixelLimitSaveAsTheirReducedPixelsAndO
     EXPECT_EQ(SizeOf(FromOlder), Half);
 }
 
-TEST_F(TQVBitmapOutsideTest, PictureFilesShrinkToTheStoredSideKeepingTheirAspect)
+// Put on a board or found in a board saved before the side was kept, a picture past the side opens shrunk
+// to it, so that the boards the teacher has open again.
+TEST_F(TQVBitmapOutsideTest, PictureFilesAndStoredPicturesShrinkToTheStoredSideKeepingTheirAspect)
 {
     const int Side = int(TQVBitmap::MaxStoredSide);
     const struct {
@@ -139,6 +141,14 @@ TEST_F(TQVBitmapOutsideTest, PictureFilesShrinkToTheStoredSideKeepingTheirAspect
         TQVBitmap Bitmap;
         EXPECT_TRUE(Bitmap.LoadPictureFile(Save(QStringLiteral("picture"), Row.Data))) << Row.name;
         EXPECT_EQ(SizeOf(Bitmap), Row.Loaded) << Row.name;
+        if (Row.Data.startsWith("II") || Row.Data.startsWith("MM"))
+            continue; // boards hold PNG, JPEG, BMP and GIF only
+        TXmlDocument Board(u"TQVBitmap");
+        Board.Root()->AttributeByName(u"Format")->SetValue(QStringLiteral("PNG"));
+        Board.Root()->AddNode(u"Data")->SetRawValue(Row.Data.toHex().toUpper());
+        TQVBitmap Stored;
+        EXPECT_NO_THROW(Stored.LoadFromNode(Board.Root())) << Row.name;
+        EXPECT_EQ(SizeOf(Stored), Row.Loaded) << Row.name;
     }
 }
 

@@ -428,12 +428,11 @@ TEST_F(TQVBitmapTest, LoadFromNodeRefusesOtherFormatsAndHugePicturesWithoutChang
         qToBigEndian(AHeight, PNG.data() + 20);
         return PNG.toHex();
     };
-    const QByteArray Cases[] = {TIFF.toHex(), Sized(16385, 10), Sized(10, 16385), Sized(16000, 16001)};
+    const QByteArray Cases[] = {TIFF.toHex(), Sized(7072, 7071), Sized(16000, 16001)};
     const char* Reasons[] = {"TIFF: a stored picture must be PNG, JPEG, BMP or GIF",
-                             "PNG: a stored picture of 16385 x 10 pixels is too large",
-                             "PNG: a stored picture of 10 x 16385 pixels is too large",
+                             "PNG: a stored picture of 7072 x 7071 pixels is too large",
                              "PNG: a stored picture of 16000 x 16001 pixels is too large"};
-    for (int I = 0; I < 4; ++I) {
+    for (int I = 0; I < 3; ++I) {
         TQVBitmap Bitmap;
         PaintPattern(Bitmap, 3, 2);
         const QByteArray Before = Pixels(Bitmap);

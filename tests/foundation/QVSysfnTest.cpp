@@ -193,6 +193,32 @@ TEST(QVSysfnTest, OutputPastTheCountedPartComesOutWholeOrIsRefused)
         EXPECT_THROW(TQVSysfn::Decompress(Row.Packed, Row.Cap), EZDecompressionError) << Row.name;
 }
 
+// Past the part held at once, a stream may not pack tighter than the ratio: a bomb far under the size cap
+// is refused while it is counted, and inflating refuses exactly what the limits' own test refuses.
+TEST(QVSysfnTest, PastTheHeldPartTheRatioBoundsTheOutput)
+{
+    QByteArray Original(1 << 20, 'a');
+    for (qsizetype I = 0; I < Original.size(); I += 997)
+        Original[I] = char('b' + I % 7);
+    const QByteArray Packed = Compressed(Original);
+    const qint64 Ratio = Original.size() / Packed.size();
+    ASSERT_GT(Ratio, 4);
+    for (const qint64 MaxRatio : {qint64(1), Ratio - 1, Ratio, Ratio + 1, Ratio * 100}) {
+        SCOPED_TRACE(MaxRatio);
+        const TInflateLimits Limits{qint64(1) << 30, 64 * 1024, MaxRatio};
+        const bool Admitted = Limits.Admits(Original.size(), Packed.size());
+        EXPECT_EQ(Admitted, MaxRatio > Ratio);
+        if (Admitted)
+            EXPECT_EQ(TQVSysfn::Decompress(Packed, Limits), Original);
+        else
+            EXPECT_THROW(TQVSysfn::Decompress(Packed, Limits), EZDecompressionError);
+    }
+    // All of it within the held part: no ratio applies.
+    const TInflateLimits Held{qint64(1) << 30, Original.size(), 1};
+    EXPECT_TRUE(Held.Admits(Original.size(), Packed.size()));
+    EXPECT_EQ(TQVSysfn::Decompress(Packed, Held), Original);
+}
+
 TEST(QVSysfnTest, UnreadableSourceRaises)
 {
     QByteArray Data = "content that cannot be read back";

@@ -18,10 +18,10 @@ TWBFile::TWBFile() : FPages(std::make_unique<TWBPageList>()) {}
 
 TWBFile::~TWBFile() = default;
 
-std::unique_ptr<TWBFile> TWBFile::ReadBoard(const QByteArray& ABytes, qint64 AMaxXmlSize)
+std::unique_ptr<TWBFile> TWBFile::ReadBoard(const QByteArray& ABytes, const TInflateLimits& ALimits)
 {
     TXmlDocument Document;
-    Document.LoadFromUtf8(TQVSysfn::Decompress(ABytes, AMaxXmlSize));
+    Document.LoadFromUtf8(TQVSysfn::Decompress(ABytes, ALimits));
     // Text without an element, an empty file among them, is no board.
     if (!Document.Root())
         throw EXmlException();
@@ -32,15 +32,15 @@ std::unique_ptr<TWBFile> TWBFile::ReadBoard(const QByteArray& ABytes, qint64 AMa
     return Result;
 }
 
-std::unique_ptr<TWBFile> TWBFile::ReadBoardFile(const QString& AFileName, qint64 AMaxXmlSize)
+std::unique_ptr<TWBFile> TWBFile::ReadBoardFile(const QString& AFileName, const TInflateLimits& ALimits)
 {
     // zlib packs no text into more than its bound for it.
-    const qint64 MaxFileSize = qint64(compressBound(uLong(std::clamp<qint64>(AMaxXmlSize, 0, qint64(1) << 40))));
+    const qint64 MaxFileSize = qint64(compressBound(uLong(std::clamp<qint64>(ALimits.MaxSize, 0, qint64(1) << 40))));
     QByteArray Bytes;
     QString Error;
     switch (TBoundedFile::Read(AFileName, MaxFileSize, Bytes, Error)) {
     case TBoundedRead::brRead:
-        return ReadBoard(Bytes, AMaxXmlSize);
+        return ReadBoard(Bytes, ALimits);
     case TBoundedRead::brTooLarge:
         throw EZDecompressionError(QStringLiteral("\"%1\" is too large for a board file").arg(AFileName));
     case TBoundedRead::brMissing:
@@ -52,7 +52,7 @@ std::unique_ptr<TWBFile> TWBFile::ReadBoardFile(const QString& AFileName, qint64
     throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, Error));
 }
 
-QByteArray TWBFile::BoardBytes() const
+QByteArray TWBFile::BoardBytes(const TInflateLimits& ALimits) const
 {
     // The text goes to zlib as it is, without passing through a stream: a board's text runs to
     // hundreds of megabytes, and each copy of it costs as much time as writing it.
@@ -63,7 +63,13 @@ QByteArray TWBFile::BoardBytes() const
         Text = Document.SaveToUtf8();
     }
     // Every level inflates alike; the highest costs seconds on a board with photos for a few per cent.
-    return TQVSysfn::Compress(Text, Z_DEFAULT_COMPRESSION);
+    QByteArray Packed = TQVSysfn::Compress(Text, Z_DEFAULT_COMPRESSION);
+    if (!ALimits.Admits(Text.size(), Packed.size())) {
+        qWarning("board: a text of %lld bytes packed into %lld is past what a board file may hold",
+                 static_cast<long long>(Text.size()), static_cast<long long>(Packed.size()));
+        throw EWriteError(QStringLiteral(u"白板内容太多，无法保存为一个白板文件，请删除部分内容后再试。"));
+    }
+    return Packed;
 }
 
 void TWBFile::WriteBoardFile(const QString& AFileName) const

@@ -25,18 +25,24 @@ public:
     // The largest XML text a board file may hold: some thirteen million points of handwriting (a written
     // point takes about 80 bytes of text), so that the largest boards people save still open.
     static constexpr qint64 MaxXmlSize = qint64(1) << 30;
+    // Handwriting packs about five to one and photos two to one; past the first 64 MiB, a text that packs
+    // more than 32 to one is refused while it is counted, so that refusing a bomb holds little.
+    static constexpr qint64 MaxPackRatio = 32;
+    static constexpr TInflateLimits BoardLimits{MaxXmlSize, TQVSysfn::CountedBeyond, MaxPackRatio};
 
-    // A new document from a board file's bytes. Board files are outside input: the XML text may not
-    // inflate beyond AMaxXmlSize and pictures are checked before they are decoded. Anything that is not a
+    // A new document from a board file's bytes. Board files are outside input: the XML text must keep
+    // within ALimits and pictures are checked before they are decoded. Anything that is not a
     // whole board file raises (EZlibError, EXmlException, EFreeImageException, ...). A board without pages
     // gets one empty page, as everything that shows a board expects page 0.
-    static std::unique_ptr<TWBFile> ReadBoard(const QByteArray& ABytes, qint64 AMaxXmlSize = MaxXmlSize);
+    static std::unique_ptr<TWBFile> ReadBoard(const QByteArray& ABytes, const TInflateLimits& ALimits = BoardLimits);
     // Only a regular file is read, without blocking on what lies at the path (a named pipe, a device); a
     // file too large to hold such a text is refused before it is read.
-    static std::unique_ptr<TWBFile> ReadBoardFile(const QString& AFileName, qint64 AMaxXmlSize = MaxXmlSize);
+    static std::unique_ptr<TWBFile> ReadBoardFile(const QString& AFileName,
+                                                  const TInflateLimits& ALimits = BoardLimits);
 
-    // The board file's bytes.
-    QByteArray BoardBytes() const;
+    // The board file's bytes. A board whose file would not open again within ALimits raises EWriteError:
+    // better no file than one that never opens.
+    QByteArray BoardBytes(const TInflateLimits& ALimits = BoardLimits) const;
     // Through the atomic writer, making missing folders: a failed save raises EWriteError and leaves the
     // old file as it was.
     void WriteBoardFile(const QString& AFileName) const;

@@ -2,7 +2,6 @@
 
 #include "TestSupport.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -12,19 +11,6 @@
 namespace {
 
 const auto* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TPrivateEnvironment("offscreen"));
-
-// The peak memory of a process in KiB, from /proc.
-qint64 PeakKiB(qint64 APid)
-{
-    QFile Status(QStringLiteral("/proc/%1/status").arg(APid));
-    if (!Status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& Line : Status.readAll().split('\n')) {
-        if (Line.startsWith("VmHWM:"))
-            return Line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
 
 QJsonObject ReadAnswer(QProcess& AHelper)
 {
@@ -38,9 +24,10 @@ QJsonObject ReadAnswer(QProcess& AHelper)
     return QJsonDocument::fromJson(AHelper.readLine()).object();
 }
 
-// A request line far past the longest the client writes is refused without being held, and the helper
-// goes on answering the next one. No office runs: the request after it fails with the office's absence.
-TEST(OfficeHelperTest, ARequestLinePastTheLimitIsDroppedWithoutBeingHeld)
+// A request line far past the longest the client writes is refused, and the helper goes on answering the
+// next one (what the long line costs it is measured in bench/PictureBench). No office runs: the request
+// after it fails with the office's absence.
+TEST(OfficeHelperTest, ARequestLinePastTheLimitIsRefusedAndTheNextAnswered)
 {
     QProcess Helper;
     Helper.start(VELORA_OFFICE_HELPER, {"pipe,name=velora_no_office_here;urp"});
@@ -59,7 +46,6 @@ TEST(OfficeHelperTest, ARequestLinePastTheLimitIsDroppedWithoutBeingHeld)
     const QJsonObject Next = ReadAnswer(Helper);
     EXPECT_EQ(Next["id"].toInt(), 7);
     EXPECT_EQ(Next["error"].toString(), "not running");
-    EXPECT_LT(PeakKiB(Helper.processId()), LineLength / 1024 / 2);
     Helper.closeWriteChannel();
     EXPECT_TRUE(Helper.waitForFinished());
 }

@@ -35,9 +35,16 @@ QByteArray Deflate(const QByteArray& AText)
     return Result;
 }
 
-std::unique_ptr<TWBFile> ReadBytes(const QByteArray& ABytes, qint64 AMaxXmlSize = TQVSysfn::MaxDecompressedSize)
+TInflateLimits SizeLimit(qint64 AMaxXmlSize)
 {
-    return TWBFile::ReadBoard(ABytes, AMaxXmlSize);
+    TInflateLimits Result = TWBFile::BoardLimits;
+    Result.MaxSize = AMaxXmlSize;
+    return Result;
+}
+
+std::unique_ptr<TWBFile> ReadBytes(const QByteArray& ABytes, qint64 AMaxXmlSize = TWBFile::MaxXmlSize)
+{
+    return TWBFile::ReadBoard(ABytes, SizeLimit(AMaxXmlSize));
 }
 
 QImage RenderPage(TWBPage* APage)
@@ -186,7 +193,7 @@ TEST_F(WBFileTest, BrokenBoardFilesRaise)
     const struct {
         const char* name;
         QByteArray Bytes;
-        qint64 MaxXmlSize = TQVSysfn::MaxDecompressedSize;
+        qint64 MaxXmlSize = TWBFile::MaxXmlSize;
     } Rows[] = {
         {"not a zlib stream", "<TWBFile/>"},
         {"empty file", ""},
@@ -206,6 +213,46 @@ TEST_F(WBFileTest, BrokenBoardFilesRaise)
     EXPECT_NO_THROW(ReadBytes(Good));
 }
 
+// Saving and opening keep one rule: a board saves exactly when its file opens again, so no file is
+// written that never opens.
+TEST_F(WBFileTest, ABoardSavesExactlyWhenItsFileOpensAgain)
+{
+    const std::unique_ptr<TWBFile> Board = MakeEveryKindBoard();
+    const QByteArray Bytes = Board->BoardBytes();
+    const qint64 TextSize = TQVSysfn::Decompress(Bytes).size();
+    const qint64 Ratio = TextSize / Bytes.size();
+    ASSERT_GT(Ratio, 1);
+    constexpr qint64 Any = qint64(1) << 30;
+    const struct {
+        const char* name;
+        TInflateLimits Limits;
+        bool Fits;
+    } Rows[] = {
+        {"the board's own", TWBFile::BoardLimits, true},
+        {"size cap at the text", {TextSize, 1024, 0}, true},
+        {"size cap one byte short", {TextSize - 1, 1024, 0}, false},
+        {"ratio above the board's", {Any, 1024, Ratio + 1}, true},
+        {"ratio under the board's", {Any, 1024, Ratio}, false},
+        {"all of it in the held part", {Any, TextSize, 1}, true},
+    };
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.name);
+        QByteArray Saved;
+        try {
+            Saved = Board->BoardBytes(Row.Limits);
+        } catch (const EWriteError& E) {
+            EXPECT_EQ(E.Message(), QStringLiteral(u"白板内容太多，无法保存为一个白板文件，请删除部分内容后再试。"));
+        }
+        EXPECT_EQ(!Saved.isEmpty(), Row.Fits);
+        if (Row.Fits) {
+            EXPECT_NO_THROW(TWBFile::ReadBoard(Saved, Row.Limits));
+            EXPECT_NO_THROW(TWBFile::ReadBoard(Bytes, Row.Limits));
+        } else {
+            EXPECT_THROW(TWBFile::ReadBoard(Bytes, Row.Limits), EZDecompressionError);
+        }
+    }
+}
+
 TEST_F(WBFileTest, UnreadableFilesRaise)
 {
     EXPECT_THROW(TWBFile::ReadBoardFile(FDir.filePath("missing.bod")), EFOpenError);
@@ -218,7 +265,7 @@ TEST_F(WBFileTest, UnreadableFilesRaise)
     // Larger than any packed text of 1000 bytes can be: refused before it is read.
     const QString Large = FDir.filePath("large.bod");
     ASSERT_TRUE(WriteFile(Large, QByteArray(2000, 'x')));
-    EXPECT_THROW(TWBFile::ReadBoardFile(Large, 1000), EZDecompressionError);
+    EXPECT_THROW(TWBFile::ReadBoardFile(Large, SizeLimit(1000)), EZDecompressionError);
 }
 
 TEST_F(WBFileTest, FailedSaveKeepsTheOldFile)
