@@ -115,7 +115,8 @@ public:
     bool LoadFromStream(QIODevice* AStream, int AFlag = 0);
     // A picture from outside (a download, a thumbnail's file): PNG, JPEG, BMP, GIF or ICO only, and only when
     // it decodes within MaxDecodedPixels, told from its header before any decoder allocates it; a JPEG
-    // past that decodes at the largest of its reduced scales that keeps within it. False for anything
+    // past that decodes at the largest of its reduced scales that keeps within it, an 8-bit RGB(A) PNG
+    // row by row at half of it (or the size AFlag's upper half asks for). False for anything
     // else, never raising. A JPEG turns by its EXIF orientation.
     bool LoadFromOutside(const QByteArray& AData, int AFlag = 0);
     // A picture file that the user puts on a board. Nothing at the path blocks (a named pipe, a device):
@@ -159,8 +160,8 @@ public:
     // The element holds Format="PNG" and Data, the picture's file in upper-case hexadecimal: the PNG or
     // JPEG file it was read from while its pixels are unchanged, else a PNG file made from them.
     void SaveToNode(TXmlNode* ANode) const override;
-    // Takes PNG, JPEG, BMP and GIF data only, up to MaxDecodedPixels (a JPEG past that is read at the
-    // largest reduced scale within it), shrunk to MaxStoredSide a side as LoadPictureFile shrinks; other
+    // Takes PNG, JPEG, BMP and GIF data only, up to MaxDecodedPixels (a JPEG or an RGB(A) PNG past that
+    // is read reduced, as LoadFromOutside reads it), shrunk to MaxStoredSide a side as LoadPictureFile shrinks; other
     // pictures raise EFreeImageException and change nothing.
     void LoadFromNode(const TXmlNode* ANode) override;
     static constexpr qint64 MaxStoredSide = 16384;
@@ -198,6 +199,8 @@ private:
     bool LoadChecked(const QByteArray& AData, TPictureRule ARule, int AFlag);
     // Wider or higher than MaxStoredSide: rescaled to it with the aspect kept.
     bool ShrinkToStoredSide();
+    // A PNG read at ASize, in bands of rows.
+    bool LoadPngReduced(const QByteArray& AData, QSize ASize);
     void ReleaseGPBitmap();
     // A PNG or JPEG file that holds exactly these pixels is kept to be written again as it is.
     void KeepSource(const QByteArray& ABytes);

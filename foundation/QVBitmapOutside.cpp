@@ -5,10 +5,13 @@
 #include "QVImageHeader.h"
 
 #include <QBuffer>
+#include <QImage>
+#include <QImageReader>
 
 #include <FreeImage.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -71,6 +74,33 @@ int JpegFlagWithin(const TQVImageSize& ASize, int AFlag)
     return Flag;
 }
 
+// The size a PNG past the pixel limit is read at: the flag's size request when it asks for one (a
+// thumbnail), else half the limit, as the picture read is then copied into the bitmap; the aspect kept.
+QSize PngSizeWithin(const TQVImageSize& ASize, int AFlag)
+{
+    const double Side = double(std::max(ASize.Width, ASize.Height));
+    const qint64 Requested = qint64(quint32(AFlag) >> 16);
+    const double Pixels = double(TQVBitmap::MaxDecodedPixels / 2);
+    double Scale = std::sqrt(Pixels / (double(ASize.Width) * double(ASize.Height)));
+    if (Requested > 0)
+        Scale = std::min(Scale, double(Requested) / Side);
+    const auto Scaled = [Scale](qint64 ALength) { return std::max(1, int(std::floor(double(ALength) * Scale))); };
+    return {Scaled(ASize.Width), Scaled(ASize.Height)};
+}
+
+// Qt reads 8-bit RGB and RGBA rows into a smaller picture band by band; other kinds it reads whole first,
+// and an interlaced PNG spreads every row over seven passes.
+bool PngReadsInBands(const QByteArray& AData)
+{
+    // After the signature and the chunk's length and type: width, height, depth, colour type,
+    // compression, filter and interlace method.
+    constexpr qsizetype DepthAt = 8 + 8 + 8;
+    if (AData.size() <= DepthAt + 4)
+        return false;
+    const char ColourType = AData[DepthAt + 1];
+    return AData[DepthAt] == 8 && (ColourType == 2 || ColourType == 6) && AData[DepthAt + 4] == 0;
+}
+
 // The header of a format other than the four read here, through FreeImage's header-only load. The
 // depth counts too: such formats decode to up to 128 bits a pixel.
 bool FreeImageHeaderSize(const QByteArray& AData, FREE_IMAGE_FORMAT AFormat, TQVImageSize& ASize)
@@ -129,8 +159,14 @@ bool TQVBitmap::LoadChecked(const QByteArray& AData, TPictureRule ARule, int AFl
         Flag = JpegFlagWithin(Size, AFlag);
         Decoded = Reduced(Size, JpegScale(Size, Flag));
     }
-    if (!WithinPixels(Decoded))
-        return TooLarge();
+    if (!WithinPixels(Decoded)) {
+        if (Format != FIF_PNG || !PngReadsInBands(AData))
+            return TooLarge();
+        // Read in bands of rows straight into the smaller picture, never whole.
+        if (!LoadPngReduced(AData, PngSizeWithin(Size, AFlag)))
+            return TooLarge();
+        return !Stored || ShrinkToStoredSide();
+    }
     if (Stored) {
         // A stored picture that passed the checks replaces the image even when it fails to decode.
         Clear();
@@ -145,6 +181,22 @@ bool TQVBitmap::LoadChecked(const QByteArray& AData, TPictureRule ARule, int AFl
     } catch (const EFreeImageException&) {
         return false;
     }
+}
+
+bool TQVBitmap::LoadPngReduced(const QByteArray& AData, QSize ASize)
+{
+    QBuffer Buffer;
+    Buffer.setData(AData);
+    Buffer.open(QIODevice::ReadOnly);
+    QImageReader Reader(&Buffer, "png");
+    // Should Qt read it whole after all, the limit refuses it.
+    Reader.setAllocationLimit(int(MaxDecodedPixels * 4 / (1024 * 1024)) + 1);
+    Reader.setScaledSize(ASize);
+    const QImage Image = Reader.read();
+    if (Image.isNull())
+        return false;
+    Assign(Image);
+    return !IsEmpty();
 }
 
 bool TQVBitmap::ShrinkToStoredSide()

@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QRgb>
 
 #include <csignal>
 #include <sys/resource.h>
+#include <zlib.h>
 
 // Small file and text helpers the tests share.
 
@@ -60,3 +62,51 @@ public:
 private:
     rlimit FOld{};
 };
+
+// A one-colour 8-bit RGB PNG of any size, its rows streamed through zlib: huge pictures cost their
+// packed bytes only. AInterlaced marks it so in its header (its rows stay as they are).
+inline QByteArray SolidPng(int AWidth, int AHeight, QRgb AColor, bool AInterlaced = false)
+{
+    const auto BigEndian = [](QByteArray& AOut, quint32 AValue) {
+        for (int Shift = 24; Shift >= 0; Shift -= 8)
+            AOut.append(char(AValue >> Shift));
+    };
+    const auto Chunk = [&](QByteArray& AOut, const char* AType, const QByteArray& AData) {
+        BigEndian(AOut, quint32(AData.size()));
+        const QByteArray Typed = QByteArray(AType) + AData;
+        AOut += Typed;
+        BigEndian(AOut, quint32(crc32(0, reinterpret_cast<const Bytef*>(Typed.constData()), uInt(Typed.size()))));
+    };
+    QByteArray Header;
+    BigEndian(Header, quint32(AWidth));
+    BigEndian(Header, quint32(AHeight));
+    Header.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(AInterlaced ? 1 : 0));
+    QByteArray Row(1 + 3 * qsizetype(AWidth), Qt::Uninitialized);
+    Row[0] = 0;
+    for (int X = 0; X < AWidth; ++X) {
+        Row[1 + 3 * X] = char(qRed(AColor));
+        Row[2 + 3 * X] = char(qGreen(AColor));
+        Row[3 + 3 * X] = char(qBlue(AColor));
+    }
+    z_stream Stream{};
+    deflateInit(&Stream, Z_DEFAULT_COMPRESSION);
+    QByteArray Packed;
+    QByteArray Buffer(1 << 16, Qt::Uninitialized);
+    for (int Y = 0; Y <= AHeight; ++Y) {
+        Stream.next_in = reinterpret_cast<Bytef*>(Row.data());
+        Stream.avail_in = Y < AHeight ? uInt(Row.size()) : 0;
+        const int Flush = Y < AHeight ? Z_NO_FLUSH : Z_FINISH;
+        do {
+            Stream.next_out = reinterpret_cast<Bytef*>(Buffer.data());
+            Stream.avail_out = uInt(Buffer.size());
+            deflate(&Stream, Flush);
+            Packed.append(Buffer.constData(), Buffer.size() - qsizetype(Stream.avail_out));
+        } while (Stream.avail_out == 0);
+    }
+    deflateEnd(&Stream);
+    QByteArray Result("\x89PNG\r\n\x1a\n", 8);
+    Chunk(Result, "IHDR", Header);
+    Chunk(Result, "IDAT", Packed);
+    Chunk(Result, "IEND", {});
+    return Result;
+}

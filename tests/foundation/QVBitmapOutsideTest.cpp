@@ -1,6 +1,7 @@
 #include "QVBitmap.h"
 #include "QVXmlUtils.h"
 
+#include "FileTestSupport.h"
 #include "TestSupport.h"
 
 #include <QBuffer>
@@ -68,11 +69,12 @@ protected:
     QTemporaryDir FDir;
 };
 
-TEST_F(TQVBitmapOutsideTest, PixelLimitHoldsBeforeDecodingAndJpegsDecodeAtAReducedScale)
+TEST_F(TQVBitmapOutsideTest, PixelLimitHoldsBeforeDecodingAndJpegsAndRgbPngsAreReadReduced)
 {
     const qint64 Limit = TQVBitmap::MaxDecodedPixels;
     const int Wide = 10000;
     const int AtLimit = int(Limit / Wide);
+    const QRgb Red = qRgb(255, 0, 0);
     const struct {
         const char* name;
         QByteArray Data;
@@ -80,7 +82,12 @@ TEST_F(TQVBitmapOutsideTest, PixelLimitHoldsBeforeDecodingAndJpegsDecodeAtAReduc
         QSize Loaded; // empty when refused
     } Rows[] = {
         {"PNG at the pixel limit", MonoPNG(Wide, AtLimit), 0, {Wide, AtLimit}},
-        {"PNG one row past it", MonoPNG(Wide, AtLimit + 1), 0, {}},
+        {"one-bit PNG one row past it", MonoPNG(Wide, AtLimit + 1), 0, {}},
+        {"RGB PNG one row past it: read in bands at half the limit", SolidPng(Wide, AtLimit + 1, Red), 0,
+         {7070, 3535}},
+        {"RGB PNG past it for a thumbnail: at the size asked for", SolidPng(Wide, AtLimit + 1, Red), 64 << 16,
+         {64, 32}},
+        {"interlaced RGB PNG past it: no bands to read", SolidPng(Wide, AtLimit + 1, Red, true), 0, {}},
         {"JPEG past it: half scale", GreyJPEG(Wide, AtLimit + 8), 0, {Wide / 2, (AtLimit + 8) / 2}},
         {"JPEG for a thumbnail: the smallest scale covering it", GreyJPEG(1000, 800), 64 << 16, {125, 100}},
         {"JPEG for a larger thumbnail", GreyJPEG(1000, 800), 300 << 16, {500, 400}},

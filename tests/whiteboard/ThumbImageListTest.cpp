@@ -1,6 +1,7 @@
 #include "ThumbImageList.h"
 
 #include "PaneFixtures.h"
+#include "FileTestSupport.h"
 #include "TestSupport.h"
 
 #include "QVBitmap.h"
@@ -177,6 +178,15 @@ TEST_F(ThumbImageListTest, AnIconFileGetsItsPictureAsThumbnail)
     EXPECT_TRUE(AllPixels(Thumb, QRect(1, 1, 62, 22), Qt::white));
 }
 
+// Past the decoded-pixel limit, a PNG is read in bands straight at the thumbnail's size.
+TEST_F(ThumbImageListTest, APngPastThePixelLimitIsReadInBandsForItsThumbnail)
+{
+    const QByteArray HugePng = SolidPng(10000, int(TQVBitmap::MaxDecodedPixels / 10000) + 1, qRgb(255, 0, 0));
+    const QImage Thumb = TGetThumbThread::MakeThumbnail(File("huge.png", HugePng), QSize(64, 64));
+    ASSERT_EQ(Thumb.size(), QSize(64, 64));
+    EXPECT_TRUE(AllPixels(Thumb, QRect(4, 26, 56, 12), Qt::red));
+}
+
 TEST_F(ThumbImageListTest, FilesThatAreNoReadablePictureGetNoThumbnail)
 {
     QByteArray Png;
@@ -184,15 +194,8 @@ TEST_F(ThumbImageListTest, FilesThatAreNoReadablePictureGetNoThumbnail)
         const QString Good = Picture("good.png", QSize(10, 10));
         Png = ReadFile(Good);
     }
-    // One bit a pixel: cheap to make, yet its full decode is past the limit, which no thumbnail may pass.
-    QByteArray HugePng;
-    {
-        QImage Huge(10000, int(TQVBitmap::MaxDecodedPixels / 10000) + 1, QImage::Format_Mono);
-        Huge.fill(0);
-        QBuffer Buffer(&HugePng);
-        Buffer.open(QIODevice::WriteOnly);
-        ASSERT_TRUE(Huge.save(&Buffer, "PNG"));
-    }
+    // Past the pixel limit and interlaced, so that it cannot be read in bands.
+    const QByteArray HugePng = SolidPng(10000, int(TQVBitmap::MaxDecodedPixels / 10000) + 1, qRgb(255, 0, 0), true);
     const struct {
         const char* name;
         QString File;
@@ -201,7 +204,7 @@ TEST_F(ThumbImageListTest, FilesThatAreNoReadablePictureGetNoThumbnail)
                  {"empty file", File("empty.png", QByteArray())},
                  {"missing file", FDir.filePath(QStringLiteral("gone.png"))},
                  {"folder", FDir.path()},
-                 {"PNG past the decoded-pixel limit", File("huge.png", HugePng)}};
+                 {"interlaced PNG past the decoded-pixel limit", File("huge.png", HugePng)}};
     for (const auto& Case : Cases)
         EXPECT_TRUE(TGetThumbThread::MakeThumbnail(Case.File, QSize(64, 64)).isNull()) << Case.name;
 }
