@@ -171,15 +171,23 @@ AVFrame* TFFVideoPath::Convert(const AVFrame* AFrame, QString& AError)
     // A size that was only rounded down to whole chroma samples is cropped, any other scaled.
     const bool Crop = AFrame->width - FEncoder->width >= 0 && AFrame->width - FEncoder->width <= 1 &&
                       AFrame->height - FEncoder->height >= 0 && AFrame->height - FEncoder->height <= 1;
-    AVFrame* Source = av_frame_clone(AFrame);
     AVFrame* Result = NewFrame();
-    if (Source && Crop) {
-        Source->width = FEncoder->width;
-        Source->height = FEncoder->height;
+    bool Converted = false;
+    if (Result && Crop &&
+        TFFRgbToYuv::Handles(AFrame->format, FEncoder->pix_fmt, FEncoder->width, FEncoder->height)) {
+        FRgbToYuv.Convert(AFrame->data[0], AFrame->linesize[0], FEncoder->width, FEncoder->height,
+                          Result->data, Result->linesize);
+        Converted = true;
+    } else if (Result) {
+        AVFrame* Source = av_frame_clone(AFrame);
+        if (Source && Crop) {
+            Source->width = FEncoder->width;
+            Source->height = FEncoder->height;
+        }
+        Converted = Source && OpenScaler(Source->width, Source->height, Source->format) &&
+                    sws_scale_frame(FScaler, Result, Source) >= 0;
+        av_frame_free(&Source);
     }
-    const bool Converted = Source && Result && OpenScaler(Source->width, Source->height, Source->format) &&
-                           sws_scale_frame(FScaler, Result, Source) >= 0;
-    av_frame_free(&Source);
     if (!Converted) {
         av_frame_free(&Result);
         AError =

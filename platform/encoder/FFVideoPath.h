@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FFRgbToYuv.h"
 #include "FFTimeline.h"
 
 #include <QString>
@@ -49,6 +50,8 @@ private:
     std::atomic<qint64>& FPictureEnd;
     AVCodecContext* FDecoder = nullptr;
     AVCodecContext* FEncoder = nullptr;
+    // Screen pictures of the encoder's size; the scaler takes every other kind.
+    TFFRgbToYuv FRgbToYuv;
     SwsContext* FScaler = nullptr;
     int FScalerWidth = 0;
     int FScalerHeight = 0;
