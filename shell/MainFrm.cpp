@@ -249,7 +249,9 @@ void TMainForm::BuildRing()
         }
         Button.Region = Button.Path;
     }
-    PaintButtons();
+    // The window takes the picture's size now; Create paints it once, when all of its state is known.
+    if (!Background.isNull())
+        resize(Background.size());
 }
 
 void TMainForm::PaintButtons()
