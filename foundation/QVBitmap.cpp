@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "QVFreeImage.h"
+#include "QVFreeImageLib.h"
 #include "QVImageHeader.h"
 #include "QVMathfn.h"
 #include "QVXmlUtils.h"
@@ -10,8 +11,6 @@
 #include <QFile>
 #include <QHash>
 #include <QPainter>
-
-#include <FreeImage.h>
 
 #include <algorithm>
 #include <cmath>
@@ -106,10 +105,10 @@ bool UprightFromFile(FIBITMAP* AImage, const QByteArray& ABytes)
     if (!ABytes.startsWith("\xFF\xD8"))
         return true;
     FITAG* Tag = nullptr;
-    if (!FreeImage_GetMetadata(FIMD_EXIF_MAIN, AImage, "Orientation", &Tag) || !Tag)
+    if (!FI().GetMetadata(FIMD_EXIF_MAIN, AImage, "Orientation", &Tag) || !Tag)
         return true;
-    return FreeImage_GetTagType(Tag) == FIDT_SHORT && FreeImage_GetTagCount(Tag) == 1 &&
-           *static_cast<const WORD*>(FreeImage_GetTagValue(Tag)) == 1;
+    return FI().GetTagType(Tag) == FIDT_SHORT && FI().GetTagCount(Tag) == 1 &&
+           *static_cast<const WORD*>(FI().GetTagValue(Tag)) == 1;
 }
 
 QByteArray NodeText(const TXmlNode* ANode)
@@ -137,7 +136,7 @@ bool TQVBitmap::New(int AWidth, int AHeight, int ABpp)
     if (AWidth <= 0 || AHeight <= 0 ||
         std::find(std::begin(Depths), std::end(Depths), ABpp) == std::end(Depths))
         return false;
-    FIBITMAP* Image = FreeImage_Allocate(AWidth, AHeight, ABpp);
+    FIBITMAP* Image = FI().Allocate(AWidth, AHeight, ABpp, 0, 0, 0);
     if (!Image)
         return false;
     ReplaceImage(Image, nullptr);
@@ -148,7 +147,7 @@ void TQVBitmap::Clear()
 {
     ReleaseGPBitmap();
     if (FImage)
-        FreeImage_Unload(FImage);
+        FI().Unload(FImage);
     FImage = nullptr;
     FStale = false;
     FSource.clear();
@@ -156,44 +155,44 @@ void TQVBitmap::Clear()
 
 int TQVBitmap::GetWidth() const
 {
-    return FImage ? int(FreeImage_GetWidth(FImage)) : 0;
+    return FImage ? int(FI().GetWidth(FImage)) : 0;
 }
 
 int TQVBitmap::GetHeight() const
 {
-    return FImage ? int(FreeImage_GetHeight(FImage)) : 0;
+    return FImage ? int(FI().GetHeight(FImage)) : 0;
 }
 
 int TQVBitmap::GetBPP() const
 {
-    return FImage ? int(FreeImage_GetBPP(FImage)) : 0;
+    return FImage ? int(FI().GetBPP(FImage)) : 0;
 }
 
 int TQVBitmap::GetPitch() const
 {
-    return FImage ? int(FreeImage_GetPitch(FImage)) : 0;
+    return FImage ? int(FI().GetPitch(FImage)) : 0;
 }
 
 TQVRGBQuad* TQVBitmap::GetPalette() const
 {
-    return FImage ? reinterpret_cast<TQVRGBQuad*>(FreeImage_GetPalette(FImage)) : nullptr;
+    return FImage ? reinterpret_cast<TQVRGBQuad*>(FI().GetPalette(FImage)) : nullptr;
 }
 
 int TQVBitmap::GetTransparencyCount() const
 {
-    return FImage ? int(FreeImage_GetTransparencyCount(FImage)) : 0;
+    return FImage ? int(FI().GetTransparencyCount(FImage)) : 0;
 }
 
 quint8* TQVBitmap::GetTransparencyTable() const
 {
-    return FImage ? FreeImage_GetTransparencyTable(FImage) : nullptr;
+    return FImage ? FI().GetTransparencyTable(FImage) : nullptr;
 }
 
 quint8* TQVBitmap::ScanLine(int AY) const
 {
     if (!FImage || AY < 0 || AY >= GetHeight())
         return nullptr;
-    return FreeImage_GetScanLine(FImage, AY);
+    return FI().GetScanLine(FImage, AY);
 }
 
 void TQVBitmap::ReplaceImage(FIBITMAP* AImage, TQVBitmap* ADest)
@@ -203,7 +202,7 @@ void TQVBitmap::ReplaceImage(FIBITMAP* AImage, TQVBitmap* ADest)
         return;
     Target->ReleaseGPBitmap();
     if (Target->FImage)
-        FreeImage_Unload(Target->FImage);
+        FI().Unload(Target->FImage);
     Target->FImage = AImage;
     Target->FStale = true;
     Target->FSource.clear();
@@ -226,7 +225,7 @@ void TQVBitmap::KeepSource(const QByteArray& ABytes)
     const TQVImageKind Kind = ABytes.startsWith("\xFF\xD8") ? ikJPEG : ikPNG;
     if (!QVReadImageSize(Kind, ABytes, Size))
         return;
-    const qint64 Width = FreeImage_GetWidth(FImage), Height = FreeImage_GetHeight(FImage);
+    const qint64 Width = FI().GetWidth(FImage), Height = FI().GetHeight(FImage);
     if (!(Size.Width == Width && Size.Height == Height) && !(Size.Width == Height && Size.Height == Width))
         return;
     FSource = ABytes;
@@ -237,13 +236,13 @@ size_t TQVBitmap::PixelPrint() const
 {
     if (!FImage)
         return 0;
-    const unsigned Height = FreeImage_GetHeight(FImage), Line = FreeImage_GetLine(FImage);
-    size_t Result = qHashMulti(0, FreeImage_GetWidth(FImage), Height, FreeImage_GetBPP(FImage));
-    if (const RGBQUAD* Palette = FreeImage_GetPalette(FImage))
-        Result = qHashBits(Palette, FreeImage_GetColorsUsed(FImage) * sizeof(RGBQUAD), Result);
-    Result = qHashBits(FreeImage_GetTransparencyTable(FImage), FreeImage_GetTransparencyCount(FImage), Result);
+    const unsigned Height = FI().GetHeight(FImage), Line = FI().GetLine(FImage);
+    size_t Result = qHashMulti(0, FI().GetWidth(FImage), Height, FI().GetBPP(FImage));
+    if (const RGBQUAD* Palette = FI().GetPalette(FImage))
+        Result = qHashBits(Palette, FI().GetColorsUsed(FImage) * sizeof(RGBQUAD), Result);
+    Result = qHashBits(FI().GetTransparencyTable(FImage), FI().GetTransparencyCount(FImage), Result);
     for (unsigned Y = 0; Y < Height; ++Y)
-        Result = qHashBits(FreeImage_GetScanLine(FImage, int(Y)), Line, Result);
+        Result = qHashBits(FI().GetScanLine(FImage, int(Y)), Line, Result);
     return Result;
 }
 
@@ -254,15 +253,15 @@ bool TQVBitmap::TakeImage(FIBITMAP* AImage)
         Clear();
         return true;
     }
-    if (!FreeImage_HasPixels(Image.get()))
+    if (!FI().HasPixels(Image.get()))
         return false;
-    if (FreeImage_GetImageType(Image.get()) != FIT_BITMAP) {
-        Image.reset(FreeImage_ConvertToStandardType(Image.get(), TRUE));
+    if (FI().GetImageType(Image.get()) != FIT_BITMAP) {
+        Image.reset(FI().ConvertToStandardType(Image.get(), TRUE));
         if (!Image)
             return false;
     }
     // Rows top-down from here on, so that the view needs no negative stride.
-    if (!FreeImage_FlipVertical(Image.get()))
+    if (!FI().FlipVertical(Image.get()))
         return false;
     Clear();
     FImage = Image.release();
@@ -325,14 +324,14 @@ bool TQVBitmap::LoadFromFile(const QString& AFileName, int AFlag)
         return false;
     TQVFreeImageCall Call;
     TQVFreeImageIO IO(&File);
-    FREE_IMAGE_FORMAT Format = FreeImage_GetFileTypeFromHandle(IO.IO(), IO.Handle(), 0);
+    FREE_IMAGE_FORMAT Format = FI().GetFileTypeFromHandle(IO.IO(), IO.Handle(), 0);
     if (!IO.Rewind())
         return false;
     if (Format == FIF_UNKNOWN)
         Format = TQVFreeImage::FormatFromName(AFileName);
-    if (Format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(Format))
+    if (Format == FIF_UNKNOWN || !FI().FIFSupportsReading(Format))
         return false;
-    FIBITMAP* Image = FreeImage_LoadFromHandle(Format, IO.IO(), IO.Handle(), AFlag);
+    FIBITMAP* Image = FI().LoadFromHandle(Format, IO.IO(), IO.Handle(), AFlag);
     if (!Image || !TakeImage(Image))
         return Call.Fail();
     if (File.seek(0))
@@ -352,18 +351,20 @@ bool TQVBitmap::LoadFromDevice(QIODevice* AStream, int AFlag, bool AExifRotate)
         return false;
     TQVFreeImageCall Call;
     TQVFreeImageIO IO(AStream);
-    const FREE_IMAGE_FORMAT Format = FreeImage_GetFileTypeFromHandle(IO.IO(), IO.Handle(), 0);
-    if (!IO.Rewind() || Format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(Format))
+    const FREE_IMAGE_FORMAT Format = FI().GetFileTypeFromHandle(IO.IO(), IO.Handle(), 0);
+    if (!IO.Rewind() || Format == FIF_UNKNOWN || !FI().FIFSupportsReading(Format))
         return false;
     const int Flag = Format == FIF_JPEG && AExifRotate ? AFlag | JPEG_EXIFROTATE : AFlag;
-    FIBITMAP* Image = FreeImage_LoadFromHandle(Format, IO.IO(), IO.Handle(), Flag);
+    FIBITMAP* Image = FI().LoadFromHandle(Format, IO.IO(), IO.Handle(), Flag);
     return (Image && TakeImage(Image)) || Call.Fail();
 }
 
 bool TQVBitmap::SaveToFile(const QString& AFileName) const
 {
+    if (IsEmpty())
+        return false;
     const FREE_IMAGE_FORMAT Format = TQVFreeImage::FormatFromName(AFileName);
-    if (Format == FIF_UNKNOWN || !FreeImage_FIFSupportsWriting(Format) || IsEmpty())
+    if (Format == FIF_UNKNOWN || !FI().FIFSupportsWriting(Format))
         return false;
     // The whole file is made before the old one is touched.
     TQVFreeImageCall Call;
@@ -401,7 +402,7 @@ bool TQVBitmap::Convert(FIBITMAP* (*AProc)(FIBITMAP*, int), int AArgument, bool 
     TFIBitmapPtr Image(AProc(FImage, AArgument));
     if (!Image)
         return Call.Fail();
-    if (FreeImage_GetBPP(Image.get()) == 8 && GetBPP() == 32 &&
+    if (FI().GetBPP(Image.get()) == 8 && GetBPP() == 32 &&
         !TQVFreeImage::AlphaToTransparentIndex(Image.get(), FImage))
         return false;
     ReplaceImage(Image.release(), ADest);
@@ -413,7 +414,7 @@ bool TQVBitmap::Rescale(int ANewWidth, int ANewHeight, TQVRescaleFilter AFilter,
     if (!FImage)
         return false;
     TQVFreeImageCall Call;
-    FIBITMAP* Image = FreeImage_Rescale(FImage, ANewWidth, ANewHeight, FREE_IMAGE_FILTER(AFilter));
+    FIBITMAP* Image = FI().Rescale(FImage, ANewWidth, ANewHeight, FREE_IMAGE_FILTER(AFilter));
     if (!Image)
         return Call.Fail();
     ReplaceImage(Image, ADest);
@@ -422,44 +423,44 @@ bool TQVBitmap::Rescale(int ANewWidth, int ANewHeight, TQVRescaleFilter AFilter,
 
 bool TQVBitmap::Threshold(quint8 AT, TQVBitmap* ADest)
 {
-    return Convert([](FIBITMAP* I, int T) { return FreeImage_Threshold(I, BYTE(T)); }, AT, GetBPP() == 1,
+    return Convert([](FIBITMAP* I, int T) { return FI().Threshold(I, BYTE(T)); }, AT, GetBPP() == 1,
                    ADest);
 }
 
 bool TQVBitmap::ConvertTo4Bits(TQVBitmap* ADest)
 {
-    return Convert([](FIBITMAP* I, int) { return FreeImage_ConvertTo4Bits(I); }, 0, GetBPP() == 4, ADest);
+    return Convert([](FIBITMAP* I, int) { return FI().ConvertTo4Bits(I); }, 0, GetBPP() == 4, ADest);
 }
 
 bool TQVBitmap::ColorQuantize(TQVQuantizer AAlgorithm, TQVBitmap* ADest)
 {
-    return Convert([](FIBITMAP* I, int A) { return FreeImage_ColorQuantize(I, FREE_IMAGE_QUANTIZE(A)); },
+    return Convert([](FIBITMAP* I, int A) { return FI().ColorQuantize(I, FREE_IMAGE_QUANTIZE(A)); },
                    AAlgorithm, GetBPP() == 8, ADest);
 }
 
 bool TQVBitmap::ConvertTo8Bits(TQVBitmap* ADest)
 {
-    return Convert([](FIBITMAP* I, int) { return FreeImage_ConvertTo8Bits(I); }, 0, GetBPP() == 8, ADest);
+    return Convert([](FIBITMAP* I, int) { return FI().ConvertTo8Bits(I); }, 0, GetBPP() == 8, ADest);
 }
 
 bool TQVBitmap::ConvertTo16Bits555(TQVBitmap* ADest)
 {
-    return Convert([](FIBITMAP* I, int) { return FreeImage_ConvertTo16Bits555(I); }, 0, Is16Bits555(), ADest);
+    return Convert([](FIBITMAP* I, int) { return FI().ConvertTo16Bits555(I); }, 0, Is16Bits555(), ADest);
 }
 
 bool TQVBitmap::ConvertTo16Bits565(TQVBitmap* ADest)
 {
-    return Convert([](FIBITMAP* I, int) { return FreeImage_ConvertTo16Bits565(I); }, 0, Is16Bits565(), ADest);
+    return Convert([](FIBITMAP* I, int) { return FI().ConvertTo16Bits565(I); }, 0, Is16Bits565(), ADest);
 }
 
 bool TQVBitmap::ConvertTo24Bits(TQVBitmap* ADest)
 {
-    return Convert([](FIBITMAP* I, int) { return FreeImage_ConvertTo24Bits(I); }, 0, GetBPP() == 24, ADest);
+    return Convert([](FIBITMAP* I, int) { return FI().ConvertTo24Bits(I); }, 0, GetBPP() == 24, ADest);
 }
 
 bool TQVBitmap::ConvertTo32Bits(TQVBitmap* ADest)
 {
-    return Convert([](FIBITMAP* I, int) { return FreeImage_ConvertTo32Bits(I); }, 0, GetBPP() == 32, ADest);
+    return Convert([](FIBITMAP* I, int) { return FI().ConvertTo32Bits(I); }, 0, GetBPP() == 32, ADest);
 }
 
 bool TQVBitmap::SetAlpha(quint8 AAlpha, const TGPRect& ARect)
@@ -498,7 +499,7 @@ bool TQVBitmap::HasAlpha() const
 
 TQVPixelFormat TQVBitmap::GetQVPixelFormat() const
 {
-    if (!FImage || FreeImage_GetImageType(FImage) != FIT_BITMAP)
+    if (!FImage || FI().GetImageType(FImage) != FIT_BITMAP)
         return qpfUnknown;
     switch (GetBPP()) {
     case 1:
@@ -549,42 +550,42 @@ void TQVBitmap::SetQVPixelFormat(TQVPixelFormat AValue)
 
 int TQVBitmap::GetDpiX() const
 {
-    return FImage ? DotsPerMetreToDpi(FreeImage_GetDotsPerMeterX(FImage)) : 0;
+    return FImage ? DotsPerMetreToDpi(FI().GetDotsPerMeterX(FImage)) : 0;
 }
 
 void TQVBitmap::SetDpiX(int AValue)
 {
     if (SameValue(float(AValue), float(GetDpiX())) || !FImage)
         return;
-    FreeImage_SetDotsPerMeterX(FImage, DpiToDotsPerMetre(AValue));
+    FI().SetDotsPerMeterX(FImage, DpiToDotsPerMetre(AValue));
     if (!FStale && !FGPBitmap.isNull())
         TQVFreeImage::ApplyResolution(FGPBitmap, FImage);
 }
 
 int TQVBitmap::GetDpiY() const
 {
-    return FImage ? DotsPerMetreToDpi(FreeImage_GetDotsPerMeterY(FImage)) : 0;
+    return FImage ? DotsPerMetreToDpi(FI().GetDotsPerMeterY(FImage)) : 0;
 }
 
 void TQVBitmap::SetDpiY(int AValue)
 {
     if (SameValue(float(AValue), float(GetDpiY())) || !FImage)
         return;
-    FreeImage_SetDotsPerMeterY(FImage, DpiToDotsPerMetre(AValue));
+    FI().SetDotsPerMeterY(FImage, DpiToDotsPerMetre(AValue));
     if (!FStale && !FGPBitmap.isNull())
         TQVFreeImage::ApplyResolution(FGPBitmap, FImage);
 }
 
 int TQVBitmap::GetTransparentIndex() const
 {
-    return FImage ? FreeImage_GetTransparentIndex(FImage) : -1;
+    return FImage ? FI().GetTransparentIndex(FImage) : -1;
 }
 
 void TQVBitmap::SetTransparentIndex(int AValue)
 {
     if (!FImage)
         return;
-    FreeImage_SetTransparentIndex(FImage, AValue);
+    FI().SetTransparentIndex(FImage, AValue);
     // Painting code holds the view across such changes, so the view follows at once.
     if (!FStale && FGPBitmap.colorCount() > 0)
         FGPBitmap.setColorTable(TQVFreeImage::ViewPalette(FImage));
@@ -632,7 +633,7 @@ void TQVBitmap::Assign(const TXmlBaseObject* ASource)
         if (Source == this || Source->IsEmpty())
             return;
         TQVFreeImageCall Call;
-        FIBITMAP* Copy = FreeImage_Clone(Source->FImage);
+        FIBITMAP* Copy = FI().Clone(Source->FImage);
         if (!Copy) {
             Call.Fail();
             return;
@@ -731,13 +732,13 @@ bool TQVBitmap::AssignVCLBitmap(const QImage& ABitmap)
         return AssignVCLBitmap(ABitmap.convertToFormat(ABitmap.hasAlphaChannel() ? QImage::Format_ARGB32
                                                                                  : QImage::Format_BGR888));
     }
-    TFIBitmapPtr Image(FreeImage_Allocate(ABitmap.width(), ABitmap.height(), Bpp, Masks ? Masks[0] : 0,
+    TFIBitmapPtr Image(FI().Allocate(ABitmap.width(), ABitmap.height(), Bpp, Masks ? Masks[0] : 0,
                                           Masks ? Masks[1] : 0, Masks ? Masks[2] : 0));
     if (!Image)
         return false;
     if (Bpp <= 8) {
         const QList<QRgb> Colors = ABitmap.colorTable();
-        RGBQUAD* Palette = FreeImage_GetPalette(Image.get());
+        RGBQUAD* Palette = FI().GetPalette(Image.get());
         const int Count = std::min<int>(int(Colors.size()), 1 << Bpp);
         BYTE Alpha[256];
         bool Translucent = false;
@@ -748,11 +749,11 @@ bool TQVBitmap::AssignVCLBitmap(const QImage& ABitmap)
         }
         // A Qt colour table carries alpha, unlike the platform palettes; keep it.
         if (Translucent)
-            FreeImage_SetTransparencyTable(Image.get(), Alpha, Count);
+            FI().SetTransparencyTable(Image.get(), Alpha, Count);
     }
-    const size_t RowBytes = std::min<size_t>(FreeImage_GetPitch(Image.get()), size_t(ABitmap.bytesPerLine()));
+    const size_t RowBytes = std::min<size_t>(FI().GetPitch(Image.get()), size_t(ABitmap.bytesPerLine()));
     for (int Y = 0; Y < ABitmap.height(); ++Y) {
-        BYTE* Line = FreeImage_GetScanLine(Image.get(), Y);
+        BYTE* Line = FI().GetScanLine(Image.get(), Y);
         std::memcpy(Line, ABitmap.constScanLine(Y), RowBytes);
         if (ABitmap.format() == QImage::Format_RGB32)
             for (int X = 0; X < ABitmap.width(); ++X)
@@ -805,7 +806,7 @@ bool TQVBitmap::AssignToBitmap(QImage& ABitmap) const
         return !ABitmap.isNull();
     }
     if (GetBPP() == 16 && GetGPPixelFormat() == QImage::Format_Invalid) {
-        const TFIBitmapPtr Wide(FreeImage_ConvertTo24Bits(FImage));
+        const TFIBitmapPtr Wide(FI().ConvertTo24Bits(FImage));
         ABitmap = Wide ? TQVFreeImage::Wrap(Wide.get()).copy() : QImage();
         return !ABitmap.isNull();
     }
@@ -836,9 +837,9 @@ bool TQVBitmap::AssignToJPEG(QByteArray& AJPEG) const
     // The JPEG image class compresses greyscale or true colour; any other depth goes through 24 bits.
     TQVFreeImageCall Call;
     TFIBitmapPtr Wide;
-    const bool Grey = GetBPP() == 8 && FreeImage_GetColorType(FImage) == FIC_MINISBLACK;
+    const bool Grey = GetBPP() == 8 && FI().GetColorType(FImage) == FIC_MINISBLACK;
     if (GetBPP() != 24 && !Grey) {
-        Wide.reset(FreeImage_ConvertTo24Bits(FImage));
+        Wide.reset(FI().ConvertTo24Bits(FImage));
         if (!Wide)
             return Call.Fail();
     }

@@ -2,13 +2,12 @@
 
 #include "BoundedFile.h"
 #include "QVFreeImage.h"
+#include "QVFreeImageLib.h"
 #include "QVImageHeader.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
-
-#include <FreeImage.h>
 
 #include <algorithm>
 #include <cmath>
@@ -105,17 +104,17 @@ bool PngReadsInBands(const QByteArray& AData)
 // depth counts too: such formats decode to up to 128 bits a pixel.
 bool FreeImageHeaderSize(const QByteArray& AData, FREE_IMAGE_FORMAT AFormat, TQVImageSize& ASize)
 {
-    if (!FreeImage_FIFSupportsNoPixels(AFormat))
+    if (!FI().FIFSupportsNoPixels(AFormat))
         return false;
     QBuffer Buffer;
     Buffer.setData(AData);
     Buffer.open(QIODevice::ReadOnly);
     TQVFreeImageIO IO(&Buffer);
-    const TFIBitmapPtr Header(FreeImage_LoadFromHandle(AFormat, IO.IO(), IO.Handle(), FIF_LOAD_NOPIXELS));
+    const TFIBitmapPtr Header(FI().LoadFromHandle(AFormat, IO.IO(), IO.Handle(), FIF_LOAD_NOPIXELS));
     if (!Header)
         return false;
-    const qint64 Widening = std::max<qint64>(FreeImage_GetBPP(Header.get()), 32) / 32;
-    ASize = {qint64(FreeImage_GetWidth(Header.get())) * Widening, qint64(FreeImage_GetHeight(Header.get()))};
+    const qint64 Widening = std::max<qint64>(FI().GetBPP(Header.get()), 32) / 32;
+    ASize = {qint64(FI().GetWidth(Header.get())) * Widening, qint64(FI().GetHeight(Header.get()))};
     return true;
 }
 
@@ -129,7 +128,7 @@ bool TQVBitmap::LoadChecked(const QByteArray& AData, TPictureRule ARule, int AFl
     FREE_IMAGE_FORMAT Format;
     {
         TQVFreeImageIO IO(&Buffer);
-        Format = FreeImage_GetFileTypeFromHandle(IO.IO(), IO.Handle(), 0);
+        Format = FI().GetFileTypeFromHandle(IO.IO(), IO.Handle(), 0);
     }
     if (Format == FIF_UNKNOWN || !Buffer.seek(0))
         return false;
@@ -209,7 +208,12 @@ bool TQVBitmap::ShrinkToStoredSide()
 
 bool TQVBitmap::LoadFromOutside(const QByteArray& AData, int AFlag)
 {
-    return LoadChecked(AData, prOutside, AFlag);
+    // A missing FreeImage library is a picture that cannot be read.
+    try {
+        return LoadChecked(AData, prOutside, AFlag);
+    } catch (const EFreeImageException&) {
+        return false;
+    }
 }
 
 bool TQVBitmap::LoadPictureFile(const QString& AFileName)
@@ -219,8 +223,12 @@ bool TQVBitmap::LoadPictureFile(const QString& AFileName)
     if (TBoundedFile::Read(AFileName, MaxPictureFileSize, Data, Error) != TBoundedRead::brRead)
         return false;
     TQVBitmap Loaded;
-    if (!Loaded.LoadChecked(Data, prAnyFormat, 0) || Loaded.IsEmpty())
-        return false;
+    try {
+        if (!Loaded.LoadChecked(Data, prAnyFormat, 0) || Loaded.IsEmpty())
+            return false;
+    } catch (const EFreeImageException&) {
+        return false; // without the FreeImage library
+    }
     const bool Shrunk = Loaded.GetWidth() > MaxStoredSide || Loaded.GetHeight() > MaxStoredSide;
     try {
         if (!Loaded.ShrinkToStoredSide())

@@ -22,7 +22,7 @@ void DLL_CALLCONV RecordMessage(FREE_IMAGE_FORMAT AFormat, const char* AMessage)
 
 void InstallHandler()
 {
-    static const bool Installed = (FreeImage_SetOutputMessage(RecordMessage), true);
+    static const bool Installed = (FI().SetOutputMessage(RecordMessage), true);
     (void)Installed;
 }
 
@@ -52,7 +52,7 @@ int ExportDepth(int ABpp, FREE_IMAGE_FORMAT AFormat)
         if (Row.Bpp != ABpp)
             continue;
         for (const int Depth : Row.Depths)
-            if (FreeImage_FIFSupportsExportBPP(AFormat, Depth))
+            if (FI().FIFSupportsExportBPP(AFormat, Depth))
                 return Depth;
     }
     return 0;
@@ -62,25 +62,25 @@ FIBITMAP* ConvertForExport(FIBITMAP* AImage, int ADepth, FREE_IMAGE_FORMAT AForm
 {
     switch (ADepth) {
     case 1:
-        return FreeImage_Threshold(AImage, 128);
+        return FI().Threshold(AImage, 128);
     case 4:
-        return FreeImage_ConvertTo4Bits(AImage);
+        return FI().ConvertTo4Bits(AImage);
     case 8: {
         if (AFormat == FIF_JPEG || AFormat == FIF_PGM || AFormat == FIF_PGMRAW)
-            return FreeImage_ConvertToGreyscale(AImage);
-        const unsigned Bpp = FreeImage_GetBPP(AImage);
+            return FI().ConvertToGreyscale(AImage);
+        const unsigned Bpp = FI().GetBPP(AImage);
         if (Bpp == 24 || Bpp == 32)
-            return FreeImage_ColorQuantize(AImage, FIQ_WUQUANT);
+            return FI().ColorQuantize(AImage, FIQ_WUQUANT);
         // The quantiser takes 24 and 32 bits only.
-        const TFIBitmapPtr Wide(FreeImage_ConvertTo24Bits(AImage));
-        return Wide ? FreeImage_ColorQuantize(Wide.get(), FIQ_WUQUANT) : nullptr;
+        const TFIBitmapPtr Wide(FI().ConvertTo24Bits(AImage));
+        return Wide ? FI().ColorQuantize(Wide.get(), FIQ_WUQUANT) : nullptr;
     }
     case 16:
-        return FreeImage_ConvertTo16Bits565(AImage);
+        return FI().ConvertTo16Bits565(AImage);
     case 24:
-        return FreeImage_ConvertTo24Bits(AImage);
+        return FI().ConvertTo24Bits(AImage);
     case 32:
-        return FreeImage_ConvertTo32Bits(AImage);
+        return FI().ConvertTo32Bits(AImage);
     default:
         return nullptr;
     }
@@ -196,20 +196,20 @@ QString TQVFreeImageCall::Message() const
 
 bool TQVFreeImage::HasMasks(FIBITMAP* AImage, const unsigned (&AMasks)[3])
 {
-    return AImage && FreeImage_GetBPP(AImage) == 16 && FreeImage_GetRedMask(AImage) == AMasks[0] &&
-           FreeImage_GetGreenMask(AImage) == AMasks[1] && FreeImage_GetBlueMask(AImage) == AMasks[2];
+    return AImage && FI().GetBPP(AImage) == 16 && FI().GetRedMask(AImage) == AMasks[0] &&
+           FI().GetGreenMask(AImage) == AMasks[1] && FI().GetBlueMask(AImage) == AMasks[2];
 }
 
 bool TQVFreeImage::IsEmpty(FIBITMAP* AImage)
 {
-    return !AImage || FreeImage_GetWidth(AImage) == 0 || FreeImage_GetHeight(AImage) == 0;
+    return !AImage || FI().GetWidth(AImage) == 0 || FI().GetHeight(AImage) == 0;
 }
 
 QImage::Format TQVFreeImage::ViewFormat(FIBITMAP* AImage)
 {
-    if (!AImage || FreeImage_GetImageType(AImage) != FIT_BITMAP)
+    if (!AImage || FI().GetImageType(AImage) != FIT_BITMAP)
         return QImage::Format_Invalid;
-    switch (FreeImage_GetBPP(AImage)) {
+    switch (FI().GetBPP(AImage)) {
     case 1:
         return QImage::Format_Mono;
     case 8:
@@ -229,10 +229,10 @@ QImage::Format TQVFreeImage::ViewFormat(FIBITMAP* AImage)
 
 QList<QRgb> TQVFreeImage::ViewPalette(FIBITMAP* AImage)
 {
-    const RGBQUAD* Palette = FreeImage_GetPalette(AImage);
-    const int Count = Palette ? int(FreeImage_GetColorsUsed(AImage)) : 0;
-    const int TransparencyCount = int(FreeImage_GetTransparencyCount(AImage));
-    const BYTE* Table = FreeImage_GetTransparencyTable(AImage);
+    const RGBQUAD* Palette = FI().GetPalette(AImage);
+    const int Count = Palette ? int(FI().GetColorsUsed(AImage)) : 0;
+    const int TransparencyCount = int(FI().GetTransparencyCount(AImage));
+    const BYTE* Table = FI().GetTransparencyTable(AImage);
     QList<QRgb> Result(Count);
     for (int I = 0; I < Count; ++I) {
         const int Alpha = I < TransparencyCount && Table ? Table[I] : 255;
@@ -243,8 +243,8 @@ QList<QRgb> TQVFreeImage::ViewPalette(FIBITMAP* AImage)
 
 void TQVFreeImage::ApplyResolution(QImage& AView, FIBITMAP* AImage)
 {
-    AView.setDotsPerMeterX(ClampToInt(FreeImage_GetDotsPerMeterX(AImage)));
-    AView.setDotsPerMeterY(ClampToInt(FreeImage_GetDotsPerMeterY(AImage)));
+    AView.setDotsPerMeterX(ClampToInt(FI().GetDotsPerMeterX(AImage)));
+    AView.setDotsPerMeterY(ClampToInt(FI().GetDotsPerMeterY(AImage)));
 }
 
 QImage TQVFreeImage::Wrap(FIBITMAP* AImage)
@@ -252,9 +252,9 @@ QImage TQVFreeImage::Wrap(FIBITMAP* AImage)
     const QImage::Format Format = ViewFormat(AImage);
     if (Format == QImage::Format_Invalid)
         return {};
-    QImage View(FreeImage_GetBits(AImage), int(FreeImage_GetWidth(AImage)), int(FreeImage_GetHeight(AImage)),
-                qsizetype(FreeImage_GetPitch(AImage)), Format);
-    if (FreeImage_GetBPP(AImage) <= 8)
+    QImage View(FI().GetBits(AImage), int(FI().GetWidth(AImage)), int(FI().GetHeight(AImage)),
+                qsizetype(FI().GetPitch(AImage)), Format);
+    if (FI().GetBPP(AImage) <= 8)
         View.setColorTable(ViewPalette(AImage));
     ApplyResolution(View, AImage);
     return View;
@@ -262,15 +262,15 @@ QImage TQVFreeImage::Wrap(FIBITMAP* AImage)
 
 QImage TQVFreeImage::Widen4Bits(FIBITMAP* AImage)
 {
-    if (IsEmpty(AImage) || FreeImage_GetBPP(AImage) != 4)
+    if (IsEmpty(AImage) || FI().GetBPP(AImage) != 4)
         return {};
-    const int Width = int(FreeImage_GetWidth(AImage)), Height = int(FreeImage_GetHeight(AImage));
+    const int Width = int(FI().GetWidth(AImage)), Height = int(FI().GetHeight(AImage));
     QImage Result(Width, Height, QImage::Format_Indexed8);
     if (Result.isNull())
         return {};
     Result.setColorTable(ViewPalette(AImage));
     for (int Y = 0; Y < Height; ++Y) {
-        const BYTE* Source = FreeImage_GetScanLine(AImage, Y);
+        const BYTE* Source = FI().GetScanLine(AImage, Y);
         uchar* Line = Result.scanLine(Y);
         for (int X = 0; X < Width; ++X)
             Line[X] = X % 2 ? Source[X / 2] & 15 : Source[X / 2] >> 4;
@@ -281,11 +281,11 @@ QImage TQVFreeImage::Widen4Bits(FIBITMAP* AImage)
 
 bool TQVFreeImage::HasTranslucentPixel(FIBITMAP* AImage)
 {
-    if (IsEmpty(AImage) || FreeImage_GetBPP(AImage) != 32)
+    if (IsEmpty(AImage) || FI().GetBPP(AImage) != 32)
         return false;
-    const unsigned Width = FreeImage_GetWidth(AImage), Height = FreeImage_GetHeight(AImage);
+    const unsigned Width = FI().GetWidth(AImage), Height = FI().GetHeight(AImage);
     for (unsigned Y = 0; Y < Height; ++Y) {
-        const BYTE* Line = FreeImage_GetScanLine(AImage, int(Y));
+        const BYTE* Line = FI().GetScanLine(AImage, int(Y));
         for (unsigned X = 0; X < Width; ++X)
             if (Line[4 * X + FI_RGBA_ALPHA] < 255)
                 return true;
@@ -295,15 +295,15 @@ bool TQVFreeImage::HasTranslucentPixel(FIBITMAP* AImage)
 
 bool TQVFreeImage::AlphaToTransparentIndex(FIBITMAP* ANew, FIBITMAP* ASource)
 {
-    if (IsEmpty(ANew) || IsEmpty(ASource) || FreeImage_GetWidth(ANew) != FreeImage_GetWidth(ASource) ||
-        FreeImage_GetHeight(ANew) != FreeImage_GetHeight(ASource))
+    if (IsEmpty(ANew) || IsEmpty(ASource) || FI().GetWidth(ANew) != FI().GetWidth(ASource) ||
+        FI().GetHeight(ANew) != FI().GetHeight(ASource))
         return false;
     if (!HasTranslucentPixel(ASource))
         return true;
-    const unsigned Width = FreeImage_GetWidth(ANew), Height = FreeImage_GetHeight(ANew);
+    const unsigned Width = FI().GetWidth(ANew), Height = FI().GetHeight(ANew);
     bool Used[256] = {};
     for (unsigned Y = 0; Y < Height; ++Y) {
-        const BYTE* Line = FreeImage_GetScanLine(ANew, int(Y));
+        const BYTE* Line = FI().GetScanLine(ANew, int(Y));
         for (unsigned X = 0; X < Width; ++X)
             Used[Line[X]] = true;
     }
@@ -312,32 +312,32 @@ bool TQVFreeImage::AlphaToTransparentIndex(FIBITMAP* ANew, FIBITMAP* ASource)
         return true;
     const BYTE Index = BYTE(Free - std::begin(Used));
     for (unsigned Y = 0; Y < Height; ++Y) {
-        const BYTE* Source = FreeImage_GetScanLine(ASource, int(Y));
-        BYTE* Line = FreeImage_GetScanLine(ANew, int(Y));
+        const BYTE* Source = FI().GetScanLine(ASource, int(Y));
+        BYTE* Line = FI().GetScanLine(ANew, int(Y));
         for (unsigned X = 0; X < Width; ++X)
             if (Source[4 * X + FI_RGBA_ALPHA] < 255)
                 Line[X] = Index;
     }
-    FreeImage_SetTransparentIndex(ANew, Index);
+    FI().SetTransparentIndex(ANew, Index);
     return true;
 }
 
 TFIBitmapPtr TQVFreeImage::ExportImage(FIBITMAP* AImage, FREE_IMAGE_FORMAT AFormat)
 {
-    if (!FreeImage_FIFSupportsWriting(AFormat))
+    if (!FI().FIFSupportsWriting(AFormat))
         return {};
     TFIBitmapPtr Result;
-    if (FreeImage_GetImageType(AImage) != FIT_BITMAP) {
-        if (FreeImage_FIFSupportsExportType(AFormat, FreeImage_GetImageType(AImage)))
-            Result.reset(FreeImage_Clone(AImage));
+    if (FI().GetImageType(AImage) != FIT_BITMAP) {
+        if (FI().FIFSupportsExportType(AFormat, FI().GetImageType(AImage)))
+            Result.reset(FI().Clone(AImage));
     } else {
-        const int Bpp = int(FreeImage_GetBPP(AImage));
+        const int Bpp = int(FI().GetBPP(AImage));
         const int Depth = ExportDepth(Bpp, AFormat);
         if (Depth == 0)
             return {};
-        Result.reset(Depth == Bpp ? FreeImage_Clone(AImage) : ConvertForExport(AImage, Depth, AFormat));
+        Result.reset(Depth == Bpp ? FI().Clone(AImage) : ConvertForExport(AImage, Depth, AFormat));
     }
-    if (Result && !FreeImage_FlipVertical(Result.get()))
+    if (Result && !FI().FlipVertical(Result.get()))
         Result.reset();
     return Result;
 }
@@ -345,7 +345,7 @@ TFIBitmapPtr TQVFreeImage::ExportImage(FIBITMAP* AImage, FREE_IMAGE_FORMAT AForm
 bool TQVFreeImage::Write(FIBITMAP* AExport, FREE_IMAGE_FORMAT AFormat, QIODevice* AStream)
 {
     TQVFreeImageIO IO(AStream);
-    return FreeImage_SaveToHandle(AFormat, AExport, IO.IO(), IO.Handle(), SaveFlags(AFormat));
+    return FI().SaveToHandle(AFormat, AExport, IO.IO(), IO.Handle(), SaveFlags(AFormat));
 }
 
 // FreeImage's wide-character calls do nothing on Linux; the extension is plain ASCII anyway.
@@ -355,11 +355,11 @@ FREE_IMAGE_FORMAT TQVFreeImage::FormatFromName(const QString& AFileName)
     if (Suffix.isEmpty() ||
         std::any_of(Suffix.begin(), Suffix.end(), [](QChar C) { return C.unicode() > 127; }))
         return FIF_UNKNOWN;
-    return FreeImage_GetFIFFromFilename(("x." + Suffix.toLatin1()).constData());
+    return FI().GetFIFFromFilename(("x." + Suffix.toLatin1()).constData());
 }
 
 QString TQVFreeImage::FormatName(FREE_IMAGE_FORMAT AFormat)
 {
-    const char* Name = AFormat == FIF_UNKNOWN ? nullptr : FreeImage_GetFormatFromFIF(AFormat);
+    const char* Name = AFormat == FIF_UNKNOWN ? nullptr : FI().GetFormatFromFIF(AFormat);
     return Name ? QString::fromLatin1(Name) : QString();
 }

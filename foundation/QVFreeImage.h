@@ -2,18 +2,18 @@
 
 // FreeImage plumbing of the raster image; only the units that wrap FreeImage include this.
 
+#include "QVFreeImageLib.h"
+
 #include <QImage>
 #include <QList>
 #include <QString>
-
-#include <FreeImage.h>
 
 #include <memory>
 
 class QIODevice;
 
 struct TFIUnload {
-    void operator()(FIBITMAP* AImage) const { FreeImage_Unload(AImage); }
+    void operator()(FIBITMAP* AImage) const { FI().Unload(AImage); }
 };
 using TFIBitmapPtr = std::unique_ptr<FIBITMAP, TFIUnload>;
 

@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -198,14 +199,14 @@ void TMainForm::CreateMenu()
 void TMainForm::LoadButtonImages()
 {
     const QString Folder = ImagesFolder();
-    // A picture that cannot be loaded leaves its bitmap empty; the region still works.
-    auto Load = [](TQVBitmap& ABitmap, const QString& AFileName) {
-        try {
-            if (QFileInfo::exists(AFileName))
-                ABitmap.LoadFromFile(AFileName);
-        } catch (const std::exception& E) {
-            qWarning("ring picture %s: %s", qUtf8Printable(AFileName), E.what());
-        }
+    // A picture that cannot be loaded leaves its image empty; the region still works. Qt reads these PNG
+    // files to the same pixels as FreeImage, which the ring thus does not load before it shows.
+    auto Load = [](QImage& AImage, const QString& AFileName) {
+        if (!QFileInfo::exists(AFileName))
+            return;
+        QImageReader Reader(AFileName);
+        if (!Reader.read(&AImage))
+            qWarning("ring picture %s: %s", qUtf8Printable(AFileName), qUtf8Printable(Reader.errorString()));
     };
     for (int I = 0; I < 10; ++I)
         Load(Buttons[size_t(I)].Icon, Folder + QLatin1String(ImageFiles[I]));
@@ -215,8 +216,8 @@ void TMainForm::LoadButtonImages()
 
 void TMainForm::BuildRing()
 {
-    const int W = Background.GetWidth() - 4;
-    const int H = Background.GetHeight() - 4;
+    const int W = Background.width() - 4;
+    const int H = Background.height() - 4;
     const QRectF OuterRect(2, 2, W, H);
     const int Cx = W / 2 + 2;
     const int Cy = H / 2 + 2;
@@ -248,14 +249,16 @@ void TMainForm::BuildRing()
         }
         Button.Region = Button.Path;
     }
-    PaintButtons();
+    // The window takes the picture's size now; Create paints it once, when all of its state is known.
+    if (!Background.isNull())
+        resize(Background.size());
 }
 
 void TMainForm::PaintButtons()
 {
-    if (Background.IsEmpty())
+    if (Background.isNull())
         return; // without its picture the ring has no size
-    QImage Canvas = Background.GPBitmap()->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage Canvas = Background.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     {
         QPainter Painter(&Canvas);
         Painter.setRenderHint(QPainter::Antialiasing);
@@ -277,12 +280,12 @@ void TMainForm::PaintButtons()
         }
         for (int I = 0; I < 10; ++I) {
             TMainButtonObject& Button = Buttons[size_t(I)];
-            TQVBitmap& Image = I == mbiRecord && Recording ? Button.Icon2 : Button.Icon;
-            if (Image.IsEmpty())
+            const QImage& Image = I == mbiRecord && Recording ? Button.Icon2 : Button.Icon;
+            if (Image.isNull())
                 continue;
-            Painter.drawImage(QPoint(Button.IconCenter.x() - Image.GetWidth() / 2,
-                                     Button.IconCenter.y() - Image.GetHeight() / 2),
-                              *Image.GPBitmap());
+            Painter.drawImage(QPoint(Button.IconCenter.x() - Image.width() / 2,
+                                     Button.IconCenter.y() - Image.height() / 2),
+                              Image);
         }
     }
     UpdateLayeredFromImage(this, Canvas, Alpha);
@@ -419,10 +422,11 @@ void TMainForm::PlaceInWorkArea()
     const QScreen* Screen = QGuiApplication::screenAt(geometry().center());
     if (!Screen)
         Screen = QGuiApplication::primaryScreen();
-    if (!Screen || Background.IsEmpty())
+    if (!Screen || Background.isNull())
         return;
     const QRect Work = Screen->availableGeometry();
-    move(Work.x() + Work.width() - Background.GetWidth() - 16, Work.y() + Work.height() - Background.GetHeight() - 16);
+    move(Work.x() + Work.width() - Background.width() - 16,
+         Work.y() + Work.height() - Background.height() - 16);
 }
 
 void TMainForm::ShowMainMenu()

@@ -123,7 +123,7 @@ public:
     void SetCheckedButtons(quint16 AValue);
 
     quint8 Alpha = 255;
-    TQVBitmap Background;
+    QImage Background;
     QPainterPath OuterRegion;
     std::array<TMainButtonObject, 10> Buttons;
     quint8 HotIndex = mbiMouse;

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "QVBitmap.h"
-
+#include <QImage>
 #include <QPainterPath>
 #include <QPoint>
 #include <QProxyStyle>
@@ -12,8 +11,8 @@ class TMainButtonObject {
 public:
     TMainButtonObject();
 
-    TQVBitmap Icon;
-    TQVBitmap Icon2; // only the Record button: shown while recording
+    QImage Icon;
+    QImage Icon2; // only the Record button: shown while recording
     QPoint IconCenter;
     QPainterPath Path;
     QPainterPath Region;

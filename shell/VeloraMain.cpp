@@ -102,8 +102,6 @@ int VeloraMain(int argc, char* argv[])
             Form->EndSession(false);
         TQVApplication::Terminate();
     });
-    // Widgets need the application, so the image-list holder comes right after it.
-    CreateIconsForm();
     // The settings load once, at start; every later change is saved when it is made.
     AppInfo();
     // The long-press helper of this process, watching the desktop's buttons while the program runs.
@@ -124,7 +122,10 @@ int VeloraMain(int argc, char* argv[])
         if (!TQVApplication::Terminated()) {
             // The last step of the ring's start: the web service's checks.
             MainForm->CheckQuestion();
+            // Returns once the X server has mapped the ring; the tool bars' image lists, which the ring
+            // does not need, load after that.
             MainForm->show();
+            CreateIconsForm();
             QTimer::singleShot(0, MainForm.get(), [Form = MainForm.get()] { Form->OfferRecoveredBoard(); });
             Result = App.exec();
         }

@@ -84,4 +84,28 @@ TEST(QVFreeImageCall, RaisesTheLastMessageOnlyForAFailure)
     EXPECT_TRUE(TQVFreeImageCall().Message().isEmpty());
 }
 
+// The program loads FreeImage at its first picture: a library that is missing, or that lacks one of the
+// functions, is named with the reason, and no function of it is left to call.
+TEST(QVFreeImageLib, NamesAMissingLibraryOrFunction)
+{
+    const struct {
+        const char* Library;
+        const char* Reason;
+    } Cases[] = {
+        {"libvelora-no-such-library.so.3", "libvelora-no-such-library.so.3: cannot open shared object file"},
+        {"libz.so.1", "libz.so.1 has no FreeImage_Allocate"},
+    };
+    for (const auto& Case : Cases) {
+        TQVFreeImageLib Functions;
+        const QString Reason = Functions.Load(Case.Library);
+        EXPECT_TRUE(Reason.startsWith(QLatin1String(Case.Reason))) << Reason.toStdString();
+        EXPECT_EQ(Functions.Allocate, nullptr) << Case.Library;
+        EXPECT_EQ(Functions.FlipVertical, nullptr) << Case.Library;
+    }
+    TQVFreeImageLib Functions;
+    EXPECT_TRUE(Functions.Load(FreeImageLibraryName).isEmpty());
+    EXPECT_EQ(Functions.FlipVertical, &FreeImage_FlipVertical);
+    EXPECT_EQ(FI().FlipVertical, &FreeImage_FlipVertical);
+}
+
 } // namespace

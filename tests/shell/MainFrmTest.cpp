@@ -3,6 +3,7 @@
 #include "BoardFrm.h"
 #include "BoardToolBarFrm.h"
 #include "QVApplication.h"
+#include "QVBitmap.h"
 #include "TestSupport.h"
 #include "VeloraInfos.h"
 #include "WBCanvas.h"
@@ -20,6 +21,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -62,7 +64,7 @@ void Send(TMainForm& ARing, QEvent::Type AType, QPoint ALocal, Qt::MouseButton A
 TEST(MainFrmTest, GeometryOfA204PixelRing)
 {
     const auto Ring = NewRing();
-    ASSERT_EQ(Ring->Background.GetWidth(), 204);
+    ASSERT_EQ(Ring->Background.width(), 204);
     EXPECT_EQ(Ring->size(), QSize(204, 204));
     EXPECT_EQ(Ring->Buttons[mbiMainMenu].Path.boundingRect(), QRectF(68, 68, 68, 68));
     EXPECT_EQ(Ring->Buttons[mbiMainMenu].IconCenter, QPoint(100, 100));
@@ -79,6 +81,34 @@ TEST(MainFrmTest, GeometryOfA204PixelRing)
     EXPECT_TRUE(Ring->Buttons[8].Region.contains(QPointF(AtAngle(88, 80))));
     EXPECT_TRUE(Ring->Buttons[1].Region.contains(QPointF(AtAngle(135, 80))));
     EXPECT_FALSE(Ring->OuterRegion.contains(QPointF(3, 3)));
+}
+
+// Qt reads the ring's pictures, so that the ring shows before FreeImage is loaded: to the same pixels.
+TEST(MainFrmTest, RingPicturesAreThePixelsFreeImageReads)
+{
+    const auto Ring = NewRing();
+    const std::pair<const char*, const QImage*> Cases[] = {
+        {"Background.png", &Ring->Background},
+        {"PPT.png", &Ring->Buttons[mbiPPT].Icon},
+        {"Board.png", &Ring->Buttons[mbiBoard].Icon},
+        {"Eraser.png", &Ring->Buttons[mbiEraser].Icon},
+        {"Pen1.png", &Ring->Buttons[mbiPen1].Icon},
+        {"Pen2.png", &Ring->Buttons[mbiPen2].Icon},
+        {"Mouse.png", &Ring->Buttons[mbiMouse].Icon},
+        {"RecordStart.png", &Ring->Buttons[mbiRecord].Icon},
+        {"RecordStop.png", &Ring->Buttons[mbiRecord].Icon2},
+        {"VideoCap.png", &Ring->Buttons[mbiVideoCap].Icon},
+        {"Desktop.png", &Ring->Buttons[mbiDesktop].Icon},
+        {"MainMenu.png", &Ring->Buttons[mbiMainMenu].Icon},
+    };
+    for (const auto& [File, Image] : Cases) {
+        TQVBitmap Reference;
+        ASSERT_TRUE(Reference.LoadFromFile(TMainForm::ImagesFolder() + QLatin1String(File))) << File;
+        ASSERT_FALSE(Image->isNull()) << File;
+        EXPECT_EQ(Image->convertToFormat(QImage::Format_ARGB32),
+                  Reference.GPBitmap()->convertToFormat(QImage::Format_ARGB32))
+            << File;
+    }
 }
 
 TEST(MainFrmTest, PaintedStates)

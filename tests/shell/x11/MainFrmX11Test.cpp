@@ -161,7 +161,7 @@ TEST(MainFrmX11Test, IdleRingWithoutACompositorShowsItsOwnColours)
     std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
     ASSERT_TRUE(WaitShown(Ring.get()));
     ASSERT_LT(Ring->Alpha, 255);
-    const QImage Background = Ring->Background.GPBitmap()->convertToFormat(QImage::Format_ARGB32);
+    const QImage Background = Ring->Background.convertToFormat(QImage::Format_ARGB32);
     // Inside the eraser sector and the centre disc, away from their pictures.
     for (const QPoint At : {QPoint(102 - 88, 102), QPoint(102 - 20, 102 + 20)}) {
         const QRgb Own = Background.pixel(At);
