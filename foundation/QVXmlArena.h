@@ -86,6 +86,7 @@ private:
 
     TXmlNode* Current() const { return FOpen.empty() ? nullptr : FOpen.back().Node; }
     void Scan(const char* P, const char* End);
+    const char* ReadShortElement(const char* P);
     const char* ReadCData(const char* P, const char* End);
     void OpenElement(const char* S, const char* E);
     void ReadAttributes(TXmlNode* ANode, const char* Q, const char* E);

@@ -543,6 +543,9 @@ TEST(XmlReaderTest, DepthIsCapped)
     const int Limit = TXmlDocument::MaxDepth;
     EXPECT_NO_THROW(Parse(QByteArray("<a>").repeated(Limit)));
     EXPECT_THROW(Parse(QByteArray("<a>").repeated(Limit + 1)), EXmlException);
+    // An empty element counts too, with or without text after it.
+    EXPECT_THROW(Parse(QByteArray("<a>").repeated(Limit) + "<b/>"), EXmlException);
+    EXPECT_THROW(Parse(QByteArray("<a>").repeated(Limit) + "<b/>" + QByteArray(64, ' ')), EXmlException);
 }
 
 TEST(XmlReaderTest, StartTags)
@@ -561,16 +564,32 @@ TEST(XmlReaderTest, StartTags)
         {"<a x=\"a&amp;b\"/>", "a", {{"x", "a&amp;b"}}},
         {"<a x=\"1=2\" z=\"3\"/>", "a", {{"x", "1=2"}, {"z", "3"}}},
         {"<a x/>", "a", {}},
+        {"<>", "", {}},
+        {"<a=b x=\"1\"/>", "a=b", {{"x", "1"}}},
+        {"<a/ x=\"1\">", "a/", {{"x", "1"}}},
+        {"<a\r\n x=\"1\"\r\n\ty=\"2\"/>", "a", {{"x", "1"}, {"y", "2"}}},
+        {"<a x=\"1\"y=\"\"z=\"3\"/>", "a", {{"x", "1"}, {"y", ""}, {"z", "3"}}},
+        {"<a x=\"it's\" y=\"2\"/>", "a", {{"x", "it's"}, {"y", "2"}}},
+        {"<a x='1\"2' y=\"3\"/>", "a", {{"x", "2' y="}}},
+        {"<a x= \"1\" y=\"2\"/>", "a", {{"x", "1"}, {"y", "2"}}},
+        {"<a b=c=\"d\"/>", "a", {{"b", "d"}}},
+        {"<a x=\"1>2\"/>", "a", {{"x", "1"}}},
+        {"<a x=\"1\" y=\"2>\"/>", "a", {{"x", "1"}, {"y", "2"}}},
     };
+    // Each tag alone, and with enough text after it for the reader's short-tag path to take it.
+    const QByteArray After = "<!--" + QByteArray(64, ' ') + "-->";
     for (const auto& Case : Cases) {
-        const auto Document = Parse(Case.Text);
-        const TXmlNode* Root = Document->Root();
-        ASSERT_NE(Root, nullptr) << Case.Text;
-        EXPECT_EQ(Raw(Root->Name()), Case.Name) << Case.Text;
-        ASSERT_EQ(Root->Attributes.Count(), int(Case.Attributes.size())) << Case.Text;
-        for (int I = 0; I < Root->Attributes.Count(); ++I) {
-            EXPECT_EQ(Raw(Root->Attributes.Items(I)->Name()), Case.Attributes[size_t(I)].first) << Case.Text;
-            EXPECT_EQ(Raw(Root->Attributes.Items(I)->Value()), Case.Attributes[size_t(I)].second) << Case.Text;
+        for (const QByteArray& Text : {QByteArray(Case.Text), Case.Text + After}) {
+            const auto Document = Parse(Text);
+            const TXmlNode* Root = Document->Root();
+            ASSERT_NE(Root, nullptr) << Text.toStdString();
+            EXPECT_EQ(Raw(Root->Name()), Case.Name) << Text.toStdString();
+            ASSERT_EQ(Root->Attributes.Count(), int(Case.Attributes.size())) << Text.toStdString();
+            for (int I = 0; I < Root->Attributes.Count(); ++I) {
+                EXPECT_EQ(Raw(Root->Attributes.Items(I)->Name()), Case.Attributes[size_t(I)].first) << Text.toStdString();
+                EXPECT_EQ(Raw(Root->Attributes.Items(I)->Value()), Case.Attributes[size_t(I)].second)
+                    << Text.toStdString();
+            }
         }
     }
 }
