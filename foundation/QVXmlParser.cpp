@@ -263,8 +263,11 @@ const char* TXmlParser::ReadShortElement(const char* P)
         Quotes = Block.Mask('"') & Before;
         for (std::uint64_t Next = From(Equals, NameEnd); Next; ++Count) {
             const unsigned Eq = Lowest(Next);
+            // With a quote after it, the '=' lies two bytes or more before the '>'.
+            if (!(Quotes >> (Eq + 1) & 1))
+                return nullptr;
             const std::uint64_t Close = From(Quotes, Eq + 2);
-            if (!(Quotes >> (Eq + 1) & 1) || !Close)
+            if (!Close)
                 return nullptr;
             Next = From(Equals, Lowest(Close) + 1);
         }

@@ -597,14 +597,16 @@ TEST(XmlReaderTest, StartTags)
 TEST(XmlReaderTest, NamesAndValuesOfEveryLengthAroundTheScanSteps)
 {
     // The searches step through 16 and 32 bytes at a time and may look past a tag's end but never
-    // past the document's: every length near those steps, with the tag last in the document or not.
+    // past the document's, and a short tag is read from the 64 bytes at its start: every length near
+    // those steps, with the tag last in the document or not, and a last '=' at every place up to the
+    // end of those 64 bytes.
     for (int Length = 0; Length <= 70; ++Length) {
         for (const char* After : {"", "<b/>", "<b c=\"0123456789012345678901234567890123456789\"/>"}) {
             const QByteArray Name(qMax(Length, 1), 'n');
             const QByteArray Double(Length, 'x');
             const QByteArray Single(Length, 'y');
             const QByteArray Text = "<r><" + Name + " v=\"" + Double + "\"/><" + Name + " s='" + Single + "' u=" +
-                                    Double + "/>" + After + "</r>";
+                                    Double + "/><" + Name + " w=></" + Name + ">" + After + "</r>";
             SCOPED_TRACE(Text.toStdString());
             const auto Document = Parse(Text);
             const TXmlNode* Root = Document->Root();
@@ -618,6 +620,11 @@ TEST(XmlReaderTest, NamesAndValuesOfEveryLengthAroundTheScanSteps)
             EXPECT_EQ(Raw(Second->Attributes.Items(0)->Value()), Single);
             EXPECT_EQ(Raw(Second->Attributes.Items(1)->Name()), "u");
             EXPECT_EQ(Raw(Second->Attributes.Items(1)->Value()), Double);
+            ASSERT_GE(Root->Nodes.Count(), 3);
+            const TXmlNode* Third = Root->Nodes.Items(2);
+            ASSERT_EQ(Third->Attributes.Count(), 1);
+            EXPECT_EQ(Raw(Third->Attributes.Items(0)->Name()), "w");
+            EXPECT_EQ(Raw(Third->Attributes.Items(0)->Value()), "");
         }
     }
 }
