@@ -13,6 +13,25 @@
 // ---------------------------------------------------------------------------------------------
 // Arena
 
+TXmlArena* TXmlArena::Create()
+{
+    void* Raw = std::aligned_alloc(Granule, Granule);
+    if (!Raw)
+        throw std::bad_alloc();
+    auto* Header = new (Raw) THeader{nullptr};
+    Header->Owner = new (static_cast<char*>(Raw) + sizeof(THeader)) TXmlArena();
+    return Header->Owner;
+}
+
+void TXmlArena::Destroy(TXmlArena* AArena)
+{
+    if (!AArena)
+        return;
+    char* Raw = AArena->First();
+    AArena->~TXmlArena();
+    std::free(Raw);
+}
+
 TXmlArena::~TXmlArena()
 {
     for (void* Block : FBlocks)
@@ -26,9 +45,12 @@ void TXmlArena::Reset()
     for (void* Block : FLarge)
         std::free(Block);
     FLarge.clear();
-    FNext = FEnd = FBlockEnd = nullptr;
+    // On in the first granule, behind the arena itself.
+    const size_t Used = (sizeof(THeader) + sizeof(TXmlArena) + 15) & ~size_t(15);
+    FNext = First() + Used;
+    FEnd = FBlockEnd = First() + Granule;
     FBlock = size_t(-1);
-    FNextBlock = Granule;
+    FNextBlock = 2 * Granule;
     FDirty = false;
 }
 

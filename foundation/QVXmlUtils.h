@@ -210,6 +210,7 @@ public:
 
 private:
     friend class TXmlParser;
+    friend class TXmlDocument;
     TXmlNode(TXmlNode* AParent, const char* AName, quint32 ANameLength, TXmlKey** AAttributes, int AAttributeCount)
         : TXmlKey(true, AName, ANameLength, nullptr, 0), Attributes(AAttributes, AAttributeCount),
           Nodes(nullptr, 0), Parent(AParent)
@@ -259,7 +260,7 @@ private:
     // Drops the tree; the arena and the source stay.
     void FreeTree();
 
+    TXmlArena* FArena = nullptr;
     TXmlNode* FRoot = nullptr;
     QByteArray FSource; // names and values of parsed elements point into it
-    TXmlArena* FArena = nullptr;
 };

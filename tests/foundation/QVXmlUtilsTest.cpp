@@ -784,6 +784,33 @@ TEST(XmlTreeTest, EditsOfAParsedTreeAreFreedWithIt)
     }
 }
 
+TEST(XmlTreeTest, EditsOfANewDocumentsRootAreFreedWithIt)
+{
+    // A new document's empty root lives in the document's arena as a parsed element does; each edit
+    // alone gives it memory of its own, which the document must free when destroyed or read again
+    // (the sanitizer build sees a leak).
+    const std::function<void(TXmlNode*)> Edits[] = {
+        [](TXmlNode* ARoot) { ARoot->SetName(u"renamed"); },
+        [](TXmlNode* ARoot) { ARoot->SetValue(QStringLiteral("a long value that is owned")); },
+        [](TXmlNode* ARoot) { ARoot->AddNode(u"child")->AddNode(u"grandchild"); },
+        [](TXmlNode* ARoot) { ARoot->NodeByName(u"child"); },
+        [](TXmlNode* ARoot) { ARoot->AttributeByName(u"new")->SetValue(1); },
+    };
+    for (const bool ReadAgain : {false, true}) {
+        for (const auto& Edit : Edits) {
+            auto Document = std::make_unique<TXmlDocument>();
+            Edit(Document->Root());
+            EXPECT_FALSE(Document->SaveToUtf8().isEmpty());
+            if (ReadAgain) {
+                Document->LoadFromUtf8("<s/>");
+                EXPECT_EQ(Raw(Document->Root()->Name()), "s");
+                EXPECT_EQ(Document->Root()->Nodes.Count(), 0);
+            }
+            Document.reset();
+        }
+    }
+}
+
 TEST(XmlTreeTest, EditsAnywhereInABigParsedTreeAreFreedWithIt)
 {
     // Enough elements for many granules and several blocks of the parse's arena: an edit must find
