@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 // Elements, attributes and item arrays of one parse, placed by bumping a pointer through aligned
@@ -14,15 +16,17 @@
 // Blocks start at one granule and double up to MaxBlock, so a settings part or a service reply costs
 // one small heap block while a board still gets big ones. Each granule starts with a header naming
 // the arena, and nothing straddles a granule, so anything inside finds its arena from its address.
+// The arena itself lives in its first granule, behind the header: a small document costs one heap
+// block in all.
 class TXmlArena {
 public:
     static constexpr size_t Granule = 4096;
     static constexpr size_t MaxBlock = 2 * 1024 * 1024;
 
-    TXmlArena() = default;
+    static TXmlArena* Create();
+    static void Destroy(TXmlArena* AArena);
     TXmlArena(const TXmlArena&) = delete;
     TXmlArena& operator=(const TXmlArena&) = delete;
-    ~TXmlArena();
 
     // Forgets everything placed but keeps the blocks for the next parse into the same document,
     // so that reading a document again does not map its memory again.
@@ -60,6 +64,9 @@ private:
         TXmlArena* Owner;
     };
 
+    TXmlArena() { Reset(); }
+    ~TXmlArena();
+    char* First() { return reinterpret_cast<char*>(this) - sizeof(THeader); }
     void* AllocateSlow(size_t ASize);
 
     std::vector<void*> FBlocks;
@@ -67,9 +74,59 @@ private:
     char* FNext = nullptr;
     char* FEnd = nullptr; // end of the current granule
     char* FBlockEnd = nullptr;
-    size_t FNextBlock = Granule; // size of the block after the current one
-    size_t FBlock = size_t(-1);  // index of the current block in FBlocks
+    size_t FNextBlock = 0; // size of the block after the current one
+    size_t FBlock = 0;     // index of the current block in FBlocks; size_t(-1) for the first granule
     bool FDirty = false;
+};
+
+// A stack of plain items that keeps its first N inside itself, so that reading a small document
+// takes no heap for it.
+template <typename T, size_t N> class TXmlScratch {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    TXmlScratch() = default;
+    TXmlScratch(const TXmlScratch&) = delete;
+    TXmlScratch& operator=(const TXmlScratch&) = delete;
+    ~TXmlScratch()
+    {
+        if (FData != FInline)
+            std::free(FData);
+    }
+
+    bool empty() const { return FSize == 0; }
+    size_t size() const { return FSize; }
+    T* data() { return FData; }
+    T& back() { return FData[FSize - 1]; }
+    const T& back() const { return FData[FSize - 1]; }
+    void push_back(const T& AItem)
+    {
+        if (FSize == FCapacity)
+            Grow();
+        FData[FSize++] = AItem;
+    }
+    void pop_back() { --FSize; }
+    // Shrinks only.
+    void resize(size_t ASize) { FSize = ASize; }
+    void clear() { FSize = 0; }
+
+private:
+    void Grow()
+    {
+        auto* Items = static_cast<T*>(std::malloc(sizeof(T) * FCapacity * 2));
+        if (!Items)
+            throw std::bad_alloc();
+        std::memcpy(Items, FData, sizeof(T) * FSize);
+        if (FData != FInline)
+            std::free(FData);
+        FData = Items;
+        FCapacity *= 2;
+    }
+
+    T* FData = FInline;
+    size_t FSize = 0;
+    size_t FCapacity = N;
+    T FInline[N];
 };
 
 class TXmlParser {
@@ -86,6 +143,7 @@ private:
 
     TXmlNode* Current() const { return FOpen.empty() ? nullptr : FOpen.back().Node; }
     void Scan(const char* P, const char* End);
+    const char* ReadShortElement(const char* P);
     const char* ReadCData(const char* P, const char* End);
     void OpenElement(const char* S, const char* E);
     void ReadAttributes(TXmlNode* ANode, const char* Q, const char* E);
@@ -96,7 +154,7 @@ private:
     TXmlDocument& FDocument;
     TXmlArena& FArena;
     const char* FReadEnd = nullptr; // end of the document: searches may read ahead up to here
-    std::vector<TOpen> FOpen;
-    std::vector<TXmlKey*> FChildren; // children of the open elements, in text order
-    std::vector<TXmlKey*> FAttributes;
+    TXmlScratch<TOpen, 32> FOpen;
+    TXmlScratch<TXmlKey*, 64> FChildren; // children of the open elements, in text order
+    TXmlScratch<TXmlKey*, 16> FAttributes;
 };

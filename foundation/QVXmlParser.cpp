@@ -1,6 +1,7 @@
 #include "QVXmlArena.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <sys/mman.h>
 #include <cstring>
 #include <string_view>
@@ -11,6 +12,25 @@
 
 // ---------------------------------------------------------------------------------------------
 // Arena
+
+TXmlArena* TXmlArena::Create()
+{
+    void* Raw = std::aligned_alloc(Granule, Granule);
+    if (!Raw)
+        throw std::bad_alloc();
+    auto* Header = new (Raw) THeader{nullptr};
+    Header->Owner = new (static_cast<char*>(Raw) + sizeof(THeader)) TXmlArena();
+    return Header->Owner;
+}
+
+void TXmlArena::Destroy(TXmlArena* AArena)
+{
+    if (!AArena)
+        return;
+    char* Raw = AArena->First();
+    AArena->~TXmlArena();
+    std::free(Raw);
+}
 
 TXmlArena::~TXmlArena()
 {
@@ -25,9 +45,12 @@ void TXmlArena::Reset()
     for (void* Block : FLarge)
         std::free(Block);
     FLarge.clear();
-    FNext = FEnd = FBlockEnd = nullptr;
+    // On in the first granule, behind the arena itself.
+    const size_t Used = (sizeof(THeader) + sizeof(TXmlArena) + 15) & ~size_t(15);
+    FNext = First() + Used;
+    FEnd = FBlockEnd = First() + Granule;
     FBlock = size_t(-1);
-    FNextBlock = Granule;
+    FNextBlock = 2 * Granule;
     FDirty = false;
 }
 
@@ -148,15 +171,25 @@ void TXmlParser::Run(const char* ABuffer, qsizetype ALength)
 void TXmlParser::Scan(const char* P, const char* End)
 {
     while (P < End) {
-        const char* Lt = FindByte(P, End, '<', End);
-        if (!Lt)
-            Lt = End;
-        if (Lt > P) {
+        if (*P != '<') {
+            const char* Lt = FindByte(P, End, '<', End);
+            if (!Lt)
+                Lt = End;
             if (TXmlNode* Node = Current())
                 Node->Borrow(TXmlKey::ValueBytes, P, Lt - P);
             P = Lt;
-            continue;
+            if (P == End)
+                break;
         }
+#if defined(__SSE2__)
+        // End tags, comments, CDATA and declarations take the general way.
+        if (End - P >= 64 && P[1] != '/' && P[1] != '!' && P[1] != '?') {
+            if (const char* Next = ReadShortElement(P)) {
+                P = Next;
+                continue;
+            }
+        }
+#endif
         if (End - P >= 9 && std::memcmp(P, "<![CDATA[", 9) == 0) {
             P = ReadCData(P, End);
             continue;
@@ -181,6 +214,120 @@ void TXmlParser::Scan(const char* P, const char* End)
         P = Gt + 1;
     }
 }
+
+#if defined(__SSE2__)
+namespace {
+
+// The 64 bytes at a tag, and where given bytes lie in them, one bit per byte.
+struct TBlock {
+    explicit TBlock(const char* P)
+        : A(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P))),
+          B(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 16))),
+          C(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 32))),
+          D(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 48)))
+    {
+    }
+    std::uint64_t Mask(char AByte) const
+    {
+        const __m128i Needle = _mm_set1_epi8(AByte);
+        const auto Bits = [Needle](__m128i AVector) {
+            return std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(AVector, Needle))));
+        };
+        return Bits(A) | Bits(B) << 16 | Bits(C) << 32 | Bits(D) << 48;
+    }
+    __m128i A, B, C, D;
+};
+
+// Bits at and above AIndex (below 64).
+inline std::uint64_t From(std::uint64_t AMask, unsigned AIndex)
+{
+    return AMask & (~std::uint64_t(0) << AIndex);
+}
+
+inline unsigned Lowest(std::uint64_t AMask)
+{
+    return unsigned(__builtin_ctzll(AMask));
+}
+
+// Trims only where an end is blank, which names seldom are.
+inline void TrimName(const char*& AStart, const char*& AEnd)
+{
+    if (AStart == AEnd || static_cast<unsigned char>(*AStart) <= ' ' || static_cast<unsigned char>(AEnd[-1]) <= ' ')
+        Trim(AStart, AEnd);
+}
+
+} // namespace
+
+// A start tag that ends within the 64 bytes at P and quotes every value in double quotes right after
+// its '=': the common case, read from bit masks of those bytes instead of one search per name and
+// value, each waiting for the one before. Gives the byte after the tag, or nullptr (having changed
+// nothing) for the general reader to take the tag. Reads what the general reader reads.
+const char* TXmlParser::ReadShortElement(const char* P)
+{
+    const TBlock Block(P);
+    const std::uint64_t GtMask = Block.Mask('>');
+    // The general reader raises at too deep a level, after adding the element.
+    if (!GtMask || FOpen.size() >= size_t(TXmlDocument::MaxDepth))
+        return nullptr;
+    const unsigned Gt = Lowest(GtMask);
+    const std::uint64_t Before = (std::uint64_t(1) << Gt) - 1;
+    const std::uint64_t Spaces = Block.Mask(' ') & Before;
+    const bool SelfClosing = P[Gt - 1] == '/';
+    const unsigned End = Gt - unsigned(SelfClosing);
+    const unsigned NameEnd = Spaces ? Lowest(Spaces) : End;
+
+    // First the attributes are counted and checked, then made.
+    std::uint64_t Equals = 0;
+    std::uint64_t Quotes = 0;
+    unsigned Count = 0;
+    if (NameEnd < End) {
+        Equals = Block.Mask('=') & Before;
+        Quotes = Block.Mask('"') & Before;
+        for (std::uint64_t Next = From(Equals, NameEnd); Next; ++Count) {
+            const unsigned Eq = Lowest(Next);
+            // With a quote after it, the '=' lies two bytes or more before the '>'.
+            if (!(Quotes >> (Eq + 1) & 1))
+                return nullptr;
+            const std::uint64_t Close = From(Quotes, Eq + 2);
+            if (!Close)
+                return nullptr;
+            Next = From(Equals, Lowest(Close) + 1);
+        }
+    }
+
+    // The element, its attribute array and its attributes in one piece of the arena; within 64 bytes
+    // a tag holds too few attributes for the piece to outgrow a granule.
+    static_assert(sizeof(TXmlNode) + 22 * (sizeof(TXmlKey*) + sizeof(TXmlAttribute)) <= TXmlArena::Granule / 2);
+    char* Memory = static_cast<char*>(
+        FArena.Allocate(sizeof(TXmlNode) + Count * (sizeof(TXmlKey*) + sizeof(TXmlAttribute))));
+    auto** Items = reinterpret_cast<TXmlKey**>(Memory + sizeof(TXmlNode));
+    auto* Attr = reinterpret_cast<TXmlAttribute*>(Items + Count);
+    unsigned Q = NameEnd;
+    for (unsigned I = 0; I < Count; ++I, ++Attr) {
+        const unsigned Eq = Lowest(From(Equals, Q));
+        const unsigned Close = Lowest(From(Quotes, Eq + 2));
+        const char* AttrName = P + Q;
+        const char* AttrNameEnd = P + Eq;
+        TrimName(AttrName, AttrNameEnd);
+        Items[I] = new (Attr) TXmlAttribute(AttrName, quint32(AttrNameEnd - AttrName), P + Eq + 2, Close - Eq - 2);
+        Q = Close + 1;
+    }
+    const char* Name = P + 1;
+    const char* NameStop = P + NameEnd;
+    TrimName(Name, NameStop);
+    TXmlNode* Parent = Current();
+    auto* Node = new (Memory) TXmlNode(Parent, Name, quint32(NameStop - Name), Count ? Items : nullptr, int(Count));
+    if (Parent) {
+        FChildren.push_back(Node);
+    } else {
+        TXmlKey::Free(FDocument.FRoot);
+        FDocument.FRoot = Node;
+    }
+    if (!SelfClosing)
+        FOpen.push_back({Node, FChildren.size()});
+    return P + Gt + 1;
+}
+#endif
 
 const char* TXmlParser::ReadCData(const char* P, const char* End)
 {

@@ -807,7 +807,13 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Document
 
-TXmlDocument::TXmlDocument() : FRoot(new TXmlNode) {}
+// The empty root lives in the arena too, so that a document made to be read costs one heap block.
+TXmlDocument::TXmlDocument() : FArena(TXmlArena::Create())
+{
+    // As a parsed element: whatever is added to it or set on it later marks the arena, and the tree
+    // is then freed element by element.
+    FRoot = new (FArena->Allocate(sizeof(TXmlNode))) TXmlNode(nullptr, nullptr, 0, nullptr, 0);
+}
 
 TXmlDocument::TXmlDocument(QStringView ARootName) : TXmlDocument()
 {
@@ -830,7 +836,7 @@ void TXmlDocument::FreeTree()
 void TXmlDocument::Clear()
 {
     FreeTree();
-    delete FArena;
+    TXmlArena::Destroy(FArena);
     FArena = nullptr;
     FSource.clear();
 }
@@ -850,7 +856,7 @@ void TXmlDocument::LoadFromUtf8(const QByteArray& AText)
     if (FArena)
         FArena->Reset();
     else
-        FArena = new TXmlArena;
+        FArena = TXmlArena::Create();
     FSource = AText;
     // Raw data wraps memory we do not own; keep our own copy of it.
     if (!FSource.isEmpty() && !FSource.data_ptr().d_ptr())

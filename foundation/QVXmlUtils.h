@@ -55,6 +55,11 @@ public:
 
 protected:
     explicit TXmlKey(bool AIsNode) : FIsNode(AIsNode) {}
+    // A parsed key in the arena, its name and value borrowed from the source.
+    TXmlKey(bool AIsNode, const char* AName, quint32 ANameLength, const char* AValue, quint32 AValueLength)
+        : FData{AName, AValue}, FLength{ANameLength, AValueLength}, FInArena(true), FIsNode(AIsNode)
+    {
+    }
     ~TXmlKey()
     {
         Release(NameBytes);
@@ -103,6 +108,13 @@ public:
 class TXmlAttribute : public TXmlKey {
 public:
     TXmlAttribute() : TXmlKey(false) {}
+
+private:
+    friend class TXmlParser;
+    TXmlAttribute(const char* AName, quint32 ANameLength, const char* AValue, quint32 AValueLength)
+        : TXmlKey(false, AName, ANameLength, AValue, AValueLength)
+    {
+    }
 };
 
 // Owns its items; order is insertion (text) order.
@@ -126,6 +138,11 @@ public:
     TXmlKey* FindByName(QStringView AName) const;
 
 protected:
+    // The list of a parsed element; a non-empty item array lives in the arena.
+    TXmlKeyList(TXmlKey** AItems, int ACount)
+        : FItems(AItems), FCount(ACount), FCapacity(quint32(ACount)), FArenaStorage(ACount != 0), FInArenaKey(1)
+    {
+    }
     int IndexOfEncoded(QByteArrayView AEncodedName) const;
 
 private:
@@ -144,6 +161,8 @@ private:
 
 class TXmlAttributeList : public TXmlKeyList {
 public:
+    TXmlAttributeList() = default;
+
     TXmlAttribute* Items(int AIndex) const { return static_cast<TXmlAttribute*>(TXmlKeyList::Items(AIndex)); }
     TXmlAttribute* FindByName(QStringView AName) const
     {
@@ -151,16 +170,26 @@ public:
     }
     // The attribute of that name, appended empty when missing.
     TXmlAttribute* FindOrAdd(QStringView AName);
+
+private:
+    friend class TXmlNode;
+    TXmlAttributeList(TXmlKey** AItems, int ACount) : TXmlKeyList(AItems, ACount) {}
 };
 
 class TXmlNode;
 
 class TXmlNodeList : public TXmlKeyList {
 public:
+    TXmlNodeList() = default;
+
     TXmlNode* Items(int AIndex) const;
     TXmlNode* FindByName(QStringView AName) const;
     // The element of that name, appended (with AParent as its parent) when missing.
     TXmlNode* FindOrAdd(QStringView AName, TXmlNode* AParent);
+
+private:
+    friend class TXmlNode;
+    TXmlNodeList(TXmlKey** AItems, int ACount) : TXmlKeyList(AItems, ACount) {}
 };
 
 class TXmlNode : public TXmlKey {
@@ -178,6 +207,15 @@ public:
     TXmlAttributeList Attributes;
     TXmlNodeList Nodes;
     TXmlNode* Parent = nullptr;
+
+private:
+    friend class TXmlParser;
+    friend class TXmlDocument;
+    TXmlNode(TXmlNode* AParent, const char* AName, quint32 ANameLength, TXmlKey** AAttributes, int AAttributeCount)
+        : TXmlKey(true, AName, ANameLength, nullptr, 0), Attributes(AAttributes, AAttributeCount),
+          Nodes(nullptr, 0), Parent(AParent)
+    {
+    }
 };
 
 inline TXmlNode* TXmlNodeList::Items(int AIndex) const
@@ -222,7 +260,7 @@ private:
     // Drops the tree; the arena and the source stay.
     void FreeTree();
 
+    TXmlArena* FArena = nullptr;
     TXmlNode* FRoot = nullptr;
     QByteArray FSource; // names and values of parsed elements point into it
-    TXmlArena* FArena = nullptr;
 };

@@ -543,6 +543,9 @@ TEST(XmlReaderTest, DepthIsCapped)
     const int Limit = TXmlDocument::MaxDepth;
     EXPECT_NO_THROW(Parse(QByteArray("<a>").repeated(Limit)));
     EXPECT_THROW(Parse(QByteArray("<a>").repeated(Limit + 1)), EXmlException);
+    // An empty element counts too, with or without text after it.
+    EXPECT_THROW(Parse(QByteArray("<a>").repeated(Limit) + "<b/>"), EXmlException);
+    EXPECT_THROW(Parse(QByteArray("<a>").repeated(Limit) + "<b/>" + QByteArray(64, ' ')), EXmlException);
 }
 
 TEST(XmlReaderTest, StartTags)
@@ -561,16 +564,32 @@ TEST(XmlReaderTest, StartTags)
         {"<a x=\"a&amp;b\"/>", "a", {{"x", "a&amp;b"}}},
         {"<a x=\"1=2\" z=\"3\"/>", "a", {{"x", "1=2"}, {"z", "3"}}},
         {"<a x/>", "a", {}},
+        {"<>", "", {}},
+        {"<a=b x=\"1\"/>", "a=b", {{"x", "1"}}},
+        {"<a/ x=\"1\">", "a/", {{"x", "1"}}},
+        {"<a\r\n x=\"1\"\r\n\ty=\"2\"/>", "a", {{"x", "1"}, {"y", "2"}}},
+        {"<a x=\"1\"y=\"\"z=\"3\"/>", "a", {{"x", "1"}, {"y", ""}, {"z", "3"}}},
+        {"<a x=\"it's\" y=\"2\"/>", "a", {{"x", "it's"}, {"y", "2"}}},
+        {"<a x='1\"2' y=\"3\"/>", "a", {{"x", "2' y="}}},
+        {"<a x= \"1\" y=\"2\"/>", "a", {{"x", "1"}, {"y", "2"}}},
+        {"<a b=c=\"d\"/>", "a", {{"b", "d"}}},
+        {"<a x=\"1>2\"/>", "a", {{"x", "1"}}},
+        {"<a x=\"1\" y=\"2>\"/>", "a", {{"x", "1"}, {"y", "2"}}},
     };
+    // Each tag alone, and with enough text after it for the reader's short-tag path to take it.
+    const QByteArray After = "<!--" + QByteArray(64, ' ') + "-->";
     for (const auto& Case : Cases) {
-        const auto Document = Parse(Case.Text);
-        const TXmlNode* Root = Document->Root();
-        ASSERT_NE(Root, nullptr) << Case.Text;
-        EXPECT_EQ(Raw(Root->Name()), Case.Name) << Case.Text;
-        ASSERT_EQ(Root->Attributes.Count(), int(Case.Attributes.size())) << Case.Text;
-        for (int I = 0; I < Root->Attributes.Count(); ++I) {
-            EXPECT_EQ(Raw(Root->Attributes.Items(I)->Name()), Case.Attributes[size_t(I)].first) << Case.Text;
-            EXPECT_EQ(Raw(Root->Attributes.Items(I)->Value()), Case.Attributes[size_t(I)].second) << Case.Text;
+        for (const QByteArray& Text : {QByteArray(Case.Text), Case.Text + After}) {
+            const auto Document = Parse(Text);
+            const TXmlNode* Root = Document->Root();
+            ASSERT_NE(Root, nullptr) << Text.toStdString();
+            EXPECT_EQ(Raw(Root->Name()), Case.Name) << Text.toStdString();
+            ASSERT_EQ(Root->Attributes.Count(), int(Case.Attributes.size())) << Text.toStdString();
+            for (int I = 0; I < Root->Attributes.Count(); ++I) {
+                EXPECT_EQ(Raw(Root->Attributes.Items(I)->Name()), Case.Attributes[size_t(I)].first) << Text.toStdString();
+                EXPECT_EQ(Raw(Root->Attributes.Items(I)->Value()), Case.Attributes[size_t(I)].second)
+                    << Text.toStdString();
+            }
         }
     }
 }
@@ -578,14 +597,16 @@ TEST(XmlReaderTest, StartTags)
 TEST(XmlReaderTest, NamesAndValuesOfEveryLengthAroundTheScanSteps)
 {
     // The searches step through 16 and 32 bytes at a time and may look past a tag's end but never
-    // past the document's: every length near those steps, with the tag last in the document or not.
+    // past the document's, and a short tag is read from the 64 bytes at its start: every length near
+    // those steps, with the tag last in the document or not, and a last '=' at every place up to the
+    // end of those 64 bytes.
     for (int Length = 0; Length <= 70; ++Length) {
         for (const char* After : {"", "<b/>", "<b c=\"0123456789012345678901234567890123456789\"/>"}) {
             const QByteArray Name(qMax(Length, 1), 'n');
             const QByteArray Double(Length, 'x');
             const QByteArray Single(Length, 'y');
             const QByteArray Text = "<r><" + Name + " v=\"" + Double + "\"/><" + Name + " s='" + Single + "' u=" +
-                                    Double + "/>" + After + "</r>";
+                                    Double + "/><" + Name + " w=></" + Name + ">" + After + "</r>";
             SCOPED_TRACE(Text.toStdString());
             const auto Document = Parse(Text);
             const TXmlNode* Root = Document->Root();
@@ -599,6 +620,11 @@ TEST(XmlReaderTest, NamesAndValuesOfEveryLengthAroundTheScanSteps)
             EXPECT_EQ(Raw(Second->Attributes.Items(0)->Value()), Single);
             EXPECT_EQ(Raw(Second->Attributes.Items(1)->Name()), "u");
             EXPECT_EQ(Raw(Second->Attributes.Items(1)->Value()), Double);
+            ASSERT_GE(Root->Nodes.Count(), 3);
+            const TXmlNode* Third = Root->Nodes.Items(2);
+            ASSERT_EQ(Third->Attributes.Count(), 1);
+            EXPECT_EQ(Raw(Third->Attributes.Items(0)->Name()), "w");
+            EXPECT_EQ(Raw(Third->Attributes.Items(0)->Value()), "");
         }
     }
 }
@@ -755,6 +781,33 @@ TEST(XmlTreeTest, EditsOfAParsedTreeAreFreedWithIt)
         const QByteArray Text = Document->SaveToUtf8();
         Document.reset();
         EXPECT_FALSE(Text.isEmpty());
+    }
+}
+
+TEST(XmlTreeTest, EditsOfANewDocumentsRootAreFreedWithIt)
+{
+    // A new document's empty root lives in the document's arena as a parsed element does; each edit
+    // alone gives it memory of its own, which the document must free when destroyed or read again
+    // (the sanitizer build sees a leak).
+    const std::function<void(TXmlNode*)> Edits[] = {
+        [](TXmlNode* ARoot) { ARoot->SetName(u"renamed"); },
+        [](TXmlNode* ARoot) { ARoot->SetValue(QStringLiteral("a long value that is owned")); },
+        [](TXmlNode* ARoot) { ARoot->AddNode(u"child")->AddNode(u"grandchild"); },
+        [](TXmlNode* ARoot) { ARoot->NodeByName(u"child"); },
+        [](TXmlNode* ARoot) { ARoot->AttributeByName(u"new")->SetValue(1); },
+    };
+    for (const bool ReadAgain : {false, true}) {
+        for (const auto& Edit : Edits) {
+            auto Document = std::make_unique<TXmlDocument>();
+            Edit(Document->Root());
+            EXPECT_FALSE(Document->SaveToUtf8().isEmpty());
+            if (ReadAgain) {
+                Document->LoadFromUtf8("<s/>");
+                EXPECT_EQ(Raw(Document->Root()->Name()), "s");
+                EXPECT_EQ(Document->Root()->Nodes.Count(), 0);
+            }
+            Document.reset();
+        }
     }
 }
 
