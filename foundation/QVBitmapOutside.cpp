@@ -38,11 +38,17 @@ std::optional<TQVImageKind> KindOf(FREE_IMAGE_FORMAT AFormat, bool AIconToo)
     }
 }
 
+// The longer side a load flag's upper half asks for (a thumbnail's), or 0.
+qint64 RequestedSide(int AFlag)
+{
+    return qint64(quint32(AFlag) >> 16);
+}
+
 // FreeImage's JPEG reader decodes at 1/2, 1/4 or 1/8 scale when the flag's upper half asks for a size: the
 // smallest of those pictures that still covers the size asked for.
 int JpegScale(const TQVImageSize& ASize, int AFlag)
 {
-    const qint64 Requested = qint64(quint32(AFlag) >> 16);
+    const qint64 Requested = RequestedSide(AFlag);
     const qint64 Side = std::max(ASize.Width, ASize.Height);
     int Scale = 1;
     while (Requested > 0 && Scale < 8 && Requested * Scale * 2 <= Side)
@@ -78,7 +84,7 @@ int JpegFlagWithin(const TQVImageSize& ASize, int AFlag)
 QSize PngSizeWithin(const TQVImageSize& ASize, int AFlag)
 {
     const double Side = double(std::max(ASize.Width, ASize.Height));
-    const qint64 Requested = qint64(quint32(AFlag) >> 16);
+    const qint64 Requested = RequestedSide(AFlag);
     const double Pixels = double(TQVBitmap::MaxDecodedPixels / 2);
     double Scale = std::sqrt(Pixels / (double(ASize.Width) * double(ASize.Height)));
     if (Requested > 0)
