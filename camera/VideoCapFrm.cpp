@@ -10,6 +10,7 @@
 #include "VeloraControls.h"
 #include "VeloraInfos.h"
 #include "Velorafn.h"
+#include "VelorafnBoard.h"
 #include "VideoCapToolBarFrm.h"
 
 #include <QAction>
@@ -413,7 +414,7 @@ void TVideoCapForm::StartCapture()
     Renderer->SetFlipHorz(Settings().GetFlipHorz());
     Renderer->SetFlipVert(Settings().GetFlipVert());
     Renderer->SetZoomRate(StoredZoomRate());
-    TVelorafn::ApplyCanvasInfo(Renderer->GetController(), AppInfo().GetWBCanvasInfo());
+    TVelorafnBoard::ApplyCanvasInfo(Renderer->GetController(), AppInfo().GetWBCanvasInfo());
     Renderer->SetTool(0);
 
     const bool Started =

@@ -12,7 +12,7 @@
 #include "VeloraConsts.h"
 #include "VeloraControls.h"
 #include "VeloraInfos.h"
-#include "Velorafn.h"
+#include "VelorafnBoard.h"
 #include "WBCanvas.h"
 #include "WBFile.h"
 #include "WebPicturesMgrFram.h"
@@ -189,7 +189,7 @@ void TBoardForm::Create()
     layout()->addWidget(Canvas);
     Canvas->SetPopupMenu(ppCanvas);
     Canvas->SetTool(wtNormalPen);
-    TVelorafn::ApplyCanvasInfo(Canvas->Controller(), AppInfo().GetWBCanvasInfo());
+    TVelorafnBoard::ApplyCanvasInfo(Canvas->Controller(), AppInfo().GetWBCanvasInfo());
     Canvas->SetOnPageIndexChange([this](TWBController*) { PageIndexChanged(); });
     Canvas->SetOnPageContentChange([this](TWBController*, TWBPage* APage) { PageContentChanged(APage); });
     // Input decides the selection; the action's state follows it once the canvas has handled the input.
@@ -385,7 +385,7 @@ void TBoardForm::ShowSettings()
 {
     TWBCanvasInfo* Settings = AppInfo().GetWBCanvasInfo();
     if (TBoardSettingsForm::Execute(this, Settings)) {
-        TVelorafn::ApplyCanvasInfo(Canvas->Controller(), Settings);
+        TVelorafnBoard::ApplyCanvasInfo(Canvas->Controller(), Settings);
         AppInfo().Save();
     }
     raise();

@@ -1,8 +1,9 @@
+#include "VelorafnBoard.h"
+
 #include "VeloraInfos.h"
-#include "Velorafn.h"
 #include "WBController.h"
 
-void TVelorafn::ApplyCanvasInfo(TWBController* AController, const TWBCanvasInfo* AInfo)
+void TVelorafnBoard::ApplyCanvasInfo(TWBController* AController, const TWBCanvasInfo* AInfo)
 {
     TWBTool PenTool = wtNormalPen;
     switch (AInfo->GetPenStyle()) {

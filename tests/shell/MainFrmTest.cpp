@@ -282,3 +282,13 @@ TEST(MainFrmTest, TheBoardSectorOpensOneBoardThatFollowsTheOpacityAndIsAskedBefo
     EXPECT_TRUE(TQVApplication::Terminated());
     EXPECT_TRUE(WaitFor([&] { return !Board && !Ring->BoardWindow(); }));
 }
+
+TEST(MainFrmTest, SectorHintsByButtonIndex)
+{
+    const QStringList Expected = {QStringLiteral("PPT"),     QStringLiteral(u"白板"),    QStringLiteral(u"黑板擦"),
+                                  QStringLiteral(u"笔1"),    QStringLiteral(u"笔2"),     QStringLiteral(u"鼠标"),
+                                  QStringLiteral(u"录制桌面"), QStringLiteral(u"展台"), QStringLiteral(u"电脑"),
+                                  QStringLiteral(u"主菜单")};
+    for (int I = 0; I < 10; ++I)
+        EXPECT_EQ(MainButtonHints[I], Expected[I]) << I;
+}

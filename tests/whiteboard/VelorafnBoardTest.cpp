@@ -1,5 +1,5 @@
 #include "VeloraInfos.h"
-#include "Velorafn.h"
+#include "VelorafnBoard.h"
 #include "WBController.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@ TEST(TVelorafnBoardTest, ApplyCanvasInfo)
         Info.SetEraserRadius(17);
         TWBController Controller;
         Controller.SetTool(Case.Before);
-        TVelorafn::ApplyCanvasInfo(&Controller, &Info);
+        TVelorafnBoard::ApplyCanvasInfo(&Controller, &Info);
         EXPECT_EQ(Controller.GetTool(), Case.After);
         EXPECT_EQ(Controller.GetPenColor(), Case.Color);
         EXPECT_EQ(Controller.GetPenWidth(), Case.Width);
@@ -51,7 +51,7 @@ TEST(TVelorafnBoardTest, DefaultSettingsGiveTheWhiteBrush)
     const TWBCanvasInfo Info;
     TWBController Controller;
     Controller.SetTool(wtNormalPen);
-    TVelorafn::ApplyCanvasInfo(&Controller, &Info);
+    TVelorafnBoard::ApplyCanvasInfo(&Controller, &Info);
     EXPECT_EQ(Controller.GetTool(), wtPaiPen);
     EXPECT_EQ(Controller.GetPenColor(), 0xFFFFFFFFu);
     EXPECT_EQ(Controller.GetPenWidth(), 3);

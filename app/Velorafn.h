@@ -4,8 +4,6 @@
 #include <QString>
 
 class QWidget;
-class TWBCanvasInfo;
-class TWBController;
 
 // The application's helpers that depend on its names: its data folder, its web picture library, its
 // setup program and the text form of the web-service parameters.
@@ -26,10 +24,6 @@ public:
     // UTF-8, every byte but A-Z, a-z, 0-9, '-', '_', '.' and '~' as %XX: a query value that cannot end
     // the value or add a parameter.
     static QByteArray UrlEncodeUtf8(QStringView AText);
-    // The board settings into a drawing controller: pen colour and width of the chosen pen style, the pen
-    // tool of that style when a pen tool is active, page colour and eraser radius. It lives with the
-    // controller, in the whiteboard library, so that the shell does not depend on the board.
-    static void ApplyCanvasInfo(TWBController* AController, const TWBCanvasInfo* AInfo);
     // Without the characters up to the space (codes below 33) at both ends.
     static QString Trim(const QString& AText);
     // AFormat with its first "%s" replaced by AText, once: the text is never read as a format.

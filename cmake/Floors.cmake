@@ -1,0 +1,22 @@
+# The libraries from the bottom floor up. A library may link only libraries listed before it, so that
+# nothing reaches upward and no two libraries need each other.
+set(VELORA_FLOORS
+    platform_io platform_x11 platform_registry platform_ipc platform_graphics platform_encoder
+    platform_encoder_proxy platform_http platform_trust platform_presentation platform_capture
+    platform_accessibility
+    foundation app whiteboard camera shell)
+
+function(velora_check_floors)
+    set(BELOW)
+    foreach(LIBRARY ${VELORA_FLOORS})
+        get_target_property(LINKS ${LIBRARY} LINK_LIBRARIES)
+        get_target_property(INTERFACE_LINKS ${LIBRARY} INTERFACE_LINK_LIBRARIES)
+        foreach(LINK ${LINKS} ${INTERFACE_LINKS})
+            string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" LINK "${LINK}")
+            if(LINK IN_LIST VELORA_FLOORS AND NOT LINK IN_LIST BELOW)
+                message(FATAL_ERROR "${LIBRARY} links ${LINK}, which is not below it")
+            endif()
+        endforeach()
+        list(APPEND BELOW ${LIBRARY})
+    endforeach()
+endfunction()
