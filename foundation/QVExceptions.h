@@ -4,7 +4,19 @@
 
 #include <exception>
 
-// Base of every error the system raises; carries a UTF-16 message like the original runtime.
+// How errors travel, floor by floor:
+// - platform/: a facility over a C library or the system (io, registry, http, trust, capture, encoder,
+//   presentation) answers bool with an error text; graphics raises EGPLoadError carrying the GDI+ status
+//   where GDI+ would refuse (GPCheck turns a status into it).
+// - foundation/, app/, whiteboard/: these exceptions. Where they call platform/, a failed answer becomes
+//   one of them (a file that cannot be read is EFOpenError), and EGPLoadError is caught as std::exception.
+// - camera/: the renderer's window-control interfaces answer with result codes (THResult), as the
+//   interfaces they stand for do; the codes stay inside the camera (its window makes only calls that
+//   succeed once the renderer is connected).
+// - Windows and worker threads are the borders: a window catches std::exception and shows its text, a
+//   worker hands it to the main thread as a failure with text. Nothing escapes an event handler.
+
+// Base of every error the system raises; carries a UTF-16 message.
 class Exception : public std::exception {
 public:
     explicit Exception(QString AMessage) : FMessage(std::move(AMessage)), FUtf8(FMessage.toUtf8()) {}
