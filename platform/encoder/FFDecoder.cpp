@@ -115,7 +115,7 @@ bool TFFDecoder::Prepare(const QString& AInputName, const QList<TFFOption>& AOpt
     int VideoSource = 0;
     int AudioSource = 0;
     if (Match.hasMatch()) {
-        // The X server's screens are not the original's capture devices: only the display's screen 0.
+        // Only the display's screen 0 is a capture device here, whatever number the name asks for.
         const QString Display = qEnvironmentVariable("DISPLAY");
         if (Match.captured(1).toInt() != 0 || Display.isEmpty()) {
             AError =

@@ -310,7 +310,7 @@ TEST_F(QVLangUtilsFileTest, WritableTranslatorSavesTheTextsInUseAndReadsThemBack
     const qsizetype BtnCancel = Lines.indexOf("btnCancel.text={#32}Save{#32}");
     EXPECT_TRUE(Dialog < BtnCancel && BtnCancel < BtnOk);
 
-    // The saved file translates a new form as the original did.
+    // The saved file translates a new form as the file it was copied from did.
     Translator()->SetReadOnly(true);
     Translator()->SetFileName(Copy);
     std::unique_ptr<TLangTestDialog> Again(QVCreate<TLangTestDialog>());
