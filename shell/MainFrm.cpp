@@ -86,6 +86,7 @@ TMainForm::TMainForm(QObject* AOwner) : TBaseNoActivateForm(AOwner)
     tmCheckAndPlayPPT->setInterval(2000);
     connect(tmCheckAndPlayPPT, &QTimer::timeout, this, &TMainForm::tmCheckAndPlayPPTTimer);
     WindowStack = TWindowStack([this](quint32 AWindow) { return FParts.Desktop->IsWindow(AWindow); });
+    CreateTargetSlots();
     SetRingParts(ProgramRingParts());
     OpenPPTDialog.DefaultExt = QStringLiteral("*.ppt");
     // Every presentation format the office opens and shows, its own and the slide-show ones among them.
@@ -438,9 +439,8 @@ void TMainForm::SettingsApplied(const TSettingsInfo* ASettings)
 {
     Alpha = ASettings->GetGeneralSettings()->GetToolBarAlphaValue();
     PaintButtons();
-    for (IRingToolWindow* Form : {Existing(BoardForm), Existing(VideoCapForm)})
-        if (Form)
-            Form->SetToolBarAlpha(Alpha);
+    for (IRingToolWindow* Form : ToolWindows())
+        Form->SetToolBarAlpha(Alpha);
     emit ToolBarAlphaApplied(Alpha);
 }
 
@@ -490,7 +490,7 @@ void TMainForm::acSideBarExecute()
 void TMainForm::acExitAppExecute()
 {
     // The board asks about unsaved changes first, and may keep the program running.
-    if (IRingToolWindow* Board = Existing(BoardForm); Board && !Board->Close())
+    if (IRingToolWindow* Board = ExistingWindow(tkBoard); Board && !Board->Close())
         return;
     // The orderly way out: the destructor finishes a running recording first.
     TQVApplication::Terminate();

@@ -2,6 +2,7 @@
 
 #include "BaseNoActivateFrm.h"
 #include "QVVclUtils.h"
+#include "RingSlot.h"
 #include "RingTargets.h"
 #include "VeloraControls.h"
 #include "WindowStack.h"
@@ -14,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QIODevice;
@@ -107,6 +109,8 @@ public:
     // The board and camera windows while they exist.
     QWidget* BoardWindow();
     QWidget* VideoCapWindow();
+    // The slot of a kind of target; null for tkNone.
+    TRingSlot* TargetSlot(TTargetKind AKind);
 
     // Replaces what a sector does.
     void SetButtonAction(int AIndex, std::function<void()> AAction);
@@ -139,8 +143,9 @@ public:
     QTimer* tmCheckAndPlayPPT = nullptr;
     int tmCheckAndPlayPPTTag = 0;
     TWindowStack WindowStack;
-    std::unique_ptr<IRingToolWindow> BoardForm;
-    std::unique_ptr<IRingToolWindow> VideoCapForm;
+    // The kinds of target in the order the window in front is matched against them; the board's and the
+    // camera's slots hold their windows.
+    std::vector<TRingSlot> TargetSlots;
     // 0 left, 1 right; once made they live as long as the ring.
     std::array<std::unique_ptr<IRingSlideShowBar>, 2> PPTToolBars;
     QPointer<QWidget> SideBar;
@@ -199,10 +204,12 @@ private:
     void FFEncoderTerminate(const TTerminateInfo& AInfo);
     void FFLoggerLog(int ATaskIndex, int ALogLevel, const QString& ALogMsg);
     QRect MonitorBounds() const;
-    // The window of the field when it exists; a closed one is dropped here.
-    IRingToolWindow* Existing(std::unique_ptr<IRingToolWindow>& AForm);
-    void ShowToolWindow(std::unique_ptr<IRingToolWindow>& AForm,
-                        const std::function<std::unique_ptr<IRingToolWindow>(QWidget*)>& ANew);
+    void CreateTargetSlots();
+    // The window made for the kind while it exists.
+    IRingToolWindow* ExistingWindow(TTargetKind AKind);
+    // The board and camera windows that exist, in the slots' order.
+    QList<IRingToolWindow*> ToolWindows();
+    void ShowToolWindow(TRingSlot& ASlot);
     void SelectTool(int ATool, quint32 APenColor);
     void HideToolWindows();
     quint32 FindSlideShow();

@@ -12,7 +12,7 @@ QString TMainForm::RecoveredBoardFileName()
 
 bool TMainForm::EndSession(bool ACanAsk)
 {
-    IRingToolWindow* Board = Existing(BoardForm);
+    IRingToolWindow* Board = ExistingWindow(tkBoard);
     if (!Board)
         return true;
     if (ACanAsk)
@@ -28,7 +28,7 @@ void TMainForm::OfferRecoveredBoard()
         return;
     if (TQVVclfn::Confirm(this, ResConfirmOpenRecoveredBoard)) {
         ShowBoard();
-        if (IRingToolWindow* Board = Existing(BoardForm))
+        if (IRingToolWindow* Board = ExistingWindow(tkBoard))
             Board->TakeUnsaved(FileName);
     }
     // Taken into the board or declined: either way it is not offered again.

@@ -49,11 +49,64 @@ void TMainForm::SetRingParts(TRingParts AParts)
         FParts.Desktop = std::make_shared<TX11RingDesktop>();
 }
 
-IRingToolWindow* TMainForm::Existing(std::unique_ptr<IRingToolWindow>& AForm)
+void TMainForm::CreateTargetSlots()
 {
-    if (AForm && !AForm->Exists())
-        AForm.reset();
-    return AForm.get();
+    using TMaker = std::function<std::unique_ptr<IRingToolWindow>(QWidget*)> TRingParts::*;
+    // The parts may be replaced later: the maker is looked up when the sector is clicked.
+    auto MakeWith = [this](TMaker AMaker) {
+        return [this, AMaker](QWidget* AOwner) -> std::unique_ptr<IRingToolWindow> {
+            const auto& New = FParts.*AMaker;
+            return New ? New(AOwner) : nullptr;
+        };
+    };
+    auto IsSlideShowBar = [this](quint32 AWindow) {
+        for (const auto& Bar : PPTToolBars)
+            if (Bar && Bar->WindowId() == AWindow)
+                return true;
+        return false;
+    };
+    // The slide show takes its tool through the left bar only; the presentation's window shows it.
+    auto LeftBar = [this]() -> IRingToolTarget* { return PPTToolBars[0].get(); };
+    auto Add = [this](TTargetKind AKind, int ASector) -> TRingSlot& {
+        TRingSlot& Slot = TargetSlots.emplace_back();
+        Slot.Kind = AKind;
+        Slot.SectorBit = Bit(ASector);
+        return Slot;
+    };
+    Add(tkBoard, mbiBoard).Make = MakeWith(&TRingParts::NewBoardForm);
+    Add(tkVideoCap, mbiVideoCap).Make = MakeWith(&TRingParts::NewVideoCapForm);
+    TRingSlot& SlideShow = Add(tkSlideShow, mbiPPT);
+    SlideShow.Find = [this](quint32 AWindow) { return FParts.PPTInfo->IsSlideShowWindow(AWindow); };
+    SlideShow.IsOwnBar = IsSlideShowBar;
+    SlideShow.ToolBar = LeftBar;
+    TRingSlot& Document = Add(tkPPTWindow, mbiPPT);
+    Document.Find = [this](quint32 AWindow) { return FParts.PPTInfo->IsPowerPointWindow(AWindow); };
+    Document.IsOwnBar = IsSlideShowBar;
+    Document.ToolBar = LeftBar;
+    Document.TakesTool = false;
+}
+
+TRingSlot* TMainForm::TargetSlot(TTargetKind AKind)
+{
+    for (TRingSlot& Slot : TargetSlots)
+        if (Slot.Kind == AKind)
+            return &Slot;
+    return nullptr;
+}
+
+IRingToolWindow* TMainForm::ExistingWindow(TTargetKind AKind)
+{
+    TRingSlot* Slot = TargetSlot(AKind);
+    return Slot ? Slot->Existing() : nullptr;
+}
+
+QList<IRingToolWindow*> TMainForm::ToolWindows()
+{
+    QList<IRingToolWindow*> Result;
+    for (TRingSlot& Slot : TargetSlots)
+        if (IRingToolWindow* Form = Slot.Existing())
+            Result.append(Form);
+    return Result;
 }
 
 void TMainForm::CheckForegroundWindow()
@@ -73,11 +126,8 @@ bool TMainForm::IsOwnWindow(quint32 AWindow) const
         return false;
     if (AWindow == FWindowId)
         return true;
-    for (const auto* Form : {BoardForm.get(), VideoCapForm.get()})
-        if (Form && Form->Exists() && Form->IsToolBar(AWindow))
-            return true;
-    for (const auto& Bar : PPTToolBars)
-        if (Bar && Bar->WindowId() == AWindow)
+    for (const TRingSlot& Slot : TargetSlots)
+        if (Slot.Serves(AWindow))
             return true;
     return SideBar && quint32(SideBar->winId()) == AWindow;
 }
@@ -95,14 +145,11 @@ quint32 TMainForm::PopVisibleWindow()
 void TMainForm::DetectTarget(quint32 AWindow)
 {
     TTargetKind Kind = tkNone;
-    if (IRingToolWindow* Board = Existing(BoardForm); Board && Board->WindowId() == AWindow)
-        Kind = tkBoard;
-    else if (IRingToolWindow* Camera = Existing(VideoCapForm); Camera && Camera->WindowId() == AWindow)
-        Kind = tkVideoCap;
-    else if (FParts.PPTInfo->IsSlideShowWindow(AWindow))
-        Kind = tkSlideShow;
-    else if (FParts.PPTInfo->IsPowerPointWindow(AWindow))
-        Kind = tkPPTWindow;
+    for (TRingSlot& Slot : TargetSlots)
+        if (Slot.Finds(AWindow)) {
+            Kind = Slot.Kind;
+            break;
+        }
     VeloraApp().TargetKind = Kind;
 }
 
@@ -127,21 +174,9 @@ void TMainForm::AttachPPTToolBars(quint32 AWindow)
 void TMainForm::UpdateButtonStates()
 {
     quint16 Checked = CheckedButtons & ~(KindBits | ToolBits);
-    switch (VeloraApp().TargetKind) {
-    case tkBoard:
-        Checked |= Bit(mbiBoard) | ToolBit(Existing(BoardForm));
-        break;
-    case tkVideoCap:
-        Checked |= Bit(mbiVideoCap) | ToolBit(Existing(VideoCapForm));
-        break;
-    case tkPPTWindow:
-    case tkSlideShow:
-        Checked |= Bit(mbiPPT) | ToolBit(PPTToolBars[0].get());
-        break;
-    case tkNone:
-        Checked |= Bit(mbiDesktop) | Bit(mbiMouse);
-        break;
-    }
+    // Nothing in front: the desktop with its own mouse.
+    TRingSlot* Slot = TargetSlot(VeloraApp().TargetKind);
+    Checked |= Slot ? Slot->SectorBit | ToolBit(Slot->ToolTarget()) : Bit(mbiDesktop) | Bit(mbiMouse);
     Checked = Recording ? Checked | Bit(mbiRecord) : Checked & ~Bit(mbiRecord);
     if (Checked != CheckedButtons) {
         CheckedButtons = Checked;
@@ -151,23 +186,8 @@ void TMainForm::UpdateButtonStates()
 
 void TMainForm::SelectTool(int ATool, quint32 APenColor)
 {
-    IRingToolTarget* Target = nullptr;
-    switch (VeloraApp().TargetKind) {
-    case tkBoard:
-        Target = Existing(BoardForm);
-        break;
-    case tkVideoCap:
-        Target = Existing(VideoCapForm);
-        break;
-    case tkSlideShow:
-        // The slide show takes its tool through the left bar only.
-        Target = PPTToolBars[0].get();
-        break;
-    case tkPPTWindow:
-    case tkNone:
-        break;
-    }
-    if (Target) {
+    TRingSlot* Slot = TargetSlot(VeloraApp().TargetKind);
+    if (IRingToolTarget* Target = Slot && Slot->TakesTool ? Slot->ToolTarget() : nullptr) {
         Target->SetTool(ATool);
         if (ATool == rtBrush)
             Target->SetPenColor(APenColor);
@@ -195,59 +215,58 @@ void TMainForm::SelectMouse()
     SelectTool(rtSelect, 0);
 }
 
-void TMainForm::ShowToolWindow(std::unique_ptr<IRingToolWindow>& AForm,
-                               const std::function<std::unique_ptr<IRingToolWindow>(QWidget*)>& ANew)
+void TMainForm::ShowToolWindow(TRingSlot& ASlot)
 {
-    if (!Existing(AForm) && ANew)
-        AForm = ANew(this);
-    if (!AForm)
+    if (!ASlot.Existing())
+        ASlot.Window = ASlot.Make(this);
+    if (!ASlot.Window)
         return;
     TQVWinfn::SetTopMost(FWindowId, true);
     // The next tracking tick sees it in front and makes it the target.
-    AForm->BringToFront();
+    ASlot.Window->BringToFront();
 }
 
 QWidget* TMainForm::BoardWindow()
 {
-    IRingToolWindow* Form = Existing(BoardForm);
+    IRingToolWindow* Form = ExistingWindow(tkBoard);
     return Form ? Form->Widget() : nullptr;
 }
 
 QWidget* TMainForm::VideoCapWindow()
 {
-    IRingToolWindow* Form = Existing(VideoCapForm);
+    IRingToolWindow* Form = ExistingWindow(tkVideoCap);
     return Form ? Form->Widget() : nullptr;
 }
 
 void TMainForm::ShowBoard()
 {
-    ShowToolWindow(BoardForm, FParts.NewBoardForm);
+    ShowToolWindow(*TargetSlot(tkBoard));
 }
 
 void TMainForm::ShowVideoCap()
 {
-    ShowToolWindow(VideoCapForm, FParts.NewVideoCapForm);
+    ShowToolWindow(*TargetSlot(tkVideoCap));
 }
 
 void TMainForm::HideToolWindows()
 {
-    for (auto* Form : {Existing(BoardForm), Existing(VideoCapForm)})
-        if (Form)
-            Form->Hide();
+    for (IRingToolWindow* Form : ToolWindows())
+        Form->Hide();
 }
 
 void TMainForm::ShowDesktop()
 {
     // The second click gives back the windows that the first one hid, as the desktop toggle gives back
     // the other programs' windows; a window shown again meanwhile makes the click a first one.
+    const QList<IRingToolWindow*> Forms = ToolWindows();
     QList<IRingToolWindow*> Restore;
-    for (IRingToolWindow* Form : {Existing(BoardForm), Existing(VideoCapForm)})
-        if (Form && Form->Widget() && FHiddenByDesktop.contains(Form->Widget()) && !Form->Widget()->isVisible())
+    for (IRingToolWindow* Form : Forms)
+        if (Form->Widget() && FHiddenByDesktop.contains(Form->Widget()) && !Form->Widget()->isVisible())
             Restore.append(Form);
     FHiddenByDesktop.clear();
     if (Restore.isEmpty()) {
-        for (IRingToolWindow* Form : {Existing(BoardForm), Existing(VideoCapForm)})
-            if (Form && Form->Widget() && Form->Widget()->isVisible())
+        for (IRingToolWindow* Form : Forms)
+            if (Form->Widget() && Form->Widget()->isVisible())
                 FHiddenByDesktop.append(Form->Widget());
         HideToolWindows();
     }

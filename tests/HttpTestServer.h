@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 
 struct THttpTestRequest {
     QByteArray Method;
@@ -31,7 +32,8 @@ struct THttpTestReply {
 };
 
 // A small HTTP/1.1 server on the loopback interface, served by the test's event loop: every request
-// gets the handler's reply and is kept in Requests.
+// gets the handler's reply and is kept in Requests. While Holding, replies wait for Release, so that a test
+// decides what happens before the reply arrives.
 class THttpTestServer : public QObject {
 public:
     using THandler = std::function<THttpTestReply(const THttpTestRequest&)>;
@@ -50,7 +52,18 @@ public:
     quint16 Port() const { return FServer.serverPort(); }
     QString Url() const { return QStringLiteral("http://127.0.0.1:%1").arg(Port()); }
 
+    // Sends the replies held so far; later ones are sent at once.
+    void Release()
+    {
+        Holding = false;
+        for (const auto& [Socket, Reply] : std::exchange(FHeld, {}))
+            if (Socket)
+                Send(Socket, Reply);
+    }
+    qsizetype HeldCount() const { return FHeld.size(); }
+
     QList<THttpTestRequest> Requests;
+    bool Holding = false;
 
 private:
     static QByteArray Reason(int AStatus)
@@ -93,22 +106,30 @@ private:
         Requests.append(Request);
 
         const THttpTestReply Reply = FHandler(Request);
+        if (Holding)
+            FHeld.append({ASocket, Reply});
+        else
+            Send(ASocket, Reply);
+    }
+
+    void Send(QTcpSocket* ASocket, const THttpTestReply& AReply)
+    {
         QByteArray Head =
-            "HTTP/1.1 " + QByteArray::number(Reply.Status) + ' ' + Reason(Reply.Status) + "\r\n";
-        for (const auto& [Name, Value] : Reply.Headers)
+            "HTTP/1.1 " + QByteArray::number(AReply.Status) + ' ' + Reason(AReply.Status) + "\r\n";
+        for (const auto& [Name, Value] : AReply.Headers)
             Head += Name + ": " + Value + "\r\n";
-        if (!Reply.Unannounced)
-            Head += "Content-Length: " + QByteArray::number(Reply.Body.size() + (Reply.Stall ? 1000 : 0)) +
+        if (!AReply.Unannounced)
+            Head += "Content-Length: " + QByteArray::number(AReply.Body.size() + (AReply.Stall ? 1000 : 0)) +
                     "\r\n";
         Head += "Connection: close\r\n\r\n";
-        if (Reply.DripInterval > 0) {
+        if (AReply.DripInterval > 0) {
             ASocket->write(Head);
-            Drip(ASocket, Reply.Body, Reply.DripInterval);
+            Drip(ASocket, AReply.Body, AReply.DripInterval);
             return;
         }
-        ASocket->write(Head + Reply.Body);
+        ASocket->write(Head + AReply.Body);
         ASocket->flush();
-        if (!Reply.Stall)
+        if (!AReply.Stall)
             ASocket->disconnectFromHost();
     }
 
@@ -129,4 +150,5 @@ private:
     THandler FHandler;
     QTcpServer FServer;
     QMap<QTcpSocket*, QByteArray> FBuffers;
+    QList<std::pair<QPointer<QTcpSocket>, THttpTestReply>> FHeld;
 };

@@ -226,29 +226,31 @@ TEST_F(CallHttpThreadTest, ThrowingCompletionIsFollowedByTheError)
 
 TEST_F(CallHttpThreadTest, ReceiverDestroyedFirstGetsNothing)
 {
-    // The receiver goes while the server holds the reply back (a stalled transfer), and while the reply
-    // is on its way to the main thread.
-    for (const bool Stall : {true, false}) {
-        SCOPED_TRACE(Stall ? "while stalled" : "with the reply on its way");
+    // The receiver goes while the server holds the reply back, and once the worker has handed over the
+    // whole reply but before the main thread ran any of its events.
+    for (const bool HandedOver : {false, true}) {
+        SCOPED_TRACE(HandedOver ? "with the reply's events queued" : "while the server holds the reply");
+        THttpTestServer Server([](const THttpTestRequest&) { return THttpTestReply{200, "data", {}}; });
+        Server.Holding = true;
         auto Receiver = std::make_unique<QObject>();
-        THttpTestServer Server([&](const THttpTestRequest&) {
-            if (!Stall)
-                Receiver.reset();
-            return THttpTestReply{200, "data", {}, Stall};
-        });
-        int Calls = 0;
+        // Outlives the receiver and the test; no event may run at all.
+        auto Calls = std::make_shared<int>(0);
         QPointer<TCallHttpThread> Thread = new TCallHttpThread(
             Receiver.get(), Server.Url(), QStringLiteral("GET"), nullptr, QString(),
-            [&](TCallHttpThread*, QIODevice*) { ++Calls; },
-            [&](TCallHttpThread*, const QString&) { ++Calls; }, [&](TCallHttpThread*, qint32) { ++Calls; },
-            [&](TCallHttpThread*, qint32) { ++Calls; }, [&](TCallHttpThread*) { ++Calls; });
-        ASSERT_TRUE(WaitFor([&] { return !Server.Requests.isEmpty(); }));
-        // Events of a stalled transfer may reach the receiver while it lives; none after.
-        const int Before = Calls;
+            [Calls](TCallHttpThread*, QIODevice*) { ++*Calls; },
+            [Calls](TCallHttpThread*, const QString&) { ++*Calls; },
+            [Calls](TCallHttpThread*, qint32) { ++*Calls; }, [Calls](TCallHttpThread*, qint32) { ++*Calls; },
+            [Calls](TCallHttpThread*) { ++*Calls; });
+        ASSERT_TRUE(WaitFor([&] { return Server.HeldCount() == 1; }));
+        if (HandedOver) {
+            Server.Release();
+            // The main thread runs no event until the worker has ended: all of them wait in its queue.
+            ASSERT_TRUE(Thread->wait(15000));
+        }
         Receiver.reset();
-        // A stalled transfer would take the low-speed time; the receiver's end stops it.
+        // A held reply would keep the transfer until the low-speed time; the receiver's end stops it.
         EXPECT_TRUE(WaitFor([&] { return Thread.isNull(); }));
-        EXPECT_EQ(Calls, Before);
+        EXPECT_EQ(*Calls, 0);
     }
 }
 

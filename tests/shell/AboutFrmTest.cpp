@@ -2,6 +2,7 @@
 
 #include "CallHttpThread.h"
 #include "HttpTestServer.h"
+#include "LogFrm.h"
 #include "MainFrm.h"
 #include "ServiceTestSupport.h"
 #include "TestSupport.h"
@@ -10,6 +11,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -26,8 +28,9 @@ protected:
     void SetUp() override { SetServiceSetting("ServiceUrl", FServer.Url()); }
     void TearDown() override { EndModalActions(); }
 
+    int FStatus = 200;
     QByteArray FReply;
-    THttpTestServer FServer{[this](const THttpTestRequest&) { return THttpTestReply{200, FReply, {}}; }};
+    THttpTestServer FServer{[this](const THttpTestRequest&) { return THttpTestReply{FStatus, FReply, {}}; }};
 };
 
 } // namespace
@@ -81,15 +84,46 @@ TEST_F(AboutFrmTest, TitleVersionAndLinks)
 
 TEST_F(AboutFrmTest, RingMenuOpensTheDialogAndClosingItEarlyIsSafe)
 {
+    const struct {
+        const char* Name;
+        int Status;
+        bool ClosedFirst;
+    } Cases[] = {
+        {"the count arrives while it is open", 200, false},
+        // A count reaching the freed dialog would use freed memory; a failure would be logged.
+        {"closed before the count arrives", 200, true},
+        {"closed before a failure arrives", 500, true},
+    };
     std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
     ASSERT_TRUE(Ring->acAbout->isEnabled());
-    bool Shown = false;
-    WhenModal<TAboutForm>([&Shown](TAboutForm* AForm) {
-        Shown = true;
-        // Closed before the count can arrive: the reply must not reach the freed dialog.
-        AForm->btnOk->click();
-    });
-    Ring->acAbout->trigger();
-    EXPECT_TRUE(Shown);
-    EXPECT_TRUE(WaitFor([] { return TCallHttpThread::Running() == 0; }));
+    FReply = "<info><SetupCount>12345</SetupCount></info>";
+    auto LoggedFailures = [] { return LogForm()->memLog->toPlainText().count(QStringLiteral("getinfo")); };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        FStatus = Case.Status;
+        FServer.Requests.clear();
+        FServer.Holding = true;
+        const qsizetype FailuresBefore = LoggedFailures();
+        bool Shown = false;
+        WhenModal<TAboutForm>([&](TAboutForm* AForm) {
+            Shown = true;
+            // The request is out and its reply held: the test decides which comes first.
+            EXPECT_TRUE(WaitFor([&] { return FServer.HeldCount() == 1; }));
+            if (!Case.ClosedFirst) {
+                FServer.Release();
+                EXPECT_TRUE(WaitFor([&] { return AForm->lblSetupCount->isVisibleTo(AForm); }));
+                EXPECT_EQ(AForm->lblSetupCount->text(), QStringLiteral(u"装机量: 12345"));
+            }
+            AForm->btnOk->click();
+        });
+        Ring->acAbout->trigger();
+        EXPECT_TRUE(Shown);
+        if (Case.ClosedFirst) {
+            EXPECT_EQ(TCallHttpThread::Running(), 1) << "the dialog is gone before its reply";
+        }
+        FServer.Release();
+        EXPECT_TRUE(WaitFor([] { return TCallHttpThread::Running() == 0; }));
+        EXPECT_EQ(FServer.Requests.size(), 1);
+        EXPECT_EQ(LoggedFailures(), FailuresBefore);
+    }
 }

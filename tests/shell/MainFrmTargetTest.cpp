@@ -165,8 +165,8 @@ TEST_F(MainFrmTargetTest, SectorsGiveTheirToolToTheTargetOfEachKind)
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.name);
         Ring->SetRingParts(Fake.Parts(Desktop));
-        Ring->BoardForm.reset();
-        Ring->VideoCapForm.reset();
+        for (TRingSlot& Slot : Ring->TargetSlots)
+            Slot.Window.reset();
         for (auto& Bar : Ring->PPTToolBars)
             Bar.reset();
         MakeAllTargets();
@@ -266,7 +266,7 @@ TEST_F(MainFrmTargetTest, ClosedBoardIsNoTargetAndTheSectorMakesANewOne)
     ASSERT_TRUE(WaitFor([&] { return !Fake.Board->Exists(); }));
     Ring->DetectTarget(OldBoard);
     EXPECT_EQ(VeloraApp().TargetKind, tkNone);
-    EXPECT_EQ(Ring->BoardForm, nullptr);
+    EXPECT_EQ(Ring->TargetSlot(tkBoard)->Window, nullptr);
 
     Ring->ShowBoard();
     EXPECT_EQ(Fake.BoardsMade, 2);

@@ -1,0 +1,28 @@
+#include "RingSlot.h"
+
+IRingToolWindow* TRingSlot::Existing()
+{
+    if (Window && !Window->Exists())
+        Window.reset();
+    return Window.get();
+}
+
+bool TRingSlot::Finds(quint32 AWindow)
+{
+    if (Find)
+        return Find(AWindow);
+    const IRingToolWindow* Made = Existing();
+    return Made && Made->WindowId() == AWindow;
+}
+
+bool TRingSlot::Serves(quint32 AWindow) const
+{
+    if (IsOwnBar)
+        return IsOwnBar(AWindow);
+    return Window && Window->Exists() && Window->IsToolBar(AWindow);
+}
+
+IRingToolTarget* TRingSlot::ToolTarget()
+{
+    return ToolBar ? ToolBar() : Existing();
+}
