@@ -4,7 +4,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-TWBCanvas::TWBCanvas(TWBController* AController, QWidget* AParent) : QWidget(AParent), FController(AController)
+TWBCanvas::TWBCanvas(TWBController* AController, QWidget* AParent)
+    : QWidget(AParent), FController(AController)
 {
     FController->SetHost(this);
     setMouseTracking(true);

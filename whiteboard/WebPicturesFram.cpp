@@ -38,8 +38,8 @@ void TGetWebPictureFileThread::Run()
     }
 }
 
-TWebPicturesFrame::TWebPicturesFrame(QObject* AOwner, TWBController* AController, TWebPictureType* APictureType,
-                                     TThumbImageList* AThumbs)
+TWebPicturesFrame::TWebPicturesFrame(QObject* AOwner, TWBController* AController,
+                                     TWebPictureType* APictureType, TThumbImageList* AThumbs)
     : TBaseFrame(AOwner), PictureType(APictureType), FLink(std::make_shared<TWebFetchLink>(this))
 {
     resize(288, 195);

@@ -224,7 +224,8 @@ TEST_F(BoardFrmTest, DroppedFilesComeInCentredOnTheDropPointFoldersAndMissingFil
             EXPECT_EQ(Board->Controller()->GetTool(), wtSelect) << "the canvas was still called";
         }
         if (Drop.Inserted < 0) {
-            EXPECT_EQ(Board->Controller()->GetTool(), wtNormalPen) << "a refused drop does not reach the canvas";
+            EXPECT_EQ(Board->Controller()->GetTool(), wtNormalPen)
+                << "a refused drop does not reach the canvas";
         }
     }
 }

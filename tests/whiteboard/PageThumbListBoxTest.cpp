@@ -117,7 +117,8 @@ TEST_F(PageThumbListBoxTest, ASecondBoardShowsItsOwnPagesEachWithItsOwnPicture)
     for (int I = 0; I < 2; ++I) {
         TPageThumb Fresh;
         const QImage Shown = ThumbImage(I);
-        Fresh.Render(Document()->GetPage(I), Shown.width(), Shown.height(), Board->Controller()->GetBgColor());
+        Fresh.Render(Document()->GetPage(I), Shown.width(), Shown.height(),
+                     Board->Controller()->GetBgColor());
         EXPECT_EQ(Shown, *Fresh.Bitmap.GPBitmap()) << "page " << I + 1;
     }
 }

@@ -40,7 +40,7 @@ void TWBControllerLayers::EndDrag()
 }
 
 TWBControllerLayers::TKey TWBControllerLayers::KeyOf(const QRect& ARect, const TWBPage* APage,
-                                                                   const TUnder& AUnder)
+                                                     const TUnder& AUnder)
 {
     return {APage,
             QPointF(APage->GetOffsetX(), APage->GetOffsetY()),
@@ -51,7 +51,7 @@ TWBControllerLayers::TKey TWBControllerLayers::KeyOf(const QRect& ARect, const T
 }
 
 QImage TWBControllerLayers::DrawLayer(const QRect& ARect, const TWBPage* APage,
-                                             const std::vector<TWBMeta*>& AItems, const TUnder* AUnder)
+                                      const std::vector<TWBMeta*>& AItems, const TUnder* AUnder)
 {
     QImage Layer(ARect.size(), QImage::Format_ARGB32_Premultiplied);
     if (Layer.isNull())
@@ -76,8 +76,7 @@ QImage TWBControllerLayers::DrawLayer(const QRect& ARect, const TWBPage* APage,
     return Layer;
 }
 
-void TWBControllerLayers::PutLayer(QPainter& APainter, const QRect& ARect, const QImage& ALayer,
-                                          bool AOpaque)
+void TWBControllerLayers::PutLayer(QPainter& APainter, const QRect& ARect, const QImage& ALayer, bool AOpaque)
 {
     if (!AOpaque) {
         APainter.drawImage(ARect.topLeft(), ALayer);
@@ -90,7 +89,7 @@ void TWBControllerLayers::PutLayer(QPainter& APainter, const QRect& ARect, const
 }
 
 void TWBControllerLayers::DrawPage(QPainter& APainter, const QRect& ARect, TWBPage* APage,
-                                          const TUnder& AUnder)
+                                   const TUnder& AUnder)
 {
     const TKey Key = KeyOf(ARect, APage, AUnder);
     if (FPage.isNull() || !(Key == FPageKey)) {
@@ -106,7 +105,7 @@ void TWBControllerLayers::DrawPage(QPainter& APainter, const QRect& ARect, TWBPa
 }
 
 void TWBControllerLayers::DrawPageMoving(QPainter& APainter, const QRect& ARect, TWBPage* APage,
-                                                TWBMeta* AMoving, const TUnder& AUnder)
+                                         TWBMeta* AMoving, const TUnder& AUnder)
 {
     const TKey Key = KeyOf(ARect, APage, AUnder);
     if (FMoving != AMoving || !(Key == FMovingKey) || FBelow.isNull()) {

@@ -192,8 +192,9 @@ TEST_F(BoardFrmX11Test, TheBoardSectorOpensTheBoardFullScreenWithBarsAtItsEdgesT
     // The board in front is the ring's target: its pen and eraser sectors act on the canvas.
     ASSERT_TRUE(WaitFor([&] { return VeloraApp().TargetKind == tkBoard; }));
     TX11XTest::Click(RootPosition(Ring.get(), Ring->Buttons[mbiPen1].IconCenter));
-    EXPECT_TRUE(WaitFor(
-        [&] { return Board->Controller()->GetTool() == wtPaiPen && Board->Controller()->GetPenColor() == 0xFFFF0000; }));
+    EXPECT_TRUE(WaitFor([&] {
+        return Board->Controller()->GetTool() == wtPaiPen && Board->Controller()->GetPenColor() == 0xFFFF0000;
+    }));
     TX11XTest::Click(RootPosition(Ring.get(), Ring->Buttons[mbiEraser].IconCenter));
     EXPECT_TRUE(WaitFor([&] { return Board->Controller()->GetTool() == wtEraser; }));
     EXPECT_TRUE(WaitForWindowManager());
