@@ -42,7 +42,7 @@ bool IsDrawingSurface(QWidget* AWidget)
 {
     for (QWidget* W = AWidget; W; W = W->parentWidget()) {
         if (auto* Canvas = qobject_cast<TWBCanvas*>(W))
-            return Canvas->GetTool() != wtSelect;
+            return Canvas->Controller()->GetTool() != wtSelect;
         if (auto* Camera = qobject_cast<TVideoCapForm*>(W))
             return Camera->GetRenderer() && Camera->GetRenderer()->IsMarking();
     }

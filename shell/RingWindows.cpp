@@ -8,7 +8,7 @@
 #include "Velorafn.h"
 #include "VideoCapFrm.h"
 #include "VideoCapToolBarFrm.h"
-#include "WBCanvas.h"
+#include "WBController.h"
 #include "WBTools.h"
 #include "X11fn.h"
 
@@ -53,10 +53,10 @@ public:
                 return true;
         return false;
     }
-    int GetTool() const override { return FForm->Canvas->GetTool(); }
-    quint32 GetPenColor() const override { return FForm->Canvas->GetPenColor(); }
-    void SetTool(int ATool) override { FForm->Canvas->SetTool(TWBTool(ATool)); }
-    void SetPenColor(quint32 AColor) override { FForm->Canvas->SetPenColor(AColor); }
+    int GetTool() const override { return FForm->Controller()->GetTool(); }
+    quint32 GetPenColor() const override { return FForm->Controller()->GetPenColor(); }
+    void SetTool(int ATool) override { FForm->Controller()->SetTool(TWBTool(ATool)); }
+    void SetPenColor(quint32 AColor) override { FForm->Controller()->SetPenColor(AColor); }
     bool KeepUnsaved(const QString& AFileName) override { return FForm && FForm->KeepUnsaved(AFileName); }
     bool TakeUnsaved(const QString& AFileName) override { return FForm && FForm->TakeUnsaved(AFileName); }
 };

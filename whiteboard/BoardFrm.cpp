@@ -85,8 +85,8 @@ TBoardForm::TBoardForm(QObject* AOwner) : TBaseForm(AOwner)
     TMySpTBXItemStyle::Apply(ppCanvas);
     connect(ppCanvas, &QMenu::aboutToShow, this, &TBoardForm::UpdateActions);
     connect(acEditDelete, &QAction::triggered, this, [this] {
-        if (Canvas->HasSelection())
-            Canvas->DeleteSelection();
+        if (FController->HasSelection())
+            FController->DeleteSelection();
         UpdateActions();
     });
 }
@@ -101,6 +101,9 @@ TBoardForm::~TBoardForm()
         delete Bar;
         Bar = nullptr;
     }
+    // The canvas serves the controller, which goes before the window's children.
+    delete Canvas;
+    Canvas = nullptr;
 }
 
 void TBoardForm::CreateResourcePanel()
@@ -184,20 +187,21 @@ void TBoardForm::CreateResourcePanel()
 void TBoardForm::Create()
 {
     TBaseForm::Create();
-    Canvas = new TWBCanvas(this);
+    FController = std::make_unique<TWBController>(nullptr, std::make_unique<TWBFile>());
+    Canvas = new TWBCanvas(FController.get(), this);
     Canvas->setObjectName(QStringLiteral("Canvas"));
     layout()->addWidget(Canvas);
-    Canvas->SetPopupMenu(ppCanvas);
-    Canvas->SetTool(wtNormalPen);
-    TVelorafnBoard::ApplyCanvasInfo(Canvas->Controller(), AppInfo().GetWBCanvasInfo());
-    Canvas->SetOnPageIndexChange([this](TWBController*) { PageIndexChanged(); });
-    Canvas->SetOnPageContentChange([this](TWBController*, TWBPage* APage) { PageContentChanged(APage); });
+    FController->SetPopupMenu(ppCanvas);
+    FController->SetTool(wtNormalPen);
+    TVelorafnBoard::ApplyCanvasInfo(FController.get(), AppInfo().GetWBCanvasInfo());
+    FController->OnPageIndexChange = [this](TWBController*) { PageIndexChanged(); };
+    FController->OnPageContentChange = [this](TWBController*, TWBPage* APage) { PageContentChanged(APage); };
     // Input decides the selection; the action's state follows it once the canvas has handled the input.
     Canvas->installEventFilter(this);
 
-    ToolBars[0] = QVCreate<TBoardToolBarForm>(this);
+    ToolBars[0] = QVCreate<TBoardToolBarForm>(this, ToolBarActions());
     ToolBars[0]->setObjectName(QStringLiteral("BoardToolBarLeft"));
-    ToolBars[1] = QVCreate<TBoardToolBarForm>(this);
+    ToolBars[1] = QVCreate<TBoardToolBarForm>(this, ToolBarActions());
     ToolBars[1]->setObjectName(QStringLiteral("BoardToolBarRight"));
 
     Canvas->setAcceptDrops(true);
@@ -207,6 +211,22 @@ void TBoardForm::Create()
     Palette.setColor(QPalette::WindowText, Qt::blue);
     lblHideResource->setPalette(Palette);
     setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+TBoardToolBarActions TBoardForm::ToolBarActions()
+{
+    TBoardToolBarActions Actions;
+    Actions.PageHome = [this] { FirstPage(); };
+    Actions.PageUp = [this] { PrevPage(); };
+    Actions.PageDown = [this] { NextPage(); };
+    Actions.Settings = [this] { ShowSettings(); };
+    Actions.Resource = [this] { ToggleResource(); };
+    Actions.Open = [this] { OpenDialog(); };
+    Actions.Insert = [this] { InsertPicturesDialog(); };
+    Actions.Save = [this] { Save(); };
+    Actions.PageIndex = [this] { return GetPageIndex(); };
+    Actions.ResourceVisible = [this] { return ResourceVisible(); };
+    return Actions;
 }
 
 void TBoardForm::Translate()
@@ -236,33 +256,33 @@ bool TBoardForm::Save()
 
 int TBoardForm::GetPageIndex() const
 {
-    return Canvas ? Canvas->GetPageIndex() : 0;
+    return FController ? FController->GetPageIndex() : 0;
 }
 
 int TBoardForm::PageCount() const
 {
-    return Canvas ? Canvas->GetWBFile()->GetPages()->Count() : 0;
+    return FController ? FController->GetWBFile()->GetPages()->Count() : 0;
 }
 
 void TBoardForm::FirstPage()
 {
-    Canvas->SetPageIndex(0);
+    FController->SetPageIndex(0);
 }
 
 void TBoardForm::PrevPage()
 {
     if (GetPageIndex() > 0)
-        Canvas->SetPageIndex(GetPageIndex() - 1);
+        FController->SetPageIndex(GetPageIndex() - 1);
 }
 
 void TBoardForm::NextPage()
 {
     if (GetPageIndex() < PageCount() - 1) {
-        Canvas->SetPageIndex(GetPageIndex() + 1);
+        FController->SetPageIndex(GetPageIndex() + 1);
         return;
     }
-    Canvas->AddPage();
-    Canvas->SetPageIndex(PageCount() - 1);
+    FController->AddPage();
+    FController->SetPageIndex(PageCount() - 1);
 }
 
 bool TBoardForm::ResourceVisible() const
@@ -331,17 +351,17 @@ void TBoardForm::ShowResourcePane(TBoardResourcePane APane)
     switch (APane) {
     case brpPageThumbs:
         if (!FPageThumbFrame)
-            FPageThumbFrame = QVCreate<TPageThumbFrame>(pnlPanes, Canvas);
+            FPageThumbFrame = QVCreate<TPageThumbFrame>(pnlPanes, FController.get());
         Pane = FPageThumbFrame;
         break;
     case brpFileSystem:
         if (!FFileSystemFrame)
-            FFileSystemFrame = QVCreate<TFileSystemFrame>(pnlPanes, Canvas);
+            FFileSystemFrame = QVCreate<TFileSystemFrame>(pnlPanes, FController.get());
         Pane = FFileSystemFrame;
         break;
     case brpWebPictures:
         if (!FWebPicturesFrame)
-            FWebPicturesFrame = QVCreate<TWebPicturesMgrFrame>(pnlPanes, Canvas);
+            FWebPicturesFrame = QVCreate<TWebPicturesMgrFrame>(pnlPanes, FController.get());
         Pane = FWebPicturesFrame;
         break;
     case brpNone:
@@ -367,8 +387,9 @@ void TBoardForm::InsertFiles(const QStringList& AFileNames, QPoint APoint)
     for (const QString& Name : AFileNames)
         if (QFileInfo(Name).isFile())
             Files.append(Name);
-    // Called also with nothing left: the canvas then goes back to the select tool.
-    Canvas->InsertPictures(Files, APoint, PictureTint());
+    // Called also with nothing left: the board then goes back to the select tool. Pictures are fitted to
+    // the canvas.
+    FController->InsertPictures(Files, APoint, PictureTint(), Canvas->width(), Canvas->height());
     UpdateActions();
 }
 
@@ -385,7 +406,7 @@ void TBoardForm::ShowSettings()
 {
     TWBCanvasInfo* Settings = AppInfo().GetWBCanvasInfo();
     if (TBoardSettingsForm::Execute(this, Settings)) {
-        TVelorafnBoard::ApplyCanvasInfo(Canvas->Controller(), Settings);
+        TVelorafnBoard::ApplyCanvasInfo(FController.get(), Settings);
         AppInfo().Save();
     }
     raise();
@@ -418,13 +439,13 @@ void TBoardForm::PlaceToolBars()
 
 const TWBFile* TBoardForm::Document() const
 {
-    return Canvas->GetWBFile();
+    return FController->GetWBFile();
 }
 
 void TBoardForm::SetDocument(std::unique_ptr<TWBFile> ADocument)
 {
-    Canvas->SetWBFile(std::move(ADocument));
-    Canvas->SetPageIndex(0);
+    FController->SetWBFile(std::move(ADocument));
+    FController->SetPageIndex(0);
     // The page thumbnails learn of the new document also when page 0 was on show before.
     PageIndexChanged();
     Canvas->update();
@@ -447,7 +468,7 @@ void TBoardForm::PageContentChanged(TWBPage* APage)
 
 void TBoardForm::UpdateActions()
 {
-    acEditDelete->setEnabled(Canvas && Canvas->HasSelection());
+    acEditDelete->setEnabled(FController && FController->HasSelection());
     for (TBoardToolBarForm* Bar : ToolBars)
         if (Bar)
             Bar->UpdateActions();

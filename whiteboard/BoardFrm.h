@@ -16,9 +16,11 @@ class QLabel;
 class QMenu;
 class QToolBar;
 class TBoardToolBarForm;
+struct TBoardToolBarActions;
 class TFileSystemFrame;
 class TPageThumbFrame;
 class TWBCanvas;
+class TWBController;
 class TWBPage;
 class TWebPicturesMgrFrame;
 
@@ -99,6 +101,9 @@ public:
     const TWBFile* Document() const override;
     void SetDocument(std::unique_ptr<TWBFile> ADocument) override;
 
+    // The board's controller, which holds the document; the canvas shows it.
+    TWBController* Controller() const { return FController.get(); }
+
     TWBCanvas* Canvas = nullptr;
     std::array<TBoardToolBarForm*, 2> ToolBars{};
     QFrame* dkpResource;
@@ -126,6 +131,7 @@ protected:
 
 private:
     void CreateResourcePanel();
+    TBoardToolBarActions ToolBarActions();
     bool DragResourceCaption(QEvent* AEvent);
     void PageIndexChanged();
     void PageContentChanged(TWBPage* APage);
@@ -134,6 +140,7 @@ private:
     static qint32 PictureTint();
 
     TWBFileCommands FFileCommands{this};
+    std::unique_ptr<TWBController> FController;
     TBoardResourcePane FResourcePane = brpNone;
     TPageThumbFrame* FPageThumbFrame = nullptr;
     TFileSystemFrame* FFileSystemFrame = nullptr;

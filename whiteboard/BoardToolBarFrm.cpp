@@ -1,6 +1,5 @@
 #include "BoardToolBarFrm.h"
 
-#include "BoardFrm.h"
 #include "IconsFrm.h"
 #include "VeloraControls.h"
 #include "VeloraInfos.h"
@@ -41,7 +40,8 @@ private:
 
 } // namespace
 
-TBoardToolBarForm::TBoardToolBarForm(TBoardForm* AOwner) : TBaseNoActivateForm(AOwner), FBoard(AOwner)
+TBoardToolBarForm::TBoardToolBarForm(QWidget* AOwner, TBoardToolBarActions AActions)
+    : TBaseNoActivateForm(AOwner), FActions(std::move(AActions))
 {
     // A window of its own owned by the board window: the window manager keeps it above the board and
     // minimises it with it.
@@ -67,14 +67,14 @@ TBoardToolBarForm::TBoardToolBarForm(TBoardForm* AOwner) : TBaseNoActivateForm(A
     acSettings->setVisible(false);
     TMySpTBXItemStyle::Apply(tbToolBar);
 
-    connect(acPageHome, &QAction::triggered, this, [this] { FBoard->FirstPage(); });
-    connect(acPageUp, &QAction::triggered, this, [this] { FBoard->PrevPage(); });
-    connect(acPageDown, &QAction::triggered, this, [this] { FBoard->NextPage(); });
-    connect(acSettings, &QAction::triggered, this, [this] { FBoard->ShowSettings(); });
-    connect(acResource, &QAction::triggered, this, [this] { FBoard->ToggleResource(); });
-    connect(acOpen, &QAction::triggered, this, [this] { FBoard->OpenDialog(); });
-    connect(acInsert, &QAction::triggered, this, [this] { FBoard->InsertPicturesDialog(); });
-    connect(acSave, &QAction::triggered, this, [this] { FBoard->Save(); });
+    connect(acPageHome, &QAction::triggered, this, [this] { FActions.PageHome(); });
+    connect(acPageUp, &QAction::triggered, this, [this] { FActions.PageUp(); });
+    connect(acPageDown, &QAction::triggered, this, [this] { FActions.PageDown(); });
+    connect(acSettings, &QAction::triggered, this, [this] { FActions.Settings(); });
+    connect(acResource, &QAction::triggered, this, [this] { FActions.Resource(); });
+    connect(acOpen, &QAction::triggered, this, [this] { FActions.Open(); });
+    connect(acInsert, &QAction::triggered, this, [this] { FActions.Insert(); });
+    connect(acSave, &QAction::triggered, this, [this] { FActions.Save(); });
 
     tbToolBar->adjustSize();
     const int Width = std::max(DockWidth, tbToolBar->sizeHint().width());
@@ -104,10 +104,10 @@ void TBoardToolBarForm::Create()
 
 void TBoardToolBarForm::UpdateActions()
 {
-    const int PageIndex = FBoard->GetPageIndex();
+    const int PageIndex = FActions.PageIndex();
     acPageHome->setEnabled(PageIndex != 0);
     acPageUp->setEnabled(PageIndex >= 1);
-    acResource->setChecked(FBoard->ResourceVisible());
+    acResource->setChecked(FActions.ResourceVisible());
 }
 
 void TBoardToolBarForm::SetAlphaBlendValue(uchar AValue)

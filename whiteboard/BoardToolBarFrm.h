@@ -2,9 +2,24 @@
 
 #include "BaseNoActivateFrm.h"
 
+#include <functional>
+
 class QAction;
 class QToolBar;
-class TBoardForm;
+
+// What the bar's buttons do and what they show, given by the window that owns the bar.
+struct TBoardToolBarActions {
+    std::function<void()> PageHome;
+    std::function<void()> PageUp;
+    std::function<void()> PageDown;
+    std::function<void()> Settings;
+    std::function<void()> Resource;
+    std::function<void()> Open;
+    std::function<void()> Insert;
+    std::function<void()> Save;
+    std::function<int()> PageIndex;
+    std::function<bool()> ResourceVisible;
+};
 
 // One of the two translucent bars at the board window's left and right edges: page moves, the resource
 // panel, open, insert and save. It never takes the focus, stays above the board window and goes with it.
@@ -15,9 +30,8 @@ public:
     static constexpr int BarHeight = 284;
     static constexpr int DockWidth = 44;
 
-    explicit TBoardToolBarForm(TBoardForm* AOwner);
+    TBoardToolBarForm(QWidget* AOwner, TBoardToolBarActions AActions);
 
-    TBoardForm* Board() const { return FBoard; }
     // The enabled and checked states from the board window's page and panel.
     void UpdateActions();
     // 0 transparent to 255 opaque.
@@ -41,6 +55,6 @@ protected:
 private:
     QAction* AddAction(const char* AName, const QString& ACaption, int AImageIndex);
 
-    TBoardForm* FBoard;
+    TBoardToolBarActions FActions;
     uchar FAlphaBlendValue = 128;
 };

@@ -16,7 +16,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-TFileSystemFrame::TFileSystemFrame(QObject* AOwner, TWBCanvas* ACanvas) : TBaseFrame(AOwner)
+TFileSystemFrame::TFileSystemFrame(QObject* AOwner, TWBController* AController) : TBaseFrame(AOwner)
 {
     resize(265, 582);
     auto* Upper = new QWidget;
@@ -48,7 +48,7 @@ TFileSystemFrame::TFileSystemFrame(QObject* AOwner, TWBCanvas* ACanvas) : TBaseF
     Upper->setMinimumHeight(35);
 
     Thumbs = new TThumbImageList(this);
-    lvFiles = new TThumbListView(Thumbs, ACanvas, nullptr);
+    lvFiles = new TThumbListView(Thumbs, AController, nullptr);
     lvFiles->setObjectName(QStringLiteral("lvFiles"));
     TntSplitter1 = new QSplitter(Qt::Vertical, this);
     TntSplitter1->setObjectName(QStringLiteral("TntSplitter1"));

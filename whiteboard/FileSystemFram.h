@@ -11,7 +11,7 @@ class QSplitter;
 class QTreeView;
 class TThumbImageList;
 class TThumbListView;
-class TWBCanvas;
+class TWBController;
 
 // The local-files pane of the board window: a folder tree, the filter and the files of the selected
 // folder as thumbnails. A double click arms the picture tool; a file dragged out is dropped as a file URL.
@@ -19,7 +19,7 @@ class TFileSystemFrame : public TBaseFrame {
     Q_OBJECT
 
 public:
-    TFileSystemFrame(QObject* AOwner, TWBCanvas* ACanvas);
+    TFileSystemFrame(QObject* AOwner, TWBController* AController);
 
     // Lists the selected folder when it changed.
     void RefreshFileList();

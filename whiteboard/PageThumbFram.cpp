@@ -4,8 +4,8 @@
 
 #include <QVBoxLayout>
 
-TPageThumbFrame::TPageThumbFrame(QObject* AOwner, TWBCanvas* ACanvas)
-    : TBaseFrame(AOwner), ListBox(new TPageThumbListBox(this, ACanvas))
+TPageThumbFrame::TPageThumbFrame(QObject* AOwner, TWBController* AController)
+    : TBaseFrame(AOwner), ListBox(new TPageThumbListBox(this, AController))
 {
     ListBox->setObjectName(QStringLiteral("ListBox"));
     auto* Layout = new QVBoxLayout(this);

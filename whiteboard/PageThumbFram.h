@@ -3,14 +3,14 @@
 #include "BaseFram.h"
 
 class TPageThumbListBox;
-class TWBCanvas;
+class TWBController;
 
 // The page-thumbnail pane of the board window's resource panel: the list fills it.
 class TPageThumbFrame : public TBaseFrame {
     Q_OBJECT
 
 public:
-    TPageThumbFrame(QObject* AOwner, TWBCanvas* ACanvas);
+    TPageThumbFrame(QObject* AOwner, TWBController* AController);
 
     TPageThumbListBox* ListBox;
 };

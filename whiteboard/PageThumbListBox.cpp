@@ -2,7 +2,7 @@
 
 #include "QVStrfn.h"
 #include "VeloraConsts.h"
-#include "WBCanvas.h"
+#include "WBController.h"
 #include "WBFile.h"
 
 #include <QMouseEvent>
@@ -48,8 +48,8 @@ void TPageThumbList::Purge(const TWBFile* ADocument)
             Delete(I);
 }
 
-TPageThumbListBox::TPageThumbListBox(QWidget* AParent, TWBCanvas* ACanvas)
-    : TBaseDrawListBox(AParent), ThumbFont(font()), BoardCanvas(ACanvas), FRenderTimer(new QTimer(this))
+TPageThumbListBox::TPageThumbListBox(QWidget* AParent, TWBController* AController)
+    : TBaseDrawListBox(AParent), ThumbFont(font()), FController(AController), FRenderTimer(new QTimer(this))
 {
     viewport()->setMouseTracking(true);
     FRenderTimer->setSingleShot(true);
@@ -62,7 +62,7 @@ TPageThumbListBox::~TPageThumbListBox() = default;
 
 TWBFile* TPageThumbListBox::Document() const
 {
-    return BoardCanvas->GetWBFile();
+    return FController->GetWBFile();
 }
 
 void TPageThumbListBox::PageIndexChanged()
@@ -70,7 +70,7 @@ void TPageThumbListBox::PageIndexChanged()
     Thumbs.Purge(Document());
     SetRowCount(Document()->GetPages()->Count());
     viewport()->update();
-    MakeRowVisible(BoardCanvas->GetPageIndex());
+    MakeRowVisible(FController->GetPageIndex());
     viewport()->update();
 }
 
@@ -78,8 +78,7 @@ void TPageThumbListBox::showEvent(QShowEvent* AEvent)
 {
     TBaseDrawListBox::showEvent(AEvent);
     // Pages turned while the panel was closed: a hidden list has no height to scroll in.
-    if (BoardCanvas)
-        MakeRowVisible(BoardCanvas->GetPageIndex());
+    MakeRowVisible(FController->GetPageIndex());
 }
 
 void TPageThumbListBox::PageContentChanged(TWBPage* APage)
@@ -110,7 +109,7 @@ void TPageThumbListBox::RenderThumbs()
             continue;
         if (Thumb->Dirty || Thumb->Bitmap.GetWidth() != T.width() ||
             Thumb->Bitmap.GetHeight() != T.height()) {
-            Thumb->Render(Page, T.width(), T.height(), BoardCanvas->GetBgColor());
+            Thumb->Render(Page, T.width(), T.height(), FController->GetBgColor());
             Rendered = true;
         }
     }
@@ -132,8 +131,6 @@ int TPageThumbListBox::DoQueryRowHeight(int ARow)
 void TPageThumbListBox::DoPaintRow(QPainter& g, int ARow, const QRect& ARowRect)
 {
     TBaseDrawListBox::DoPaintRow(g, ARow, ARowRect);
-    if (!BoardCanvas)
-        return;
     g.save();
     g.setRenderHint(QPainter::Antialiasing);
     g.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -155,7 +152,7 @@ void TPageThumbListBox::DoPaintRow(QPainter& g, int ARow, const QRect& ARowRect)
                TQVStrfn::FormatOne(AppStr().GetPageNumFmt(), u'd', QString::number(ARow + 1)));
 
     const QRect Frame = ARowRect.adjusted(4, 4, -4, -2);
-    if (ARow == BoardCanvas->GetPageIndex()) {
+    if (ARow == FController->GetPageIndex()) {
         g.setPen(QPen(QColor(0, 0, 255), 2));
         g.drawRect(Frame);
     } else if (ARow == HoverIndex) {
@@ -177,7 +174,7 @@ void TPageThumbListBox::mousePressEvent(QMouseEvent* AEvent)
     const QPoint Point = AEvent->position().toPoint();
     const int Row = RowAtPos(Point.x(), Point.y());
     if (Row >= 0) {
-        BoardCanvas->SetPageIndex(Row);
+        FController->SetPageIndex(Row);
         viewport()->update();
     }
 }

@@ -5,10 +5,8 @@
 #include "QVBitmap.h"
 #include "QVXmlPersistent.h"
 
-#include <QPointer>
-
 class QTimer;
-class TWBCanvas;
+class TWBController;
 class TWBFile;
 class TWBPage;
 
@@ -56,7 +54,7 @@ class TPageThumbListBox : public TBaseDrawListBox {
 
 public:
     // Shows the canvas's document; whoever listens to the canvas's page events passes them on.
-    TPageThumbListBox(QWidget* AParent, TWBCanvas* ACanvas);
+    TPageThumbListBox(QWidget* AParent, TWBController* AController);
     ~TPageThumbListBox() override;
 
     static constexpr int ContentRenderInterval = 250;
@@ -71,7 +69,7 @@ public:
     int HoverIndex = -1;
     QFont ThumbFont;
     TPageThumbList Thumbs;
-    QPointer<TWBCanvas> BoardCanvas;
+    TWBController* FController;
 
 protected:
     int DoQueryRowHeight(int ARow) override;

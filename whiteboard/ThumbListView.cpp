@@ -1,7 +1,7 @@
 #include "ThumbListView.h"
 
 #include "ThumbImageList.h"
-#include "WBCanvas.h"
+#include "WBController.h"
 
 #include <QMimeData>
 #include <QUrl>
@@ -78,8 +78,8 @@ QMimeData* TThumbListModel::mimeData(const QModelIndexList& AIndexes) const
     return Result;
 }
 
-TThumbListView::TThumbListView(TThumbImageList* AThumbs, TWBCanvas* ACanvas, QWidget* AParent)
-    : QListView(AParent), FModel(new TThumbListModel(AThumbs, this)), Canvas(ACanvas)
+TThumbListView::TThumbListView(TThumbImageList* AThumbs, TWBController* AController, QWidget* AParent)
+    : QListView(AParent), FModel(new TThumbListModel(AThumbs, this)), FController(AController)
 {
     setModel(FModel);
     setViewMode(QListView::IconMode);
@@ -94,10 +94,10 @@ TThumbListView::TThumbListView(TThumbImageList* AThumbs, TWBCanvas* ACanvas, QWi
     setDragDropMode(QAbstractItemView::DragOnly);
     setDefaultDropAction(Qt::CopyAction);
     connect(this, &QListView::doubleClicked, this, [this](const QModelIndex& AIndex) {
-        if (!AIndex.isValid() || !Canvas)
+        if (!AIndex.isValid() || !FController)
             return;
-        Canvas->SetPicFile(FModel->Files().value(AIndex.row()));
-        Canvas->SetTool(wtGraphic);
+        FController->SetPicFile(FModel->Files().value(AIndex.row()));
+        FController->SetTool(wtGraphic);
     });
 }
 

@@ -2,11 +2,10 @@
 
 #include <QAbstractListModel>
 #include <QListView>
-#include <QPointer>
 #include <QStringList>
 
 class TThumbImageList;
-class TWBCanvas;
+class TWBController;
 
 // The files of a pane, each with its caption; images come from the thumbnail list when the view asks
 // for them, so only the files in sight are ever loaded.
@@ -40,7 +39,7 @@ class TThumbListView : public QListView {
     Q_OBJECT
 
 public:
-    TThumbListView(TThumbImageList* AThumbs, TWBCanvas* ACanvas, QWidget* AParent);
+    TThumbListView(TThumbImageList* AThumbs, TWBController* AController, QWidget* AParent);
 
     TThumbListModel* Model() const { return FModel; }
     // The file of the selected item; empty without one.
@@ -48,7 +47,7 @@ public:
 
 private:
     TThumbListModel* FModel;
-    QPointer<TWBCanvas> Canvas;
+    TWBController* FController;
 };
 
 // The file-name part of a path: the text after its last slash, backslash or colon.

@@ -4,8 +4,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-TWBCanvas::TWBCanvas(QWidget* AParent) : QWidget(AParent), FController(std::make_unique<TWBController>(this))
+TWBCanvas::TWBCanvas(TWBController* AController, QWidget* AParent)
+    : QWidget(AParent), FController(AController)
 {
+    FController->SetHost(this);
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
     // The buffer covers every pixel; touch reaches us as the mouse events Qt makes of it.
@@ -14,12 +16,8 @@ TWBCanvas::TWBCanvas(QWidget* AParent) : QWidget(AParent), FController(std::make
 
 TWBCanvas::~TWBCanvas()
 {
-    FController->SetHost(nullptr);
-}
-
-void TWBCanvas::InsertPictures(const QStringList& AFiles, const QPoint& APoint, TColor ATintColor)
-{
-    FController->InsertPictures(AFiles, APoint, ATintColor, width(), height());
+    if (FController->GetHost() == this)
+        FController->SetHost(nullptr);
 }
 
 const QImage& TWBCanvas::BackBuffer()

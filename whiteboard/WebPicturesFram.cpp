@@ -38,8 +38,8 @@ void TGetWebPictureFileThread::Run()
     }
 }
 
-TWebPicturesFrame::TWebPicturesFrame(QObject* AOwner, TWBCanvas* ACanvas, TWebPictureType* APictureType,
-                                     TThumbImageList* AThumbs)
+TWebPicturesFrame::TWebPicturesFrame(QObject* AOwner, TWBController* AController,
+                                     TWebPictureType* APictureType, TThumbImageList* AThumbs)
     : TBaseFrame(AOwner), PictureType(APictureType), FLink(std::make_shared<TWebFetchLink>(this))
 {
     resize(288, 195);
@@ -49,7 +49,7 @@ TWebPicturesFrame::TWebPicturesFrame(QObject* AOwner, TWBCanvas* ACanvas, TWebPi
     pbTitle->setCursor(Qt::PointingHandCursor);
     pbTitle->installEventFilter(this);
     Thumbs = AThumbs ? AThumbs : new TThumbImageList(this);
-    lvFiles = new TThumbListView(Thumbs, ACanvas, this);
+    lvFiles = new TThumbListView(Thumbs, AController, this);
     lvFiles->setObjectName(QStringLiteral("lvFiles"));
     lvFiles->setFrameShape(QFrame::NoFrame);
     auto* Layout = new QVBoxLayout(this);

@@ -14,7 +14,7 @@ class TThumbImageList;
 class TThumbListView;
 class TWebPicture;
 class TWebPictureType;
-class TWBCanvas;
+class TWBController;
 
 // Fetches a section's missing pictures one after the other on the shared pool. It works on its own copy
 // of the records; a picture is cached only when its body has the catalogue's size, and one failed
@@ -49,7 +49,7 @@ class TWebPicturesFrame : public TBaseFrame {
 public:
     // AThumbs: the pane's image list, shared by its sections so that one loader serves them all; without
     // one the section makes its own.
-    TWebPicturesFrame(QObject* AOwner, TWBCanvas* ACanvas, TWebPictureType* APictureType,
+    TWebPicturesFrame(QObject* AOwner, TWBController* AController, TWebPictureType* APictureType,
                       TThumbImageList* AThumbs = nullptr);
     ~TWebPicturesFrame() override;
 

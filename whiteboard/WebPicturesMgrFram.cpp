@@ -3,7 +3,6 @@
 #include "ThumbImageList.h"
 #include "ThumbListView.h"
 #include "VeloraService.h"
-#include "WBCanvas.h"
 #include "WebPicturesClasses.h"
 #include "WebPicturesFetch.h"
 #include "WebPicturesFram.h"
@@ -28,8 +27,8 @@ void TGetBoardListFileThread::Run()
     FLink->Post([OnDownloaded = OnDownloaded, Stream, Success] { OnDownloaded(Stream, Success); });
 }
 
-TWebPicturesMgrFrame::TWebPicturesMgrFrame(QObject* AOwner, TWBCanvas* ACanvas)
-    : TBaseFrame(AOwner), Canvas(ACanvas), Catalogue(std::make_unique<TWebPictureTypeList>()),
+TWebPicturesMgrFrame::TWebPicturesMgrFrame(QObject* AOwner, TWBController* AController)
+    : TBaseFrame(AOwner), FController(AController), Catalogue(std::make_unique<TWebPictureTypeList>()),
       FLink(std::make_shared<TWebFetchLink>(this))
 {
     resize(255, 400);
@@ -89,7 +88,7 @@ void TWebPicturesMgrFrame::LoadCatalogue(const QByteArray& AStream, bool ASucces
     if (!FThumbs)
         FThumbs = new TThumbImageList(this);
     for (int I = 0; I < Catalogue->Count(); ++I) {
-        auto* Frame = QVCreate<TWebPicturesFrame>(this, Canvas.data(), Catalogue->Types(I), FThumbs);
+        auto* Frame = QVCreate<TWebPicturesFrame>(this, FController, Catalogue->Types(I), FThumbs);
         Frame->show();
         Frame->OnButtonClick = [this](TWebPicturesFrame* ASender) { ActivateFrame(ASender); };
         Frames.append(Frame);

@@ -4,7 +4,6 @@
 #include "WebPicturesFetch.h"
 
 #include <QList>
-#include <QPointer>
 #include <QUrl>
 
 #include <memory>
@@ -13,7 +12,7 @@ class QLabel;
 class TThumbImageList;
 class TWebPictureTypeList;
 class TWebPicturesFrame;
-class TWBCanvas;
+class TWBController;
 
 // Fetches the catalogue on the shared pool and hands the reply to the pane that asked, while it lives.
 class TGetBoardListFileThread : public TWebFetchJob {
@@ -41,7 +40,7 @@ class TWebPicturesMgrFrame : public TBaseFrame {
     Q_PROPERTY(QString ResPicsDownloading MEMBER ResPicsDownloading)
 
 public:
-    TWebPicturesMgrFrame(QObject* AOwner, TWBCanvas* ACanvas);
+    TWebPicturesMgrFrame(QObject* AOwner, TWBController* AController);
     ~TWebPicturesMgrFrame() override;
 
     // "webpics.json" at the root of the web service's host.
@@ -70,7 +69,7 @@ private:
     QList<TWebPicturesFrame*> Frames;
     QString ResDownloadPicsFailure;
     QString ResPicsDownloading;
-    QPointer<TWBCanvas> Canvas;
+    TWBController* FController;
     std::unique_ptr<TWebPictureTypeList> Catalogue;
     std::shared_ptr<TWebFetchLink> FLink;
     // The thumbnails of every section, loaded by one thread.

@@ -264,7 +264,7 @@ TEST(MainFrmTest, TheBoardSectorOpensOneBoardThatFollowsTheOpacityAndIsAskedBefo
         EXPECT_EQ(Bar->GetAlphaBlendValue(), 77);
 
     // A stroke the board has not saved: the exit asks; Cancel keeps the board and the program.
-    TWBController* Controller = Board->Canvas->Controller();
+    TWBController* Controller = Board->Controller();
     Controller->MouseDown(Qt::LeftButton, Qt::NoModifier, 100, 100);
     Controller->MouseMove(Qt::NoModifier, 200, 150);
     Controller->MouseUp(Qt::LeftButton, Qt::NoModifier, 200, 150);

@@ -46,12 +46,12 @@ protected:
         Board.reset();
     }
 
-    TWBPage* Page(int AIndex) const { return Board->Canvas->GetWBFile()->GetPage(AIndex); }
+    TWBPage* Page(int AIndex) const { return Board->Controller()->GetWBFile()->GetPage(AIndex); }
 
     // A stroke of the current tool across the canvas, as the mouse would draw it.
     static void DrawStroke(TBoardForm* ABoard, QPoint AFrom, QPoint ATo)
     {
-        TWBController* Controller = ABoard->Canvas->Controller();
+        TWBController* Controller = ABoard->Controller();
         Controller->MouseDown(Qt::LeftButton, Qt::NoModifier, AFrom.x(), AFrom.y());
         Controller->MouseMove(Qt::NoModifier, (AFrom.x() + ATo.x()) / 2, (AFrom.y() + ATo.y()) / 2);
         Controller->MouseMove(Qt::NoModifier, ATo.x(), ATo.y());
@@ -102,10 +102,10 @@ TEST_F(BoardFrmTest, StartsWithThePageThumbnailsBehindAHiddenPanelAndBarsAtBothE
     EXPECT_EQ(Board->lblHideResource->text(), QStringLiteral("隐藏索引区"));
     EXPECT_EQ(Board->lblHideResource->palette().color(QPalette::WindowText), QColor(Qt::blue));
     EXPECT_EQ(Board->windowTitle(), QStringLiteral("velora"));
-    EXPECT_EQ(Board->Canvas->GetWBFile()->GetPages()->Count(), 1);
-    EXPECT_EQ(Board->Canvas->GetTool(), wtPaiPen) << "the pen of the settings' pen style";
-    EXPECT_EQ(Board->Canvas->GetBgColor(), AppInfo().GetWBCanvasInfo()->GetPageColor());
-    EXPECT_EQ(Board->Canvas->GetPopupMenu(), Board->ppCanvas);
+    EXPECT_EQ(Board->Controller()->GetWBFile()->GetPages()->Count(), 1);
+    EXPECT_EQ(Board->Controller()->GetTool(), wtPaiPen) << "the pen of the settings' pen style";
+    EXPECT_EQ(Board->Controller()->GetBgColor(), AppInfo().GetWBCanvasInfo()->GetPageColor());
+    EXPECT_EQ(Board->Controller()->GetPopupMenu(), Board->ppCanvas);
     for (TBoardToolBarForm* Bar : Board->ToolBars) {
         ASSERT_NE(Bar, nullptr);
         EXPECT_TRUE(WaitFor([&] { return Bar->isVisible(); })) << "once the board is on the screen";
@@ -194,7 +194,7 @@ TEST_F(BoardFrmTest, DroppedFilesComeInCentredOnTheDropPointFoldersAndMissingFil
     for (const TDrop& Drop : Drops) {
         SCOPED_TRACE(Drop.name);
         Board->SetDocument(std::make_unique<TWBFile>());
-        Board->Canvas->SetTool(wtNormalPen);
+        Board->Controller()->SetTool(wtNormalPen);
         QMimeData Data;
         QList<QUrl> Urls;
         for (const QString& File : Drop.Files)
@@ -221,10 +221,11 @@ TEST_F(BoardFrmTest, DroppedFilesComeInCentredOnTheDropPointFoldersAndMissingFil
             EXPECT_EQ(Inserted[1]->GetGraphic()->GetWidth(), 10);
         }
         if (Drop.Inserted == 0) {
-            EXPECT_EQ(Board->Canvas->GetTool(), wtSelect) << "the canvas was still called";
+            EXPECT_EQ(Board->Controller()->GetTool(), wtSelect) << "the canvas was still called";
         }
         if (Drop.Inserted < 0) {
-            EXPECT_EQ(Board->Canvas->GetTool(), wtNormalPen) << "a refused drop does not reach the canvas";
+            EXPECT_EQ(Board->Controller()->GetTool(), wtNormalPen)
+                << "a refused drop does not reach the canvas";
         }
     }
 }
@@ -251,6 +252,18 @@ TEST_F(BoardFrmTest, PicturesFromTheDialogComeInAtTheCanvasCentre)
     }
 }
 
+TEST_F(BoardFrmTest, InsertedPicturesFitIntoTheCanvas)
+{
+    // With the panel open the canvas is narrower than the window.
+    Board->ToggleResource();
+    ASSERT_TRUE(WaitFor([&] { return Board->Canvas->x() >= TBoardForm::ResourceWidth; }));
+    Board->InsertFiles({Picture("wide.png", {4000, 100}, Qt::blue)}, QPoint(200, 150));
+    const QList<TGraphicMeta*> Inserted = Pictures(Page(0));
+    ASSERT_EQ(Inserted.size(), 1);
+    // 70 % of the canvas's width.
+    EXPECT_NEAR(Inserted[0]->GetPoints()->Bounds().Width, Board->Canvas->width() * 0.7, 1);
+}
+
 TEST_F(BoardFrmTest, DeleteActsOnlyOnASelection)
 {
     Board->InsertFiles({Picture("red.png", {40, 20}, Qt::red)}, QPoint(200, 200));
@@ -268,7 +281,7 @@ TEST_F(BoardFrmTest, DeleteActsOnlyOnASelection)
                           Type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(Board->Canvas, &Event);
     }
-    ASSERT_TRUE(Board->Canvas->HasSelection());
+    ASSERT_TRUE(Board->Controller()->HasSelection());
     EXPECT_TRUE(WaitFor([&] { return Board->acEditDelete->isEnabled(); }));
     EXPECT_EQ(Board->acEditDelete->shortcut(), QKeySequence(Qt::Key_Delete));
     EXPECT_TRUE(Board->ppCanvas->actions().contains(Board->acEditDelete));
@@ -290,7 +303,7 @@ TEST_F(BoardFrmTest, SettingsReachTheCanvasAndTheFileOnlyOnOK)
         Board->ShowSettings();
         const quint32 Expected = Confirmed ? 0xFF204060 : Before;
         EXPECT_EQ(Settings->GetPageColor(), Expected);
-        EXPECT_EQ(Board->Canvas->GetBgColor(), Expected);
+        EXPECT_EQ(Board->Controller()->GetBgColor(), Expected);
         QFile File(AppInfo().IniFileName());
         const QByteArray Stored = File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
         EXPECT_EQ(Stored.contains("PageColor=\"" + QByteArray::number(qint32(0xFF204060)) + '"'), Confirmed);

@@ -57,22 +57,22 @@ QString MakePicture(const QTemporaryDir& ADir)
 
 void Compose(TBoardForm* ABoard, const QString& APicture)
 {
-    TWBController* Controller = ABoard->Canvas->Controller();
+    TWBController* Controller = ABoard->Controller();
     const QRect Area = ABoard->Canvas->rect();
     const int Left = Area.width() / 6;
     ABoard->ToggleResource();
-    ABoard->Canvas->SetTool(wtPaiPen);
-    ABoard->Canvas->SetPenColor(0xFFFFFFFF);
+    ABoard->Controller()->SetTool(wtPaiPen);
+    ABoard->Controller()->SetPenColor(0xFFFFFFFF);
     Drag(Controller, Wave(Left, 220, 520, 40, 0));
-    ABoard->Canvas->SetPenColor(0xFFFFD040);
+    ABoard->Controller()->SetPenColor(0xFFFFD040);
     Drag(Controller, Wave(Left, 340, 520, 30, 1.5));
-    ABoard->Canvas->SetTool(wtRectangle);
-    ABoard->Canvas->SetPenColor(0xFF60D0FF);
+    ABoard->Controller()->SetTool(wtRectangle);
+    ABoard->Controller()->SetPenColor(0xFF60D0FF);
     Drag(Controller, {{Left, 460}, {Left + 260, 620}});
-    ABoard->Canvas->SetTool(wtEraser);
+    ABoard->Controller()->SetTool(wtEraser);
     Drag(Controller, {{Left + 200, 160}, {Left + 230, 300}, {Left + 260, 420}});
     ABoard->NextPage();
-    ABoard->Canvas->SetTool(wtPaiPen);
+    ABoard->Controller()->SetTool(wtPaiPen);
     Drag(Controller, Wave(Left, 300, 600, 60, 0.5));
     ABoard->FirstPage();
     ABoard->InsertFiles({APicture}, QPoint(Left + 620, 420));

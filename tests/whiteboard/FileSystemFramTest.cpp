@@ -51,13 +51,14 @@ protected:
     }
     std::unique_ptr<TFileSystemFrame> MakeFrame()
     {
-        std::unique_ptr<TFileSystemFrame> Frame(QVCreate<TFileSystemFrame>(nullptr, &Canvas));
+        std::unique_ptr<TFileSystemFrame> Frame(QVCreate<TFileSystemFrame>(nullptr, &Controller));
         Frame->SetSelectedFolder(FDir.path());
         return Frame;
     }
 
     QTemporaryDir FDir;
-    TWBCanvas Canvas;
+    TWBController Controller;
+    TWBCanvas Canvas{&Controller};
 };
 
 TEST_F(FileSystemFramTest, TheFilterListsPicturesOrAllFilesWithoutFolders)
@@ -121,7 +122,7 @@ TEST_F(FileSystemFramTest, ADoubleClickArmsThePictureToolAndTheNextStrokePlacesT
 {
     auto Board = std::make_unique<TWBFile>();
     Board->GetPages()->Add(new TWBPage);
-    Canvas.SetWBFile(std::move(Board));
+    Controller.SetWBFile(std::move(Board));
     Canvas.resize(400, 300);
     Canvas.show();
     const auto Frame = MakeFrame();
@@ -134,11 +135,11 @@ TEST_F(FileSystemFramTest, ADoubleClickArmsThePictureToolAndTheNextStrokePlacesT
     for (QEvent::Type Type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
                               QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease})
         SendMouse(View->viewport(), Type, Centre);
-    EXPECT_EQ(Canvas.GetTool(), wtGraphic);
-    EXPECT_EQ(Canvas.GetPicFile(), Path("b.png"));
+    EXPECT_EQ(Controller.GetTool(), wtGraphic);
+    EXPECT_EQ(Controller.GetPicFile(), Path("b.png"));
     EXPECT_EQ(Frame->lvFiles->SelectedFile(), Path("b.png"));
 
-    const TMetaList* Metas = Canvas.GetWBFile()->GetPage(0)->GetMetas();
+    const TMetaList* Metas = Controller.GetWBFile()->GetPage(0)->GetMetas();
     ASSERT_EQ(Metas->Count(), 0);
     for (const auto& [Type, Pos] :
          {std::pair{QEvent::MouseButtonPress, QPoint(50, 50)}, std::pair{QEvent::MouseMove, QPoint(120, 110)},

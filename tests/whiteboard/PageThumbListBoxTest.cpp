@@ -58,7 +58,7 @@ protected:
         }
         return true;
     }
-    TWBFile* Document() const { return Board->Canvas->GetWBFile(); }
+    TWBFile* Document() const { return Board->Controller()->GetWBFile(); }
     QImage ThumbImage(int AIndex) const
     {
         return *const_cast<TQVBitmap&>(List->Thumbs.FindThumb(Document()->GetPage(AIndex))->Bitmap)
@@ -117,7 +117,8 @@ TEST_F(PageThumbListBoxTest, ASecondBoardShowsItsOwnPagesEachWithItsOwnPicture)
     for (int I = 0; I < 2; ++I) {
         TPageThumb Fresh;
         const QImage Shown = ThumbImage(I);
-        Fresh.Render(Document()->GetPage(I), Shown.width(), Shown.height(), Board->Canvas->GetBgColor());
+        Fresh.Render(Document()->GetPage(I), Shown.width(), Shown.height(),
+                     Board->Controller()->GetBgColor());
         EXPECT_EQ(Shown, *Fresh.Bitmap.GPBitmap()) << "page " << I + 1;
     }
 }
@@ -130,7 +131,7 @@ TEST_F(PageThumbListBoxTest, DrawingRendersOnlyThatPageAgain)
     // A copy: the thumb's own image goes with its next rendering.
     const QImage Before = ThumbImage(0).copy();
 
-    TWBController* Controller = Board->Canvas->Controller();
+    TWBController* Controller = Board->Controller();
     Controller->MouseDown(Qt::LeftButton, Qt::NoModifier, 100, 500);
     for (int X = 110; X <= 600; X += 10)
         Controller->MouseMove(Qt::NoModifier, X, 500);

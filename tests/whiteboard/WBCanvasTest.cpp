@@ -21,7 +21,7 @@ protected:
         Window.resize(420, 330);
         Edit = new QLineEdit(&Window);
         Edit->setGeometry(0, 0, 100, 24);
-        Canvas = new TWBCanvas(&Window);
+        Canvas = new TWBCanvas(&Controller, &Window);
         Canvas->setGeometry(10, 30, 400, 300);
         Window.show();
         Edit->setFocus();
@@ -40,6 +40,7 @@ protected:
         QApplication::sendEvent(Canvas, &Event);
     }
 
+    TWBController Controller;
     QWidget Window;
     QLineEdit* Edit = nullptr;
     TWBCanvas* Canvas = nullptr;
@@ -61,17 +62,17 @@ TEST_F(TWBCanvasTest, PressTakesTheFocusAndTabStaysOnTheBoard)
 
 TEST_F(TWBCanvasTest, DragDrawsAStrokeThatTheBufferShows)
 {
-    Canvas->SetBgColor(0xFF000000);
-    Canvas->SetTool(wtNormalPen);
-    Canvas->SetPenWidth(6);
-    Canvas->SetPenColor(0xFFFF0000);
+    Controller.SetBgColor(0xFF000000);
+    Controller.SetTool(wtNormalPen);
+    Controller.SetPenWidth(6);
+    Controller.SetPenColor(0xFFFF0000);
     Mouse(QEvent::MouseButtonPress, {20, 100});
     Mouse(QEvent::MouseMove, {100, 100});
     // A colour set during a free-hand stroke reaches it.
-    Canvas->SetPenColor(0xFF00FF00);
+    Controller.SetPenColor(0xFF00FF00);
     Mouse(QEvent::MouseMove, {200, 100});
     Mouse(QEvent::MouseButtonRelease, {200, 100});
-    const TMetaList* Metas = Canvas->GetWBFile()->GetPage(0)->GetMetas();
+    const TMetaList* Metas = Controller.GetWBFile()->GetPage(0)->GetMetas();
     ASSERT_EQ(Metas->Count(), 1);
     EXPECT_EQ(Metas->GetItem(0)->GetPoints()->Count(), 3);
     const QImage& Buffer = Canvas->BackBuffer();
@@ -82,28 +83,28 @@ TEST_F(TWBCanvasTest, DragDrawsAStrokeThatTheBufferShows)
 
 TEST_F(TWBCanvasTest, LeavingHidesTheEraserCircle)
 {
-    Canvas->SetEraserRadius(10);
-    Canvas->SetTool(wtEraser);
+    Controller.SetEraserRadius(10);
+    Controller.SetTool(wtEraser);
     Mouse(QEvent::MouseMove, {60, 60});
-    EXPECT_TRUE(Canvas->Controller()->GetEraserVisible());
+    EXPECT_TRUE(Controller.GetEraserVisible());
     EXPECT_EQ(Canvas->cursor().shape(), Qt::BitmapCursor);
     QEvent Leave(QEvent::Leave);
     QApplication::sendEvent(Canvas, &Leave);
-    EXPECT_FALSE(Canvas->Controller()->GetEraserVisible());
+    EXPECT_FALSE(Controller.GetEraserVisible());
 }
 
-TEST_F(TWBCanvasTest, InsertPicturesFitsIntoTheControlsSize)
+TEST_F(TWBCanvasTest, ServesTheControllerItIsGivenUntilItGoes)
 {
-    QImage Image(1000, 1000, QImage::Format_RGB32);
-    Image.fill(Qt::blue);
-    const QString File = QDir::temp().filePath(QStringLiteral("velora-canvas-test.png"));
-    ASSERT_TRUE(Image.save(File));
-    Canvas->InsertPictures({File}, {200, 150}, clWhite);
-    QFile::remove(File);
-    const TMetaList* Metas = Canvas->GetWBFile()->GetPage(0)->GetMetas();
-    ASSERT_EQ(Metas->Count(), 1);
-    // 70 % of the height, 300.
-    EXPECT_EQ(Metas->GetItem(0)->GetPoints()->Bounds(), (TGPRectF{95, 45, 210, 210}));
+    EXPECT_EQ(Controller.GetHost(), static_cast<IWBControllerHost*>(Canvas));
+    delete Canvas;
+    Canvas = nullptr;
+    EXPECT_EQ(Controller.GetHost(), nullptr);
+    // The controller, which the canvas does not own, goes on drawing without a surface.
+    Controller.SetTool(wtNormalPen);
+    Controller.MouseDown(Qt::LeftButton, Qt::NoModifier, 10, 10);
+    Controller.MouseMove(Qt::NoModifier, 40, 10);
+    Controller.MouseUp(Qt::LeftButton, Qt::NoModifier, 40, 10);
+    EXPECT_EQ(Controller.GetWBFile()->GetPage(0)->GetMetas()->Count(), 1);
 }
 
 } // namespace

@@ -73,12 +73,12 @@ protected:
         Window.setGeometry(100, 100, 420, 340);
         Edit = new QLineEdit(&Window);
         Edit->setGeometry(0, 0, 100, 24);
-        Canvas = new TWBCanvas(&Window);
+        Canvas = new TWBCanvas(&Controller, &Window);
         Canvas->setGeometry(10, 30, 400, 300);
-        Canvas->SetBgColor(0xFF000000);
-        Canvas->SetPenColor(0xFFFF0000);
-        Canvas->SetPenWidth(6);
-        Canvas->SetTool(wtNormalPen);
+        Controller.SetBgColor(0xFF000000);
+        Controller.SetPenColor(0xFFFF0000);
+        Controller.SetPenWidth(6);
+        Controller.SetTool(wtNormalPen);
         ASSERT_TRUE(WaitShown(&Window));
         Window.activateWindow();
         ASSERT_TRUE(WaitFor([&] { return Window.isActiveWindow(); }));
@@ -90,7 +90,7 @@ protected:
         XTestFake(XCB_BUTTON_RELEASE, 1);
         SyncWithServer();
     }
-    const TMetaList* Metas() const { return Canvas->GetWBFile()->GetPage(0)->GetMetas(); }
+    const TMetaList* Metas() const { return Controller.GetWBFile()->GetPage(0)->GetMetas(); }
     // A real drag through the points of the canvas, pressed at the first and released at the last.
     void XTestDrag(std::initializer_list<QPoint> APoints)
     {
@@ -112,6 +112,7 @@ protected:
         });
     }
 
+    TWBController Controller;
     QWidget Window;
     QLineEdit* Edit = nullptr;
     TWBCanvas* Canvas = nullptr;
@@ -158,7 +159,7 @@ TEST_F(TWBCanvasX11Test, EveryToolOnTheTestDesktop)
                            {"ellipse", wtEllipse, "TEllipseLineMeta"}};
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.name);
-        Canvas->SetTool(Case.Tool);
+        Controller.SetTool(Case.Tool);
         const int Before = Metas()->Count();
         XTestDrag({{50, 60}, {120, 90}, {200, 140}});
         ASSERT_TRUE(WaitFor([&] { return Metas()->Count() == Before + 1; }));
@@ -166,12 +167,12 @@ TEST_F(TWBCanvasX11Test, EveryToolOnTheTestDesktop)
     }
 
     // A red stroke across the page, and the eraser down through it.
-    Canvas->SetTool(wtNormalPen);
-    Canvas->SetPenWidth(10);
+    Controller.SetTool(wtNormalPen);
+    Controller.SetPenWidth(10);
     XTestDrag({{20, 230}, {200, 230}, {380, 230}});
     ASSERT_TRUE(ShowsNear({200, 230}, qRgb(255, 0, 0)));
-    Canvas->SetEraserRadius(12);
-    Canvas->SetTool(wtEraser);
+    Controller.SetEraserRadius(12);
+    Controller.SetTool(wtEraser);
     int Count = Metas()->Count();
     XTestDrag({{200, 190}, {200, 230}, {200, 270}});
     ASSERT_TRUE(WaitFor([&] { return Metas()->Count() == Count + 1; }));
@@ -185,8 +186,8 @@ TEST_F(TWBCanvasX11Test, EveryToolOnTheTestDesktop)
     Blue.fill(qRgb(0, 0, 255));
     const QString File = Dir.filePath(QStringLiteral("blue.png"));
     ASSERT_TRUE(Blue.save(File));
-    Canvas->SetPicFile(File);
-    Canvas->SetTool(wtGraphic);
+    Controller.SetPicFile(File);
+    Controller.SetTool(wtGraphic);
     Count = Metas()->Count();
     XTestDrag({{200, 20}, {240, 50}, {280, 80}});
     ASSERT_TRUE(WaitFor([&] { return Metas()->Count() == Count + 1; }));
@@ -195,18 +196,18 @@ TEST_F(TWBCanvasX11Test, EveryToolOnTheTestDesktop)
     EXPECT_TRUE(ShowsNear({240, 50}, qRgb(0, 0, 255)));
 
     // The select tool moves it by (20, 10), then turns it by its rotate handle straight below its centre.
-    Canvas->SetTool(wtSelect);
+    Controller.SetTool(wtSelect);
     XTestDrag({{220, 40}, {230, 45}, {240, 50}});
     ASSERT_TRUE(WaitFor([&] { return Picture->GetPoints()->Bounds() == TGPRectF{220, 30, 80, 60}; }));
-    EXPECT_TRUE(Canvas->HasSelection());
+    EXPECT_TRUE(Controller.HasSelection());
     XTestDrag({{364, 60}, {330, 120}, {260, 160}});
     EXPECT_TRUE(WaitFor([&] { return Picture->GetAngle() == 90; }));
 
     // The hand pans the page.
-    Canvas->SetTool(wtHand);
+    Controller.SetTool(wtHand);
     XTestDrag({{20, 280}, {40, 285}, {70, 290}});
-    EXPECT_TRUE(WaitFor([&] { return Canvas->GetWBFile()->GetPage(0)->GetOffsetX() == 50; }));
-    EXPECT_EQ(Canvas->GetWBFile()->GetPage(0)->GetOffsetY(), 10);
+    EXPECT_TRUE(WaitFor([&] { return Controller.GetWBFile()->GetPage(0)->GetOffsetX() == 50; }));
+    EXPECT_EQ(Controller.GetWBFile()->GetPage(0)->GetOffsetY(), 10);
 }
 
 TEST_F(TWBCanvasX11Test, ArrowKeysAndTabReachTheBoard)
@@ -214,7 +215,7 @@ TEST_F(TWBCanvasX11Test, ArrowKeysAndTabReachTheBoard)
     const QPoint Start = RootPosition(Canvas, {100, 100});
     XTestFake(XCB_MOTION_NOTIFY, 0, Start);
     XTestFake(XCB_BUTTON_PRESS, 1);
-    ASSERT_TRUE(WaitFor([&] { return Canvas->Controller()->GetLeftDown(); }));
+    ASSERT_TRUE(WaitFor([&] { return Controller.GetLeftDown(); }));
     EXPECT_TRUE(Canvas->hasFocus());
     // Tab moves no focus; the arrows after it nudge the held stroke by a pixel each.
     XTestKey(XK_Tab);

@@ -9,7 +9,7 @@
 #include "ThumbListView.h"
 #include "VeloraService.h"
 #include "Velorafn.h"
-#include "WBCanvas.h"
+#include "WBController.h"
 #include "WebPicturesClasses.h"
 #include "WebPicturesFetch.h"
 #include "WebPicturesFram.h"
@@ -94,7 +94,7 @@ protected:
     }
     void OpenPane()
     {
-        Pane.reset(QVCreate<TWebPicturesMgrFrame>(nullptr, &Canvas));
+        Pane.reset(QVCreate<TWebPicturesMgrFrame>(nullptr, &Controller));
         Pane->resize(255, 500);
     }
     bool AllListed(int ACount)
@@ -114,8 +114,8 @@ protected:
             return Reply(200, CatalogueText());
         return Served.value(ARequest.Target, Reply(404, "missing"));
     }};
+    TWBController Controller;
     std::unique_ptr<TWebPicturesMgrFrame> Pane;
-    TWBCanvas Canvas;
 };
 
 TEST_F(WebPicturesMgrFramTest, TheCatalogueBecomesSectionsWhosePicturesAreCachedAndListed)
@@ -149,8 +149,8 @@ TEST_F(WebPicturesMgrFramTest, TheCatalogueBecomesSectionsWhosePicturesAreCached
     ASSERT_TRUE(WaitFor(
         [&] { return Plants->lvFiles->visualRect(Plants->lvFiles->model()->index(1, 0)).isValid(); }));
     DoubleClick(Plants->lvFiles, 1);
-    EXPECT_EQ(Canvas.GetTool(), wtGraphic);
-    EXPECT_EQ(Canvas.GetPicFile(), Cached("Plants", 202));
+    EXPECT_EQ(Controller.GetTool(), wtGraphic);
+    EXPECT_EQ(Controller.GetPicFile(), Cached("Plants", 202));
 }
 
 TEST_F(WebPicturesMgrFramTest, TheSectionsShareOneThumbnailLoader)

@@ -287,20 +287,21 @@ TEST_F(MouseHookFrmX11Test, OwnScrollBarsAndDrawingSurfacesTakeNoLongPress)
         {"board with the eraser", plCanvas, wtEraser, TMouseSettings::smmeDoublClick, false},
         {"board with the select tool", plCanvas, wtSelect, TMouseSettings::smmeDoublClick, true},
     };
+    TWBController Controller;
     QWidget Window;
     Window.setGeometry(600, 300, 300, 200);
     auto* Bar = new QScrollBar(Qt::Vertical, &Window);
     Bar->setGeometry(280, 0, 20, 200);
     // The right click that right-click mode makes would open the bar's menu and wait there.
     Bar->setContextMenuPolicy(Qt::NoContextMenu);
-    auto* Canvas = new TWBCanvas(&Window);
+    auto* Canvas = new TWBCanvas(&Controller, &Window);
     Canvas->setGeometry(0, 0, 280, 200);
     Window.show();
     ASSERT_TRUE(WaitShown(&Window));
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.name);
         SetMode(Case.Mode, TMouseSettings::MaxDelay);
-        Canvas->SetTool(Case.Tool);
+        Controller.SetTool(Case.Tool);
         Physical.clear();
         QWidget* Target = Case.Place == plScrollBar ? static_cast<QWidget*>(Bar) : Canvas;
         const QPoint At = Target->mapToGlobal(Target->rect().center());

@@ -192,10 +192,11 @@ TEST_F(BoardFrmX11Test, TheBoardSectorOpensTheBoardFullScreenWithBarsAtItsEdgesT
     // The board in front is the ring's target: its pen and eraser sectors act on the canvas.
     ASSERT_TRUE(WaitFor([&] { return VeloraApp().TargetKind == tkBoard; }));
     TX11XTest::Click(RootPosition(Ring.get(), Ring->Buttons[mbiPen1].IconCenter));
-    EXPECT_TRUE(WaitFor(
-        [&] { return Board->Canvas->GetTool() == wtPaiPen && Board->Canvas->GetPenColor() == 0xFFFF0000; }));
+    EXPECT_TRUE(WaitFor([&] {
+        return Board->Controller()->GetTool() == wtPaiPen && Board->Controller()->GetPenColor() == 0xFFFF0000;
+    }));
     TX11XTest::Click(RootPosition(Ring.get(), Ring->Buttons[mbiEraser].IconCenter));
-    EXPECT_TRUE(WaitFor([&] { return Board->Canvas->GetTool() == wtEraser; }));
+    EXPECT_TRUE(WaitFor([&] { return Board->Controller()->GetTool() == wtEraser; }));
     EXPECT_TRUE(WaitForWindowManager());
     EXPECT_EQ(TX11fn::ActiveWindow(), BoardId);
 
@@ -208,7 +209,7 @@ TEST_F(BoardFrmX11Test, TheBoardSectorOpensTheBoardFullScreenWithBarsAtItsEdgesT
 TEST_F(BoardFrmX11Test, ADragOnTheCanvasDrawsAndDelRemovesASelectedPicture)
 {
     const auto Board = ShownBoard();
-    TWBPage* Page = Board->Canvas->GetWBFile()->GetPage(0);
+    TWBPage* Page = Board->Controller()->GetWBFile()->GetPage(0);
     ASSERT_TRUE(XTestDrag(Board->Canvas, {{300, 300}, {350, 320}, {420, 360}, {500, 380}}));
     ASSERT_TRUE(WaitFor([&] { return Page->GetMetas()->Count() == 1; }));
 
@@ -222,10 +223,10 @@ TEST_F(BoardFrmX11Test, ADragOnTheCanvasDrawsAndDelRemovesASelectedPicture)
     TX11XTest::MoveTo(RootPosition(Board->Canvas, {690, 290}));
     SyncWithServer();
     TX11XTest::Click(RootPosition(Board->Canvas, {685, 290}));
-    ASSERT_TRUE(WaitFor([&] { return Board->Canvas->HasSelection(); }));
+    ASSERT_TRUE(WaitFor([&] { return Board->Controller()->HasSelection(); }));
     XTestKey(0xFFFF); // Delete
     EXPECT_TRUE(WaitFor([&] { return Page->GetMetas()->Count() == 1; }));
-    EXPECT_FALSE(Board->Canvas->HasSelection());
+    EXPECT_FALSE(Board->Controller()->HasSelection());
 }
 
 TEST_F(BoardFrmX11Test, ASavedBoardReopensWithTheSamePixels)
@@ -239,7 +240,7 @@ TEST_F(BoardFrmX11Test, ASavedBoardReopensWithTheSamePixels)
         ASSERT_TRUE(XTestDrag(Board->Canvas, {{500, 300}, {520, 420}}));
         Board->FirstPage();
         ASSERT_TRUE(
-            WaitFor([&] { return Board->Canvas->GetWBFile()->GetPage(1)->GetMetas()->Count() == 1; }));
+            WaitFor([&] { return Board->Controller()->GetWBFile()->GetPage(1)->GetMetas()->Count() == 1; }));
         Board->SaveFile(Name);
         EXPECT_FALSE(Board->Modified());
         Saved = Board->Canvas->grab().toImage();
@@ -274,10 +275,10 @@ TEST_F(BoardFrmX11Test, ADoubleClickedLocalPictureArmsThePictureToolAndADragOnTh
     TX11XTest::Click(Centre);
     TX11XTest::Click(Centre);
     SyncWithServer();
-    ASSERT_TRUE(WaitFor([&] { return Board->Canvas->GetTool() == wtGraphic; }));
-    EXPECT_EQ(Board->Canvas->GetPicFile(), FDir.filePath("c.png"));
+    ASSERT_TRUE(WaitFor([&] { return Board->Controller()->GetTool() == wtGraphic; }));
+    EXPECT_EQ(Board->Controller()->GetPicFile(), FDir.filePath("c.png"));
 
-    const TMetaList* Metas = Board->Canvas->GetWBFile()->GetPage(0)->GetMetas();
+    const TMetaList* Metas = Board->Controller()->GetWBFile()->GetPage(0)->GetMetas();
     ASSERT_EQ(Metas->Count(), 0);
     ASSERT_TRUE(XTestDrag(Board->Canvas, {{300, 300}, {340, 330}, {400, 380}}));
     EXPECT_TRUE(WaitFor([&] { return Metas->Count() == 1; }));

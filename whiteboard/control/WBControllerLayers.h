@@ -1,16 +1,22 @@
 #pragma once
 
-#include "WBController.h"
+#include "GPTypes.h"
 
 #include <QImage>
 #include <QPoint>
 #include <QRect>
 
 #include <functional>
+#include <vector>
+
+class QPainter;
+class TGPGraphics;
+class TWBMeta;
+class TWBPage;
 
 // The committed objects of a page drawn once into transparent layers and put on the buffer as images, so
 // that painting while a stroke is drawn or a picture is dragged costs the same however full the page is.
-class TWBController::TPageLayers {
+class TWBControllerLayers {
 public:
     // What the lowest layer holds under the objects (background, page number), and what it depends on.
     struct TUnder {
@@ -40,6 +46,8 @@ public:
 
     // AMeta alone, as the page would draw it last, on a graphics translated to the page.
     static void DrawMeta(TGPGraphics& AGraphics, TWBMeta* AMeta);
+    // Smoothed, with the page at its offset.
+    static void PreparePage(TGPGraphics& AGraphics, const TWBPage* APage);
 
 private:
     // What a layer was drawn for; anything else draws it again.

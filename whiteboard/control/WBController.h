@@ -19,13 +19,15 @@
 class QMenu;
 class QPainter;
 class TQVBitmap;
+class TWBControllerLayers;
 
 // The drawing engine of one drawing surface: it owns a board document and turns the surface's mouse and key
 // input into drawing objects on the current page, each recorded for undo, and paints the page. It owns no
-// window; it reaches its surface through the host.
+// window; it reaches its surface through the host, which the surface sets.
 class TWBController {
 public:
-    explicit TWBController(IWBControllerHost* AHost = nullptr);
+    // Without a document, the controller starts one of one empty page.
+    explicit TWBController(IWBControllerHost* AHost = nullptr, std::unique_ptr<TWBFile> AWBFile = nullptr);
     TWBController(const TWBController&) = delete;
     TWBController& operator=(const TWBController&) = delete;
     ~TWBController();
@@ -111,8 +113,6 @@ public:
     TQVBitmap* GetPicBitmap() const { return PicBitmap.get(); }
 
 private:
-    class TPageLayers;
-
     void DoSetCursor(TCursor ACursor);
     void DoInvalidate();
     void DoRepaint();
@@ -178,7 +178,7 @@ private:
     TGPPointF DragCenter;
     std::unique_ptr<TWBFile> WBFile;
     // The committed page drawn once, so that a stroke or a drag does not draw every object again.
-    std::unique_ptr<TPageLayers> FLayers;
+    std::unique_ptr<TWBControllerLayers> FLayers;
     // The pixels that the highlighter's stroke being drawn covers, and where they may lie.
     QImage FLiveMask;
     QRect FLiveMaskUsed;

@@ -5,6 +5,7 @@
 #include "Velorafn.h"
 #include "WBController.h"
 #include "WBControllerLayers.h"
+#include "WBToolTable.h"
 
 #include <QFont>
 #include <QPainter>
@@ -21,13 +22,6 @@ QColor RGBOf(TGPColor AColor)
     return QColor(int(AColor >> 16 & 0xFF), int(AColor >> 8 & 0xFF), int(AColor & 0xFF));
 }
 
-// A graphics on the painter, smoothed, with the page at its offset.
-void PreparePage(TGPGraphics& AGraphics, const TWBPage* APage)
-{
-    AGraphics.SetSmoothingMode(SmoothingModeAntiAlias);
-    AGraphics.TranslateTransform(APage->GetOffsetX(), APage->GetOffsetY());
-}
-
 // The client pixels that a stroke of that pen between those page points may touch.
 QRect StrokeRect(const TWBPage* APage, const TGPRectF& ABounds, float APenWidth)
 {
@@ -38,155 +32,7 @@ QRect StrokeRect(const TWBPage* APage, const TGPRectF& ABounds, float APenWidth)
         .toAlignedRect();
 }
 
-// The client pixels that an object may cover, turned as it is drawn.
-QRect ClientBounds(const TWBPage* APage, const TWBMeta* AMeta)
-{
-    const TGPRectF B = AMeta->GetPoints()->Bounds();
-    const TGPPointF C = AMeta->GetCenter();
-    QTransform Transform;
-    Transform.translate(APage->GetOffsetX(), APage->GetOffsetY());
-    Transform.translate(C.X, C.Y);
-    Transform.rotate(AMeta->GetAngle());
-    Transform.translate(-C.X, -C.Y);
-    return Transform.mapRect(QRectF(B.X, B.Y, B.Width, B.Height)).toAlignedRect().adjusted(-2, -2, 2, 2);
-}
-
 } // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Layers
-
-void TWBController::TPageLayers::Clear()
-{
-    FPage = QImage();
-    FPageKey = {};
-    EndDrag();
-}
-
-void TWBController::TPageLayers::EndDrag()
-{
-    FBelow = QImage();
-    FAbove = QImage();
-    FStill = QImage();
-    FMovingKey = {};
-    FMoving = nullptr;
-}
-
-TWBController::TPageLayers::TKey TWBController::TPageLayers::KeyOf(const QRect& ARect, const TWBPage* APage,
-                                                                   const TUnder& AUnder)
-{
-    return {APage,
-            QPointF(APage->GetOffsetX(), APage->GetOffsetY()),
-            ARect,
-            APage->GetMetas()->Count(),
-            APage->ReUndoMgr()->Current(),
-            AUnder};
-}
-
-QImage TWBController::TPageLayers::DrawLayer(const QRect& ARect, const TWBPage* APage,
-                                             const std::vector<TWBMeta*>& AItems, const TUnder* AUnder)
-{
-    QImage Layer(ARect.size(), QImage::Format_ARGB32_Premultiplied);
-    if (Layer.isNull())
-        return Layer;
-    Layer.fill(Qt::transparent);
-    if (AUnder && AUnder->Paint) {
-        QPainter Painter(&Layer);
-        Painter.translate(-ARect.topLeft());
-        AUnder->Paint(Painter, ARect);
-    }
-    // A page of references draws them as the page would, erasers cutting what lies before them.
-    TWBPage Scratch;
-    Scratch.GetMetas()->SetOwnsObjects(false);
-    for (TWBMeta* Meta : AItems)
-        Scratch.GetMetas()->Add(Meta);
-    QPainter Painter(&Layer);
-    TGPGraphics Graphics(&Painter);
-    Graphics.SetSmoothingMode(SmoothingModeAntiAlias);
-    Graphics.TranslateTransform(APage->GetOffsetX() - float(ARect.x()),
-                                APage->GetOffsetY() - float(ARect.y()));
-    Scratch.DrawMetas(Graphics);
-    return Layer;
-}
-
-void TWBController::TPageLayers::PutLayer(QPainter& APainter, const QRect& ARect, const QImage& ALayer,
-                                          bool AOpaque)
-{
-    if (!AOpaque) {
-        APainter.drawImage(ARect.topLeft(), ALayer);
-        return;
-    }
-    const QPainter::CompositionMode Mode = APainter.compositionMode();
-    APainter.setCompositionMode(QPainter::CompositionMode_Source);
-    APainter.drawImage(ARect.topLeft(), ALayer);
-    APainter.setCompositionMode(Mode);
-}
-
-void TWBController::TPageLayers::DrawPage(QPainter& APainter, const QRect& ARect, TWBPage* APage,
-                                          const TUnder& AUnder)
-{
-    const TKey Key = KeyOf(ARect, APage, AUnder);
-    if (FPage.isNull() || !(Key == FPageKey)) {
-        const TMetaList* Metas = APage->GetMetas();
-        std::vector<TWBMeta*> Items;
-        Items.reserve(size_t(Metas->Count()));
-        for (int I = 0; I < Metas->Count(); ++I)
-            Items.push_back(Metas->GetItem(I));
-        FPage = DrawLayer(ARect, APage, Items, &AUnder);
-        FPageKey = Key;
-    }
-    PutLayer(APainter, ARect, FPage, AUnder.Fill);
-}
-
-void TWBController::TPageLayers::DrawPageMoving(QPainter& APainter, const QRect& ARect, TWBPage* APage,
-                                                TWBMeta* AMoving, const TUnder& AUnder)
-{
-    const TKey Key = KeyOf(ARect, APage, AUnder);
-    if (FMoving != AMoving || !(Key == FMovingKey) || FBelow.isNull()) {
-        const TMetaList* Metas = APage->GetMetas();
-        const int Index = Metas->IndexOf(AMoving);
-        // Erasers after the moving object still cut the strokes under it.
-        std::vector<TWBMeta*> Below;
-        std::vector<TWBMeta*> Above;
-        for (int I = 0; I < Metas->Count(); ++I) {
-            TWBMeta* Meta = Metas->GetItem(I);
-            if (I < Index || (I > Index && dynamic_cast<TEraserMeta*>(Meta)))
-                Below.push_back(Meta);
-            if (I > Index)
-                Above.push_back(Meta);
-        }
-        FBelow = DrawLayer(ARect, APage, Below, &AUnder);
-        FAbove = DrawLayer(ARect, APage, Above, nullptr);
-        FStill = QImage();
-        if (AUnder.Fill) {
-            FStill = FBelow.copy();
-            QPainter Painter(&FStill);
-            Painter.drawImage(0, 0, FAbove);
-        }
-        FMoving = AMoving;
-        FMovingKey = Key;
-    }
-    APainter.save();
-    if (!FStill.isNull()) {
-        // The layers are put together again only where the object stands now.
-        PutLayer(APainter, ARect, FStill, true);
-        APainter.setClipRect(ClientBounds(APage, AMoving), Qt::IntersectClip);
-    }
-    PutLayer(APainter, ARect, FBelow, AUnder.Fill);
-    {
-        TGPGraphics Graphics(&APainter);
-        PreparePage(Graphics, APage);
-        DrawMeta(Graphics, AMoving);
-    }
-    APainter.drawImage(ARect.topLeft(), FAbove);
-    APainter.restore();
-}
-
-void TWBController::TPageLayers::DrawMeta(TGPGraphics& AGraphics, TWBMeta* AMeta)
-{
-    TWBPage Empty;
-    Empty.DrawMetas(AGraphics, AMeta);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Paint
@@ -195,7 +41,7 @@ void TWBController::Paint(QPainter& APainter, const QRect& ARect, bool AFillBack
 {
     PurgeSelection();
     const QFont Font = APainter.font();
-    TPageLayers::TUnder Under;
+    TWBControllerLayers::TUnder Under;
     Under.Paint = [&](QPainter& APainter, const QRect& ARect) {
         if (AFillBackground)
             APainter.fillRect(ARect, RGBOf(BgColor));
@@ -211,11 +57,11 @@ void TWBController::Paint(QPainter& APainter, const QRect& ARect, bool AFillBack
     Under.PageCount = WBFile->GetPages()->Count();
     TWBPage* Page = CurrentPage();
     TWBMeta* Moving = DragMode >= wdmMove && DragMode <= wdmRotate ? FirstSelected() : nullptr;
-    if (DrawingMeta && Tool == wtEraser) {
+    if (DrawingMeta && WBToolRow(Tool).Kind == wtkEraser) {
         // The stroke so far cuts the objects, so the page is drawn whole.
         Under.Paint(APainter, ARect);
         TGPGraphics Graphics(&APainter);
-        PreparePage(Graphics, Page);
+        TWBControllerLayers::PreparePage(Graphics, Page);
         Page->DrawMetas(Graphics, DrawingMeta.get());
     } else if (Moving) {
         FLayers->DrawPageMoving(APainter, ARect, Page, Moving, Under);
@@ -223,12 +69,12 @@ void TWBController::Paint(QPainter& APainter, const QRect& ARect, bool AFillBack
         FLayers->DrawPage(APainter, ARect, Page, Under);
         if (DrawingMeta) {
             TGPGraphics Graphics(&APainter);
-            PreparePage(Graphics, Page);
-            TPageLayers::DrawMeta(Graphics, DrawingMeta.get());
+            TWBControllerLayers::PreparePage(Graphics, Page);
+            TWBControllerLayers::DrawMeta(Graphics, DrawingMeta.get());
         }
     }
     TGPGraphics Graphics(&APainter);
-    PreparePage(Graphics, Page);
+    TWBControllerLayers::PreparePage(Graphics, Page);
     DrawSelection(Graphics);
 }
 
@@ -294,10 +140,10 @@ void TWBController::DrawLiveSegment()
     const TGPPointF To = *Points->Last();
     const TGPRectF Bounds{std::min(From.X, To.X), std::min(From.Y, To.Y), std::fabs(To.X - From.X),
                           std::fabs(To.Y - From.Y)};
-    if (Tool != wtAlphaPen) {
+    if (WBToolRow(Tool).Kind != wtkHighlighter) {
         QPainter Painter(Target);
         TGPGraphics Graphics(&Painter);
-        PreparePage(Graphics, Page);
+        TWBControllerLayers::PreparePage(Graphics, Page);
         Graphics.DrawLine(Pen, From, To);
     } else {
         // The highlighter is translucent: where the new piece overlaps the stroke so far, it must not darken
@@ -366,7 +212,7 @@ void TWBController::DrawLiveBrush()
     {
         QPainter Painter(Target);
         TGPGraphics Graphics(&Painter);
-        PreparePage(Graphics, Page);
+        TWBControllerLayers::PreparePage(Graphics, Page);
         if (!InSteps) {
             Brush->Draw(Graphics);
         } else {
@@ -408,7 +254,7 @@ void TWBController::HideEraserCircle()
 
 void TWBController::PaintOverlay(QPainter& APainter) const
 {
-    if (Tool != wtEraser || !EraserVisible)
+    if (WBToolRow(Tool).Kind != wtkEraser || !EraserVisible)
         return;
     // Inverted, so that it shows on every background; it is never part of the buffer.
     APainter.save();

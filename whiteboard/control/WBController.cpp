@@ -5,6 +5,7 @@
 #include "VeloraInfos.h"
 #include "Velorafn.h"
 #include "WBControllerLayers.h"
+#include "WBToolTable.h"
 
 #include <QCursor>
 
@@ -13,18 +14,21 @@
 
 namespace {
 
-bool IsTwoPointTool(TWBTool ATool)
+// The kinds whose object runs from the press to the pointer.
+bool IsTwoPoint(TWBToolKind AKind)
 {
-    return (ATool >= wtBeeline && ATool <= wtEllipse && ATool != wtPolyline) || ATool == wtGraphic;
+    return AKind == wtkShape || AKind == wtkPicture;
 }
 
 } // namespace
 
-TWBController::TWBController(IWBControllerHost* AHost)
-    : FHost(AHost), PicBitmap(std::make_unique<TQVBitmap>()), WBFile(std::make_unique<TWBFile>()),
-      FLayers(std::make_unique<TPageLayers>())
+TWBController::TWBController(IWBControllerHost* AHost, std::unique_ptr<TWBFile> AWBFile)
+    : FHost(AHost), PicBitmap(std::make_unique<TQVBitmap>()),
+      WBFile(AWBFile ? std::move(AWBFile) : std::make_unique<TWBFile>()),
+      FLayers(std::make_unique<TWBControllerLayers>())
 {
-    WBFile->GetPages()->Add(new TWBPage);
+    if (WBFile->GetPages()->Count() == 0)
+        WBFile->GetPages()->Add(new TWBPage);
 }
 
 TWBController::~TWBController() = default;
@@ -182,61 +186,35 @@ void TWBController::MouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers ASh
 
 void TWBController::CreateToolMeta()
 {
-    DrawingMeta.reset();
-    switch (Tool) {
-    case wtNormalPen:
-        DrawingMeta = std::make_unique<TNormalPenMeta>();
-        break;
-    case wtAlphaPen:
-        DrawingMeta = std::make_unique<TAlphaPenMeta>();
-        break;
-    case wtPaiPen:
-        DrawingMeta = std::make_unique<TPaiPenMeta>();
-        break;
-    case wtBeeline:
-        DrawingMeta = std::make_unique<TBeelineMeta>();
-        break;
-    case wtDashBeeline:
-        DrawingMeta = std::make_unique<TDashBeelineMeta>();
-        break;
-    case wtArrowLine:
-        DrawingMeta = std::make_unique<TArrowLineMeta>();
-        break;
-    case wtLengthArrowLine:
-        DrawingMeta = std::make_unique<TLengthArrowLineMeta>();
-        break;
-    case wtPolyline:
-        DrawingMeta = std::make_unique<TPolylineMeta>();
-        break;
-    case wtRectangle:
-        DrawingMeta = std::make_unique<TRectangeLineMeta>();
-        break;
-    case wtEllipse:
-        DrawingMeta = std::make_unique<TEllipseLineMeta>();
-        break;
-    case wtEraser: {
-        auto Eraser = std::make_unique<TEraserMeta>();
-        Eraser->GetPen()->SetColor(BgColor);
-        Eraser->GetPen()->SetWidth(float(2 * EraserRadius));
-        DrawingMeta = std::move(Eraser);
+    const TWBToolRow& Row = WBToolRow(Tool);
+    DrawingMeta = Row.NewMeta ? Row.NewMeta() : nullptr;
+    switch (Row.Kind) {
+    case wtkSelect:
+    case wtkHand:
+        return;
+    case wtkEraser: {
+        TQVPen* Pen = static_cast<TBasePenMeta*>(DrawingMeta.get())->GetPen();
+        Pen->SetColor(BgColor);
+        Pen->SetWidth(float(2 * EraserRadius));
         return;
     }
-    case wtGraphic: {
-        auto Graphic = std::make_unique<TGraphicMeta>();
+    case wtkPicture: {
+        auto* Graphic = static_cast<TGraphicMeta*>(DrawingMeta.get());
         Graphic->GetGraphic()->Assign(PicBitmap.get());
-        TintWebPicture(Graphic.get(), PicFile);
-        DrawingMeta = std::move(Graphic);
+        TintWebPicture(Graphic, PicFile);
         return;
     }
-    case wtSelect:
-    case wtHand:
-        return;
+    case wtkPen:
+    case wtkHighlighter:
+    case wtkBrush:
+    case wtkShape:
+        break;
     }
     auto* Pen = static_cast<TBasePenMeta*>(DrawingMeta.get());
     Pen->GetPen()->SetColor(PenColor);
     Pen->GetPen()->SetWidth(float(PenWidth));
-    if (auto* Brush = dynamic_cast<TPaiPenMeta*>(Pen))
-        Brush->UpdateNib();
+    if (Row.Kind == wtkBrush)
+        static_cast<TPaiPenMeta*>(Pen)->UpdateNib();
 }
 
 void TWBController::TintWebPicture(TGraphicMeta* AMeta, const QString& AFileName) const
@@ -249,20 +227,21 @@ void TWBController::TintWebPicture(TGraphicMeta* AMeta, const QString& AFileName
 
 void TWBController::ToolMouseDown(TGPPointF AP, int AX, int AY)
 {
-    if (Tool == wtSelect) {
+    const TWBToolKind Kind = WBToolRow(Tool).Kind;
+    if (Kind == wtkSelect) {
         SelectMouseDown(AP);
         return;
     }
-    if (Tool == wtHand) {
+    if (Kind == wtkHand) {
         DragStart = {float(AX), float(AY)};
         return;
     }
     TQVPointFList* Points = DrawingMeta->GetPoints();
     Points->Clear();
     Points->AddPoint(AP.X, AP.Y);
-    if (IsTwoPointTool(Tool))
+    if (IsTwoPoint(Kind))
         Points->AddPoint(AP.X, AP.Y);
-    else if (Tool == wtPaiPen)
+    else if (Kind == wtkBrush)
         static_cast<TPaiPenMeta*>(DrawingMeta.get())->AddDrop();
     DrawingMeta->SetRegionDirty(true);
 }
@@ -293,12 +272,13 @@ void TWBController::MouseMove(Qt::KeyboardModifiers AShift, int AX, int AY)
 
 void TWBController::ToolMouseMove(TGPPointF AP, int AX, int AY)
 {
-    switch (Tool) {
-    case wtSelect:
+    const TWBToolRow& Row = WBToolRow(Tool);
+    switch (Row.Kind) {
+    case wtkSelect:
         UpdateHover(AP);
         return;
-    case wtHand: {
-        DoSetCursor(crHandPoint);
+    case wtkHand: {
+        DoSetCursor(Row.Cursor);
         if (!LeftDown)
             return;
         TWBPage* Page = CurrentPage();
@@ -309,8 +289,8 @@ void TWBController::ToolMouseMove(TGPPointF AP, int AX, int AY)
         DoRepaint();
         return;
     }
-    case wtEraser:
-        DoSetCursor(crWBErasePen);
+    case wtkEraser:
+        DoSetCursor(Row.Cursor);
         HideEraserCircle();
         if (LeftDown && DrawingMeta) {
             DrawingMeta->GetPoints()->AddPoint(AP.X, AP.Y);
@@ -323,11 +303,11 @@ void TWBController::ToolMouseMove(TGPPointF AP, int AX, int AY)
     default:
         break;
     }
-    DoSetCursor(Tool == wtGraphic ? crWBRectangle : crWBNormalPen);
+    DoSetCursor(Row.Cursor);
     if (!LeftDown || !DrawingMeta)
         return;
     TQVPointFList* Points = DrawingMeta->GetPoints();
-    if (IsTwoPointTool(Tool)) {
+    if (IsTwoPoint(Row.Kind)) {
         Points->Last()->X = AP.X;
         Points->Last()->Y = AP.Y;
         DrawingMeta->SetRegionDirty(true);
@@ -335,7 +315,7 @@ void TWBController::ToolMouseMove(TGPPointF AP, int AX, int AY)
         return;
     }
     Points->AddPoint(AP.X, AP.Y);
-    if (Tool == wtPaiPen) {
+    if (Row.Kind == wtkBrush) {
         // The brush keeps its region up to date point by point.
         static_cast<TPaiPenMeta*>(DrawingMeta.get())->AddDrop();
         DrawLiveBrush();
@@ -380,29 +360,28 @@ void TWBController::ToolMouseUp()
         return;
     const int Count = DrawingMeta->GetPoints()->Count();
     bool Commits = false;
-    switch (Tool) {
-    case wtNormalPen:
-    case wtAlphaPen:
-    case wtPaiPen:
-    case wtPolyline:
+    switch (WBToolRow(Tool).Kind) {
+    case wtkSelect:
+    case wtkHand:
+        break;
+    case wtkPen:
+    case wtkHighlighter:
+    case wtkBrush:
         Commits = Count >= 2;
         break;
-    case wtEraser:
+    case wtkShape:
+        Commits = Count == 2;
+        break;
+    case wtkEraser:
         Commits = Count >= 2 && CurrentPage()->GetMetas()->Count() > 0;
         break;
-    case wtGraphic: {
+    case wtkPicture: {
         // An empty picture would stand on the page as an invisible frame.
         const TGPRectF Bounds = DrawingMeta->GetPoints()->Bounds();
         Commits = Bounds.Width > 0 && Bounds.Height > 0 &&
                   !static_cast<TGraphicMeta*>(DrawingMeta.get())->GetGraphic()->IsEmpty();
         break;
     }
-    case wtSelect:
-    case wtHand:
-        break;
-    default:
-        Commits = Count == 2;
-        break;
     }
     if (Commits)
         Commit();
@@ -414,7 +393,7 @@ void TWBController::Commit()
     TWBMeta* Clone = DrawingMeta->Clone();
     // Cleared first, so that a paint caused by the events below does not draw the stroke twice; the eraser
     // keeps cutting until its copy is on the page.
-    const bool Eraser = Tool == wtEraser;
+    const bool Eraser = WBToolRow(Tool).Kind == wtkEraser;
     if (!Eraser)
         DrawingMeta->GetPoints()->Clear();
     auto Record = std::make_unique<TAddMetaReUndo>(Page, Page->Selection());
