@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 
 struct THttpTestRequest {
     QByteArray Method;
@@ -28,6 +29,8 @@ struct THttpTestReply {
     bool Unannounced = false;
     // Milliseconds between the body's bytes, sent one at a time; 0 sends the body at once.
     int DripInterval = 0;
+    // Kept unanswered until the server's Release(): the test decides when the reply comes.
+    bool Held = false;
 };
 
 // A small HTTP/1.1 server on the loopback interface, served by the test's event loop: every request
@@ -51,6 +54,22 @@ public:
     QString Url() const { return QStringLiteral("http://127.0.0.1:%1").arg(Port()); }
 
     QList<THttpTestRequest> Requests;
+
+    // Sends the held replies to the connections still open.
+    void Release()
+    {
+        for (const auto& [Socket, Reply] : std::exchange(FHeld, {}))
+            if (Socket && Socket->state() == QAbstractSocket::ConnectedState)
+                Send(Socket, Reply);
+    }
+    // The held requests whose client still waits; a client's closing shows once the event loop has run.
+    int HeldOpen() const
+    {
+        int Result = 0;
+        for (const auto& Held : FHeld)
+            Result += Held.first && Held.first->state() == QAbstractSocket::ConnectedState;
+        return Result;
+    }
 
 private:
     static QByteArray Reason(int AStatus)
@@ -93,22 +112,30 @@ private:
         Requests.append(Request);
 
         const THttpTestReply Reply = FHandler(Request);
+        if (Reply.Held)
+            FHeld.append({ASocket, Reply});
+        else
+            Send(ASocket, Reply);
+    }
+
+    void Send(QTcpSocket* ASocket, const THttpTestReply& AReply)
+    {
         QByteArray Head =
-            "HTTP/1.1 " + QByteArray::number(Reply.Status) + ' ' + Reason(Reply.Status) + "\r\n";
-        for (const auto& [Name, Value] : Reply.Headers)
+            "HTTP/1.1 " + QByteArray::number(AReply.Status) + ' ' + Reason(AReply.Status) + "\r\n";
+        for (const auto& [Name, Value] : AReply.Headers)
             Head += Name + ": " + Value + "\r\n";
-        if (!Reply.Unannounced)
-            Head += "Content-Length: " + QByteArray::number(Reply.Body.size() + (Reply.Stall ? 1000 : 0)) +
+        if (!AReply.Unannounced)
+            Head += "Content-Length: " + QByteArray::number(AReply.Body.size() + (AReply.Stall ? 1000 : 0)) +
                     "\r\n";
         Head += "Connection: close\r\n\r\n";
-        if (Reply.DripInterval > 0) {
+        if (AReply.DripInterval > 0) {
             ASocket->write(Head);
-            Drip(ASocket, Reply.Body, Reply.DripInterval);
+            Drip(ASocket, AReply.Body, AReply.DripInterval);
             return;
         }
-        ASocket->write(Head + Reply.Body);
+        ASocket->write(Head + AReply.Body);
         ASocket->flush();
-        if (!Reply.Stall)
+        if (!AReply.Stall)
             ASocket->disconnectFromHost();
     }
 
@@ -129,4 +156,5 @@ private:
     THandler FHandler;
     QTcpServer FServer;
     QMap<QTcpSocket*, QByteArray> FBuffers;
+    QList<std::pair<QPointer<QTcpSocket>, THttpTestReply>> FHeld;
 };
