@@ -336,7 +336,6 @@ TEST_F(ThumbImageListTest, DestroyedWithLoadsInFlightReceivesNothing)
     List.reset();
     // The destructor waited for the loader rather than leaving it to run on.
     EXPECT_TRUE(LoaderFinished);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
     EXPECT_EQ(Changes, 0);
 }
@@ -353,7 +352,6 @@ TEST_F(ThumbImageListTest, ALoaderDestroyedWithLoadsInFlightDeliversNothing)
     Loader->start();
     ASSERT_TRUE(PutLoadsInFlight(*Loader, [&](const QString& AFile) { Loader->Queue().Add(AFile); }, Small, Large));
     Loader.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
     EXPECT_EQ(Delivered, 0);
 }
