@@ -330,7 +330,8 @@ TEST_F(ThumbImageListTest, DestroyedWithLoadsInFlightReceivesNothing)
     auto List = std::make_unique<TThumbImageList>();
     QObject::connect(List.get(), &TThumbImageList::ImageChanged, &Observer, [&] { ++Changes; });
     QObject::connect(
-        List->GetLoader(), &QThread::finished, &Observer, [&] { LoaderFinished = true; }, Qt::DirectConnection);
+        List->GetLoader(), &QThread::finished, &Observer, [&] { LoaderFinished = true; },
+        Qt::DirectConnection);
     ASSERT_TRUE(PutLoadsInFlight(
         *List->GetLoader(), [&](const QString& AFile) { List->GetImageIndex(AFile); }, Small, Large));
     List.reset();
@@ -350,7 +351,8 @@ TEST_F(ThumbImageListTest, ALoaderDestroyedWithLoadsInFlightDeliversNothing)
     auto Loader = std::make_unique<TGetThumbThread>(
         &Receiver, [&](const QString&, const QImage&) { ++Delivered; }, QSize(64, 64));
     Loader->start();
-    ASSERT_TRUE(PutLoadsInFlight(*Loader, [&](const QString& AFile) { Loader->Queue().Add(AFile); }, Small, Large));
+    ASSERT_TRUE(PutLoadsInFlight(
+        *Loader, [&](const QString& AFile) { Loader->Queue().Add(AFile); }, Small, Large));
     Loader.reset();
     QApplication::processEvents();
     EXPECT_EQ(Delivered, 0);

@@ -17,8 +17,8 @@ inline QByteArray BoardBytesOf(const QByteArray& AText, int ALevel = Z_DEFAULT_C
 {
     uLongf Size = compressBound(uLong(AText.size()));
     QByteArray Result(qsizetype(Size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef*>(Result.data()), &Size, reinterpret_cast<const Bytef*>(AText.constData()),
-                  uLong(AText.size()), ALevel) != Z_OK)
+    if (compress2(reinterpret_cast<Bytef*>(Result.data()), &Size,
+                  reinterpret_cast<const Bytef*>(AText.constData()), uLong(AText.size()), ALevel) != Z_OK)
         return {};
     Result.resize(qsizetype(Size));
     return Result;
