@@ -1,4 +1,5 @@
 #include "BenchSupport.h"
+#include "BoardBenchSupport.h"
 #include "GPGraphics.h"
 #include "QVBitmap.h"
 #include "WBFile.h"
@@ -28,8 +29,6 @@
 namespace {
 
 // A full-screen board of a long lesson: handwriting, erasers now and then, and photos.
-constexpr int ScreenWidth = 1920;
-constexpr int ScreenHeight = 1080;
 constexpr int StrokeCount = 20000;
 constexpr int StrokePointCount = 60;
 constexpr int ResavePointCount = 40;
@@ -39,35 +38,6 @@ constexpr int StrokesPerPhoto = 2000; // 10 photos
 constexpr int PhotoWidth = 640;
 constexpr int PhotoHeight = 480;
 constexpr int PassCount = 3;
-
-class TRandom {
-public:
-    // In [0, 1).
-    float Next()
-    {
-        FState = FState * 1664525u + 1013904223u;
-        return float(FState >> 8) / float(1 << 24);
-    }
-
-private:
-    quint32 FState = 2024;
-};
-
-// A wandering pen: steps of a few pixels, turning smoothly, kept on the screen.
-template <typename T> T* Wander(TRandom& ARandom, int ACount, float AStep)
-{
-    auto* Meta = new T;
-    float X = ARandom.Next() * ScreenWidth;
-    float Y = ARandom.Next() * ScreenHeight;
-    float Direction = ARandom.Next() * 6.2832f;
-    for (int I = 0; I < ACount; ++I) {
-        Meta->GetPoints()->AddPoint(X, Y);
-        Direction += (ARandom.Next() - 0.5f) * 0.8f;
-        X = std::clamp(X + AStep * std::cos(Direction), 0.0f, float(ScreenWidth));
-        Y = std::clamp(Y + AStep * std::sin(Direction), 0.0f, float(ScreenHeight));
-    }
-    return Meta;
-}
 
 // Smooth light and a little grain, so that the picture packs as a photo does, not as a flat colour.
 QImage Photo(TRandom& ARandom)

@@ -1,4 +1,5 @@
 #include "BenchSupport.h"
+#include "BoardBenchSupport.h"
 #include "WBController.h"
 
 #include <QGuiApplication>
@@ -19,26 +20,11 @@
 namespace {
 
 // A full-screen board: handwriting all over it, and one photo that the drag benchmarks move.
-constexpr int ScreenWidth = 1920;
-constexpr int ScreenHeight = 1080;
 constexpr int StrokePointCount = 20;
 constexpr int SmallPage = 1000;
 constexpr int LargePage = 20000;
 // A stroke starts afresh now and then, as a writer's do.
 constexpr int MovesPerStroke = 500;
-
-class TRandom {
-public:
-    // In [0, 1).
-    float Next()
-    {
-        FState = FState * 1664525u + 1013904223u;
-        return float(FState >> 8) / float(1 << 24);
-    }
-
-private:
-    quint32 FState = 2024;
-};
 
 // A surface as the canvas is one: a back buffer that a repaint paints through the controller.
 class TBenchHost : public IWBControllerHost {

@@ -1,13 +1,10 @@
+#include "BoardTestSupport.h"
 #include "GPGraphics.h"
 #include "WBFile.h"
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
-
-#include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -37,17 +34,6 @@ namespace {
     std::abort();
 }
 
-QByteArray Pack(const char* AText, size_t ASize)
-{
-    uLongf Size = compressBound(uLong(ASize));
-    QByteArray Result(qsizetype(Size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef*>(Result.data()), &Size, reinterpret_cast<const Bytef*>(AText), uLong(ASize),
-                  1) != Z_OK)
-        std::abort();
-    Result.resize(qsizetype(Size));
-    return Result;
-}
-
 // The board's own inflate limits scaled down to what inputs of a few KiB can reach: the part held at
 // once, the pack ratio and the size cap are each passed by some input.
 constexpr TInflateLimits Limits{32 * 1024, 8 * 1024, TWBFile::MaxPackRatio};
@@ -68,15 +54,7 @@ QByteArray XmlText(const TWBFile& ABoard)
 // As the board shows a page and its thumbnail.
 void Show(TWBPage* APage)
 {
-    QImage Image(64, 48, QImage::Format_ARGB32_Premultiplied);
-    Image.fill(Qt::white);
-    {
-        QPainter Painter(&Image);
-        TGPGraphics Graphics(&Painter);
-        Graphics.SetSmoothingMode(SmoothingModeAntiAlias);
-        Graphics.TranslateTransform(APage->GetOffsetX(), APage->GetOffsetY());
-        APage->DrawMetas(Graphics, nullptr);
-    }
+    RenderPage(APage, {64, 48});
     TQVBitmap Thumbnail;
     if (Thumbnail.New(32, 24, 32))
         APage->DrawThumbnail(&Thumbnail, aclWhite);
@@ -94,7 +72,13 @@ extern "C" int LLVMFuzzerInitialize(int* AArgc, char*** AArgv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize)
 {
     const char* Text = reinterpret_cast<const char*>(AData);
-    const QByteArray Bytes = ASize > 0 && AData[0] == '<' ? Pack(Text, ASize) : QByteArray(Text, qsizetype(ASize));
+    QByteArray Bytes(Text, qsizetype(ASize));
+    if (ASize > 0 && AData[0] == '<') {
+        // The fastest packing: the fuzzer makes many.
+        Bytes = BoardBytesOf(Bytes, 1);
+        if (Bytes.isEmpty())
+            std::abort();
+    }
     std::unique_ptr<TWBFile> Board;
     try {
         Board = Read(Bytes);

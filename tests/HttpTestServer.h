@@ -29,6 +29,8 @@ struct THttpTestReply {
     bool Unannounced = false;
     // Milliseconds between the body's bytes, sent one at a time; 0 sends the body at once.
     int DripInterval = 0;
+    // Kept unanswered until the server's Release(): the test decides when the reply comes.
+    bool Held = false;
 };
 
 // A small HTTP/1.1 server on the loopback interface, served by the test's event loop: every request
@@ -52,18 +54,27 @@ public:
     quint16 Port() const { return FServer.serverPort(); }
     QString Url() const { return QStringLiteral("http://127.0.0.1:%1").arg(Port()); }
 
-    // Sends the replies held so far; later ones are sent at once.
+    QList<THttpTestRequest> Requests;
+    bool Holding = false;
+
+    // Sends the held replies to the connections still open; later ones are sent at once unless held.
     void Release()
     {
         Holding = false;
         for (const auto& [Socket, Reply] : std::exchange(FHeld, {}))
-            if (Socket)
+            if (Socket && Socket->state() == QAbstractSocket::ConnectedState)
                 Send(Socket, Reply);
     }
+    // How many replies wait for Release.
     qsizetype HeldCount() const { return FHeld.size(); }
-
-    QList<THttpTestRequest> Requests;
-    bool Holding = false;
+    // The held requests whose client still waits; a client's closing shows once the event loop has run.
+    int HeldOpen() const
+    {
+        int Result = 0;
+        for (const auto& Held : FHeld)
+            Result += Held.first && Held.first->state() == QAbstractSocket::ConnectedState;
+        return Result;
+    }
 
 private:
     static QByteArray Reason(int AStatus)
@@ -106,7 +117,7 @@ private:
         Requests.append(Request);
 
         const THttpTestReply Reply = FHandler(Request);
-        if (Holding)
+        if (Holding || Reply.Held)
             FHeld.append({ASocket, Reply});
         else
             Send(ASocket, Reply);

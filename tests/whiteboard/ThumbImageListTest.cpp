@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -296,24 +299,63 @@ TEST_F(ThumbImageListTest, AQueueStressedWhileTheLoaderSleepsLosesNothing)
     EXPECT_EQ(Delivered, Producers * PerProducer);
 }
 
-// Run under ASan: the list and its loader go while pictures are decoded and results are on their way.
+// Waits without running events, so that what the loader finished stays undelivered.
+bool WaitWithoutEvents(const std::function<bool()>& ACondition)
+{
+    for (int I = 0; I < 15000 && !ACondition(); ++I)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return ACondition();
+}
+
+// One thumbnail finished and waiting for the receiver's thread, a large picture most likely under way.
+bool PutLoadsInFlight(const TGetThumbThread& ALoader, const std::function<void(const QString&)>& AAdd,
+                      const QString& ASmall, const QString& ALarge)
+{
+    AAdd(ASmall);
+    if (!WaitWithoutEvents([&] { return ALoader.Processed() == 1; }))
+        return false;
+    AAdd(ALarge);
+    WaitWithoutEvents([&] { return ALoader.CurrentFile() == ALarge || ALoader.Processed() == 2; });
+    return true;
+}
+
+// Run under ASan as well: the list and its loader go while results are on their way.
 TEST_F(ThumbImageListTest, DestroyedWithLoadsInFlightReceivesNothing)
 {
-    QStringList Names;
-    for (int I = 0; I < 12; ++I)
-        Names.append(Picture(QStringLiteral("p%1.jpg").arg(I).toLatin1().constData(), QSize(1200, 900)));
-    for (int Round = 0; Round < 3; ++Round) {
-        auto List = std::make_unique<TThumbImageList>();
-        int Changes = 0;
-        QObject::connect(List.get(), &TThumbImageList::ImageChanged, [&] { ++Changes; });
-        for (const QString& Name : Names)
-            List->GetImageIndex(Name);
-        // Let some results arrive on the queue without handing them out, then go.
-        WaitFor([&] { return Changes > 0; }, 5000 * Round);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 * Round));
-        List.reset();
-        QApplication::processEvents();
-    }
+    const QString Small = Picture("small.png", QSize(8, 8));
+    const QString Large = Picture("large.png", QSize(2400, 1800));
+    QObject Observer;
+    int Changes = 0;
+    std::atomic<bool> LoaderFinished = false;
+    auto List = std::make_unique<TThumbImageList>();
+    QObject::connect(List.get(), &TThumbImageList::ImageChanged, &Observer, [&] { ++Changes; });
+    QObject::connect(
+        List->GetLoader(), &QThread::finished, &Observer, [&] { LoaderFinished = true; },
+        Qt::DirectConnection);
+    ASSERT_TRUE(PutLoadsInFlight(
+        *List->GetLoader(), [&](const QString& AFile) { List->GetImageIndex(AFile); }, Small, Large));
+    List.reset();
+    // The destructor waited for the loader rather than leaving it to run on.
+    EXPECT_TRUE(LoaderFinished);
+    QApplication::processEvents();
+    EXPECT_EQ(Changes, 0);
+}
+
+// The same for a loader alone, whose receiver and handler outlive it: a late delivery would show.
+TEST_F(ThumbImageListTest, ALoaderDestroyedWithLoadsInFlightDeliversNothing)
+{
+    const QString Small = Picture("small.png", QSize(8, 8));
+    const QString Large = Picture("large.png", QSize(2400, 1800));
+    QObject Receiver;
+    int Delivered = 0;
+    auto Loader = std::make_unique<TGetThumbThread>(
+        &Receiver, [&](const QString&, const QImage&) { ++Delivered; }, QSize(64, 64));
+    Loader->start();
+    ASSERT_TRUE(PutLoadsInFlight(
+        *Loader, [&](const QString& AFile) { Loader->Queue().Add(AFile); }, Small, Large));
+    Loader.reset();
+    QApplication::processEvents();
+    EXPECT_EQ(Delivered, 0);
 }
 
 } // namespace

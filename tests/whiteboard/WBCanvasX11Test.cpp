@@ -19,25 +19,6 @@ constexpr quint32 XK_Tab = 0xFF09;
 constexpr quint32 XK_Right = 0xFF53;
 constexpr quint32 XK_Down = 0xFF54;
 
-// The key code that types the key symbol, from the server's keyboard map; 0 when none does.
-xcb_keycode_t KeyCodeOf(quint32 AKeySym)
-{
-    xcb_connection_t* C = TX11fn::Connection();
-    const xcb_setup_t* Setup = xcb_get_setup(C);
-    const int Count = Setup->max_keycode - Setup->min_keycode + 1;
-    auto* Map = xcb_get_keyboard_mapping_reply(
-        C, xcb_get_keyboard_mapping(C, Setup->min_keycode, uint8_t(Count)), nullptr);
-    xcb_keycode_t Result = 0;
-    if (Map) {
-        const xcb_keysym_t* Syms = xcb_get_keyboard_mapping_keysyms(Map);
-        for (int I = 0; I < Count * Map->keysyms_per_keycode && !Result; ++I)
-            if (Syms[I] == AKeySym)
-                Result = xcb_keycode_t(Setup->min_keycode + I / Map->keysyms_per_keycode);
-    }
-    std::free(Map);
-    return Result;
-}
-
 void XTestFake(uint8_t AType, uint8_t ADetail, QPoint AAt = {})
 {
     xcb_connection_t* C = TX11fn::Connection();
@@ -45,14 +26,6 @@ void XTestFake(uint8_t AType, uint8_t ADetail, QPoint AAt = {})
                         AType == XCB_MOTION_NOTIFY ? TX11fn::RootWindow() : XCB_NONE, int16_t(AAt.x()),
                         int16_t(AAt.y()), 0);
     xcb_flush(C);
-}
-
-void XTestKey(quint32 AKeySym)
-{
-    const xcb_keycode_t Code = KeyCodeOf(AKeySym);
-    ASSERT_NE(Code, 0);
-    XTestFake(XCB_KEY_PRESS, Code);
-    XTestFake(XCB_KEY_RELEASE, Code);
 }
 
 // The pointer's position as the server has it.

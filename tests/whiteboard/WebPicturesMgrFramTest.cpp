@@ -248,28 +248,41 @@ TEST_F(WebPicturesMgrFramTest, ABadCatalogueShowsTheRetryTextAndAClickFetchesItA
     ASSERT_TRUE(AllListed(3));
 }
 
-// Run under ASan: the pane goes while the catalogue, then a picture, is on its way.
+// The server holds each reply until the pane is gone, then sends it whole: only the abort keeps it out.
+// Run under ASan as well.
 TEST_F(WebPicturesMgrFramTest, ThePaneDestroyedMidRequestGetsNothing)
 {
-    const THttpTestReply Stalled = Reply(200, "[", true);
-    THttpTestServer Slow([&](const THttpTestRequest&) { return Stalled; });
+    THttpTestReply HeldCatalogue = Reply(200, CatalogueText());
+    HeldCatalogue.Held = true;
+    THttpTestServer Slow([&](const THttpTestRequest&) { return HeldCatalogue; });
     TRegistryStore Store;
     ASSERT_TRUE(Store.OpenKey(QLatin1String(VeloraSupportKey), true));
     ASSERT_TRUE(Store.WriteString(QStringLiteral("ServiceUrl"), Slow.Url()));
     OpenPane();
-    ASSERT_TRUE(WaitFor([&] { return !Slow.Requests.isEmpty(); }));
+    ASSERT_TRUE(WaitFor([&] { return Slow.HeldOpen() == 1; }));
     Pane.reset();
+    // The transfer under way ends: the client closes its connection before any reply.
+    EXPECT_TRUE(WaitFor([&] { return Slow.HeldOpen() == 0; }));
+    Slow.Release();
     WebPicturesPool().waitForDone();
     QApplication::processEvents();
+    EXPECT_TRUE(PictureRequests().isEmpty());
 
     Store.WriteString(QStringLiteral("ServiceUrl"), Server.Url());
-    Served["/pics/202.png"] = Stalled;
+    THttpTestReply HeldPicture = Reply(200, PictureBytes);
+    HeldPicture.Held = true;
+    Served["/pics/202.png"] = HeldPicture;
     OpenPane();
-    ASSERT_TRUE(WaitFor([&] { return PictureRequests().contains(QStringLiteral("/pics/202.png")); }));
+    ASSERT_TRUE(WaitFor([&] { return Server.HeldOpen() == 1; }));
     Pane.reset();
+    EXPECT_TRUE(WaitFor([&] { return Server.HeldOpen() == 0; }));
+    Server.Release();
     WebPicturesPool().waitForDone();
     QApplication::processEvents();
+    // Neither the picture under way nor the section's next one reaches the cache.
     EXPECT_FALSE(QFileInfo::exists(Cached("Plants", 202)));
+    EXPECT_FALSE(PictureRequests().contains(QStringLiteral("/pics/203.png")));
+    EXPECT_FALSE(QFileInfo::exists(Cached("Plants", 203)));
 }
 
 } // namespace

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
-#include <set>
 
 namespace {
 
@@ -276,32 +276,62 @@ TEST_F(TWBControllerPaintTest, EraserCircleLeavesTheBufferAsItWas)
     EXPECT_EQ(Metas()->Count(), 1);
 }
 
+// The number's pixels blend from the background towards its complement, their cores are the complement
+// itself, and they keep 8 pixels off the bottom right edges. The backgrounds differ in every channel, so a
+// fixed colour or a partly inverted one shows.
 TEST_F(TWBControllerPaintTest, PageNumberInTheComplementColour)
 {
-    struct TCase {
+    const QRgb Untouched = QColor(Qt::gray).rgb();
+    const struct {
         const char* name;
         TGPColor Bg;
         bool Fill;
         bool Number;
-        QRgb Text; // 0: no text
+        QRgb Under;  // the background the page is painted on
+        QRgb Colour; // the number's colour; unused without a number
+    } Cases[] = {
+        {"black page", 0xFF000000, true, true, qRgb(0, 0, 0), qRgb(255, 255, 255)},
+        {"white page", 0xFFFFFFFF, true, true, qRgb(255, 255, 255), qRgb(0, 0, 0)},
+        {"default page", 0xFF004040, true, true, qRgb(0, 64, 64), qRgb(255, 191, 191)},
+        {"red page", 0xFFFF0000, true, true, qRgb(255, 0, 0), qRgb(0, 255, 255)},
+        {"every channel its own", 0xFF20A0E0, true, true, qRgb(32, 160, 224), qRgb(223, 95, 31)},
+        {"no number asked", 0xFF20A0E0, true, false, qRgb(32, 160, 224), 0},
+        {"renderer's flags", 0xFF004040, false, false, Untouched, 0},
     };
-    const TCase Cases[] = {{"black page", 0xFF000000, true, true, qRgb(255, 255, 255)},
-                           {"default page", 0xFF004040, true, true, qRgb(255, 191, 191)},
-                           {"renderer's flags", 0xFF004040, false, false, 0}};
-    for (const TCase& Case : Cases) {
+    const auto Between = [](int AValue, int AEnd1, int AEnd2) {
+        return AValue >= std::min(AEnd1, AEnd2) - 2 && AValue <= std::max(AEnd1, AEnd2) + 2;
+    };
+    for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.name);
         Controller.SetBgColor(Case.Bg);
         Host.Buffer.fill(Qt::gray);
-        const QImage Image = Painted(Case.Fill, Case.Number);
-        std::set<QRgb> Colours;
-        for (int Y = Image.height() - 60; Y < Image.height(); ++Y)
-            for (int X = Image.width() - 120; X < Image.width(); ++X)
-                Colours.insert(Image.pixel(X, Y));
-        EXPECT_EQ(Colours.count(Case.Text) > 0, Case.Text != 0);
-        EXPECT_EQ(Colours.count(Image.pixel(0, 0)) > 0, true);
-        // Nothing within 8 pixels of the edges.
-        for (int X = 0; X < Image.width(); ++X)
-            EXPECT_EQ(Image.pixel(X, Image.height() - 4), Image.pixel(0, 0));
+        const QImage Image = Painted(Case.Fill, Case.Number).convertToFormat(QImage::Format_RGB32);
+        QRect Changed;
+        int Cores = 0, Strays = 0;
+        for (int Y = 0; Y < Image.height(); ++Y)
+            for (int X = 0; X < Image.width(); ++X) {
+                const QRgb P = Image.pixel(X, Y);
+                if (P == Case.Under)
+                    continue;
+                Changed |= QRect(X, Y, 1, 1);
+                const QRgb B = Case.Under, C = Case.Colour;
+                if (!Between(qRed(P), qRed(B), qRed(C)) || !Between(qGreen(P), qGreen(B), qGreen(C)) ||
+                    !Between(qBlue(P), qBlue(B), qBlue(C)))
+                    ++Strays;
+                else if (std::abs(qRed(P) - qRed(C)) <= 1 && std::abs(qGreen(P) - qGreen(C)) <= 1 &&
+                         std::abs(qBlue(P) - qBlue(C)) <= 1)
+                    ++Cores;
+            }
+        if (!Case.Number) {
+            EXPECT_TRUE(Changed.isEmpty()) << Changed.x() << "," << Changed.y();
+            continue;
+        }
+        EXPECT_EQ(Strays, 0);
+        EXPECT_GE(Cores, 20);
+        EXPECT_LE(Changed.right(), Image.width() - 1 - 8);
+        EXPECT_LE(Changed.bottom(), Image.height() - 1 - 8);
+        EXPECT_GT(Changed.left(), Image.width() * 3 / 4);
+        EXPECT_GT(Changed.top(), Image.height() * 3 / 4);
     }
     // Two pages, the second current.
     Controller.SetBgColor(0xFF000000);

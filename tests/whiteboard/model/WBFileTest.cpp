@@ -1,6 +1,7 @@
 #include "WBFile.h"
 
 #include "BoardFixtures.h"
+#include "BoardTestSupport.h"
 #include "FileTestSupport.h"
 #include "TestSupport.h"
 
@@ -10,12 +11,10 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <sys/stat.h>
 
@@ -23,17 +22,6 @@
 #include <vector>
 
 namespace {
-
-QByteArray Deflate(const QByteArray& AText)
-{
-    uLongf Size = compressBound(uLong(AText.size()));
-    QByteArray Result(qsizetype(Size), Qt::Uninitialized);
-    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(Result.data()), &Size,
-                        reinterpret_cast<const Bytef*>(AText.constData()), uLong(AText.size()), 6),
-              Z_OK);
-    Result.resize(qsizetype(Size));
-    return Result;
-}
 
 TInflateLimits SizeLimit(qint64 AMaxXmlSize)
 {
@@ -45,17 +33,6 @@ TInflateLimits SizeLimit(qint64 AMaxXmlSize)
 std::unique_ptr<TWBFile> ReadBytes(const QByteArray& ABytes, qint64 AMaxXmlSize = TWBFile::MaxXmlSize)
 {
     return TWBFile::ReadBoard(ABytes, SizeLimit(AMaxXmlSize));
-}
-
-QImage RenderPage(TWBPage* APage)
-{
-    QImage Image(400, 400, QImage::Format_ARGB32_Premultiplied);
-    Image.fill(Qt::white);
-    QPainter Painter(&Image);
-    TGPGraphics Graphics(&Painter);
-    Graphics.SetSmoothingMode(SmoothingModeAntiAlias);
-    APage->DrawMetas(Graphics, nullptr);
-    return Image;
 }
 
 QByteArray PngHex(const QImage& AImage)
@@ -117,7 +94,7 @@ TEST_F(WBFileTest, SavedBoardReopensAsItWas)
     auto* Brush = static_cast<TPaiPenMeta*>(Page->GetMetas()->GetItem(3));
     auto* Original = static_cast<TPaiPenMeta*>(Board->GetPage(0)->GetMetas()->GetItem(3));
     EXPECT_EQ(Brush->GetRegion().GetBounds(), Original->GetRegion().GetBounds());
-    EXPECT_EQ(RenderPage(Page), RenderPage(Board->GetPage(0)));
+    EXPECT_EQ(RenderPage(Page, {400, 400}), RenderPage(Board->GetPage(0), {400, 400}));
 }
 
 TEST_F(WBFileTest, HandMadeBoardFileReads)
@@ -147,7 +124,7 @@ TEST_F(WBFileTest, HandMadeBoardFileReads)
                             "    <TWBPage/>\r\n"
                             "  </Pages>\r\n"
                             "</TWBFile>\r\n";
-    const std::unique_ptr<TWBFile> Board = ReadBytes(Deflate(Text));
+    const std::unique_ptr<TWBFile> Board = ReadBytes(BoardBytesOf(Text));
     ASSERT_EQ(Board->GetPages()->Count(), 2);
     TWBPage* Page = Board->GetPage(0);
     EXPECT_EQ(Page->GetOffsetX(), 12.5f);
@@ -179,7 +156,7 @@ TEST_F(WBFileTest, BoardWithoutPagesGetsOneEmptyPage)
         {"another root name", "<Board><Pages></Pages></Board>"},
     };
     for (const auto& Row : Rows) {
-        const std::unique_ptr<TWBFile> Board = ReadBytes(Deflate(Row.Text));
+        const std::unique_ptr<TWBFile> Board = ReadBytes(BoardBytesOf(Row.Text));
         ASSERT_EQ(Board->GetPages()->Count(), 1) << Row.name;
         EXPECT_EQ(Board->GetPage(0)->GetMetas()->Count(), 0) << Row.name;
     }
@@ -199,12 +176,12 @@ TEST_F(WBFileTest, BrokenBoardFilesRaise)
         {"empty file", ""},
         {"truncated stream", Good.left(Good.size() / 2)},
         {"wrong checksum", BadChecksum},
-        {"closing tag without an opening one", Deflate("<TWBFile/></Pages>")},
-        {"cut inside a tag", Deflate("<TWBFile><Pages><TWBPage OffsetX=\"1")},
-        {"not XML", Deflate("\x01\x02 plain bytes")},
-        {"nested too deeply", Deflate(QByteArray("<a>").repeated(TXmlDocument::MaxDepth + 10))},
+        {"closing tag without an opening one", BoardBytesOf("<TWBFile/></Pages>")},
+        {"cut inside a tag", BoardBytesOf("<TWBFile><Pages><TWBPage OffsetX=\"1")},
+        {"not XML", BoardBytesOf("\x01\x02 plain bytes")},
+        {"nested too deeply", BoardBytesOf(QByteArray("<a>").repeated(TXmlDocument::MaxDepth + 10))},
         {"picture larger than any stored one",
-         Deflate("<TWBFile><Pages><TWBPage><Metas><TGraphicMeta><Graphic Format=\"PNG\"><Data>" + HugePngHex() +
+         BoardBytesOf("<TWBFile><Pages><TWBPage><Metas><TGraphicMeta><Graphic Format=\"PNG\"><Data>" + HugePngHex() +
                  "</Data></Graphic></TGraphicMeta></Metas></TWBPage></Pages></TWBFile>")},
         {"text beyond the inflate cap", Good, 4096},
     };

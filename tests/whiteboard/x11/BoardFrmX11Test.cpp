@@ -35,34 +35,6 @@ namespace {
 
 const auto* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TPrivateEnvironment("xcb"));
 
-// The key code that gives the key symbol, from the server's keyboard map.
-xcb_keycode_t KeyCodeOf(xcb_keysym_t ASymbol)
-{
-    xcb_connection_t* C = TX11fn::Connection();
-    const xcb_setup_t* Setup = xcb_get_setup(C);
-    const int Count = Setup->max_keycode - Setup->min_keycode + 1;
-    auto* Map = xcb_get_keyboard_mapping_reply(
-        C, xcb_get_keyboard_mapping(C, Setup->min_keycode, uint8_t(Count)), nullptr);
-    xcb_keycode_t Result = 0;
-    if (Map) {
-        const xcb_keysym_t* Symbols = xcb_get_keyboard_mapping_keysyms(Map);
-        for (int I = 0; I < Count * Map->keysyms_per_keycode && !Result; ++I)
-            if (Symbols[I] == ASymbol)
-                Result = xcb_keycode_t(Setup->min_keycode + I / Map->keysyms_per_keycode);
-    }
-    std::free(Map);
-    return Result;
-}
-
-void XTestKey(xcb_keysym_t ASymbol)
-{
-    xcb_connection_t* C = TX11fn::Connection();
-    const xcb_keycode_t Code = KeyCodeOf(ASymbol);
-    xcb_test_fake_input(C, XCB_KEY_PRESS, Code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(C, XCB_KEY_RELEASE, Code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_flush(C);
-}
-
 // Counts the presses and releases a widget gets.
 class TButtonSpy : public QObject {
 public:
