@@ -156,7 +156,7 @@ int SyntheticRun(int ASeconds)
     std::printf("synthetic camera %d x %d at 30 fps for %d s: %llu frames delivered, %llu dropped, %llu rendered\n",
                 Width, Height, ASeconds, static_cast<unsigned long long>(Device.DeliveredFrames()),
                 static_cast<unsigned long long>(Device.DroppedFrames()),
-                static_cast<unsigned long long>(Renderer.RenderedFrames()));
+                static_cast<unsigned long long>(Renderer.GetComposer().RenderedFrames()));
     return 0;
 }
 

@@ -1,8 +1,5 @@
 #include "MyVideoRenderer.h"
 
-#include "FFmpegUtils.h"
-#include "GPGraphics.h"
-#include "VideoCompose.h"
 #include "WBCursors.h"
 
 #include <QCoreApplication>
@@ -10,9 +7,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWidget>
-
-#include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -52,47 +46,7 @@ private:
     TMyVideoRenderer* FRenderer;
 };
 
-int RoundEven(double AValue)
-{
-    return int(std::nearbyint(AValue));
-}
-
-// Zoom and pan along one side: the shown length, where it starts, and the pan that leads there.
-void CropSide(int ALength, float AZoomRate, int APan, std::int32_t& AStart, std::int32_t& AShown, int& APanOut)
-{
-    AShown = RoundEven(double(ALength) / double(AZoomRate));
-    const int Centre = (ALength - AShown) / 2;
-    int Start = Centre - RoundEven(double(APan) / double(AZoomRate));
-    Start = std::min(std::max(0, Start), ALength - AShown);
-    AStart = Start;
-    APanOut = RoundEven(double(Centre - Start) * double(AZoomRate));
-}
-
 } // namespace
-
-TZoomCrop CropByZoom(int AWidth, int AHeight, float AZoomRate, int APanX, int APanY)
-{
-    TZoomCrop Crop;
-    Crop.PanX = APanX;
-    Crop.PanY = APanY;
-    if (AZoomRate <= 0.0f)
-        return Crop;
-    CropSide(AWidth, AZoomRate, APanX, Crop.Source.X, Crop.Source.Width, Crop.PanX);
-    CropSide(AHeight, AZoomRate, APanY, Crop.Source.Y, Crop.Source.Height, Crop.PanY);
-    return Crop;
-}
-
-TGPRotateFlipType RotateFlipTypeOf(quint8 ARotateAngle, bool AFlipHorz, bool AFlipVert)
-{
-    static constexpr TGPRotateFlipType Table[4][4] = {
-        {RotateNoneFlipNone, RotateNoneFlipX, RotateNoneFlipY, RotateNoneFlipXY},
-        {Rotate90FlipNone, Rotate90FlipX, Rotate90FlipY, Rotate90FlipXY},
-        {Rotate180FlipNone, Rotate180FlipX, Rotate180FlipY, Rotate180FlipXY},
-        {Rotate270FlipNone, Rotate270FlipX, Rotate270FlipY, Rotate270FlipXY}};
-    if (ARotateAngle > 3)
-        return RotateNoneFlipNone;
-    return Table[ARotateAngle][(AFlipHorz ? 1 : 0) + (AFlipVert ? 2 : 0)];
-}
 
 TMyVideoRenderer::TMyVideoRenderer()
     : FVideoWindow(new TVideoWindow(this)), FController(std::make_unique<TWBController>(this))
@@ -131,53 +85,13 @@ void TMyVideoRenderer::Active()
 void TMyVideoRenderer::Inactive()
 {
     FActive = false;
-    std::lock_guard Lock(FLock);
-    FFrame = {};
+    FComposer.ReleaseFrame();
 }
 
 void TMyVideoRenderer::DoRenderSample(const TCaptureFrame& AFrame)
 {
-    DrawSample(AFrame);
-}
-
-void TMyVideoRenderer::DrawSample(const TCaptureFrame& AFrame)
-{
-    std::lock_guard Lock(FLock);
-    // The frame before goes back to the device when this call returns.
-    FFrame = {};
-    if (IsMarking() || !FrameComplete(AFrame)) {
-        ++FSkipped;
-        return;
-    }
-    // Remade whenever the window's size changed since, also after marking kept the old one.
-    if (QSize(FBackBuffer.GetWidth(), FBackBuffer.GetHeight()) != FClientSize) {
-        FMarginsFor = {};
-        if (FClientSize.isEmpty() || !FBackBuffer.New(FClientSize.width(), FClientSize.height(), 32)) {
-            FBackBuffer.Clear();
-            ++FSkipped;
-            return;
-        }
-    }
-    const TGPRotateFlipType Type = RotateFlipTypeOf(FRotateAngle, FFlipHorz, FFlipVert);
-    const QSize Turned = TurnedSize(AFrame.Width, AFrame.Height, Type);
-    const TGPRect Dest = FitGPRect({0, 0, Turned.width(), Turned.height()},
-                                   {0, 0, FClientSize.width(), FClientSize.height()}, false);
-    const TZoomCrop Crop = CropByZoom(Turned.width(), Turned.height(), FZoomRate, FPanX, FPanY);
-    if (FZoomRate > 0.0f) {
-        FSourceRect = Crop.Source;
-        FPanX = Crop.PanX;
-        FPanY = Crop.PanY;
-    }
-    // The margins stay black while the picture keeps its place.
-    if (!ComposeFrame(AFrame, Type, FSourceRect, Dest, *FBackBuffer.GPBitmap(), !(Dest == FMarginsFor))) {
-        ++FSkipped;
-        return;
-    }
-    FMarginsFor = Dest;
-    FFrame = AFrame;
-    FFrameType = Type;
-    ++FRendered;
-    PostUpdate();
+    if (FComposer.Compose(AFrame))
+        PostUpdate();
 }
 
 void TMyVideoRenderer::PostUpdate()
@@ -194,69 +108,17 @@ void TMyVideoRenderer::PostUpdate()
         Qt::QueuedConnection);
 }
 
-TGPRect TMyVideoRenderer::GetSourceRect()
-{
-    std::lock_guard Lock(FLock);
-    return FSourceRect;
-}
-
-QPoint TMyVideoRenderer::GetPan()
-{
-    std::lock_guard Lock(FLock);
-    return {FPanX, FPanY};
-}
-
-void TMyVideoRenderer::SetPan(QPoint APan)
-{
-    std::lock_guard Lock(FLock);
-    FPanX = APan.x();
-    FPanY = APan.y();
-}
-
-QImage TMyVideoRenderer::FrameBitmap()
-{
-    const TCaptureFrame& Frame = FFrame;
-    if (Frame.PixelFormat == cpfNone)
-        return {};
-    QImage Bitmap;
-    if (Frame.PixelFormat == cpfYUYV) {
-        Bitmap = QImage(Frame.Width, Frame.Height, QImage::Format_BGR888);
-        // A failed conversion leaves the picture as it was made.
-        Bitmap.fill(Qt::black);
-        ConvertYuyvToBgr24(Frame.Planes[0], Bitmap.bits(), Frame.Width, Frame.Height, Frame.Strides[0],
-                           int(Bitmap.bytesPerLine()));
-    } else {
-        Bitmap = QImage(Frame.Width, Frame.Height, QImage::Format_RGB32);
-        ComposeFrame(Frame, RotateNoneFlipNone, {0, 0, Frame.Width, Frame.Height},
-                     {0, 0, Frame.Width, Frame.Height}, Bitmap);
-    }
-    GPRotateFlip(Bitmap, FFrameType);
-    return Bitmap;
-}
-
 bool TMyVideoRenderer::Snapshot(TQVBitmap& ABitmap)
 {
-    std::lock_guard Lock(FLock);
-    if (IsMarking()) {
-        if (FBackBuffer.IsEmpty())
-            return false;
-        ABitmap.Assign(&FBackBuffer);
-        std::unique_ptr<QPainter> Painter = ABitmap.GetGPGraphics();
-        if (!Painter)
-            return false;
-        FController->Paint(*Painter, QRect(0, 0, ABitmap.GetWidth(), ABitmap.GetHeight()), false, false);
-        return true;
-    }
-    const QImage Frame = FrameBitmap();
-    if (Frame.isNull() || FSourceRect.Width < 1 || FSourceRect.Height < 1 ||
-        !ABitmap.New(FSourceRect.Width, FSourceRect.Height, 24))
+    if (!IsMarking())
+        return FComposer.SnapshotFrame(ABitmap);
+    // The frozen picture as the window shows it, marks included.
+    if (!FComposer.CopyBackBuffer(ABitmap))
         return false;
     std::unique_ptr<QPainter> Painter = ABitmap.GetGPGraphics();
     if (!Painter)
         return false;
-    TGPGraphics Graphics(Painter.get());
-    Graphics.DrawImage(Frame, {0, 0, float(FSourceRect.Width), float(FSourceRect.Height)}, float(FSourceRect.X),
-                       float(FSourceRect.Y), float(FSourceRect.Width), float(FSourceRect.Height));
+    FController->Paint(*Painter, QRect(0, 0, ABitmap.GetWidth(), ABitmap.GetHeight()), false, false);
     return true;
 }
 
@@ -269,6 +131,7 @@ void TMyVideoRenderer::SetTool(quint8 ATool)
 void TMyVideoRenderer::SyncTool()
 {
     FTool = FController->GetTool();
+    FComposer.SetFrozen(FTool != 0);
     FMarksDirty = true;
     if (FTool == 0) {
         // A new document drops the marks with everything that refers to them.
@@ -290,14 +153,7 @@ void TMyVideoRenderer::PaintMarks()
     if (FMarkBuffer.isNull())
         return;
     QPainter Painter(&FMarkBuffer);
-    {
-        std::lock_guard Lock(FLock);
-        QImage* Buffer = FBackBuffer.GPBitmap();
-        if (Buffer && !Buffer->isNull())
-            Painter.drawImage(FMarkBuffer.rect(), *Buffer);
-        else
-            Painter.fillRect(FMarkBuffer.rect(), Qt::black);
-    }
+    FComposer.PaintTo(Painter, FMarkBuffer.rect());
     FController->Paint(Painter, FMarkBuffer.rect(), false, false);
 }
 
@@ -344,27 +200,12 @@ void TMyVideoRenderer::VideoPaint(QPainter& APainter)
         FController->PaintOverlay(APainter);
         return;
     }
-    std::lock_guard Lock(FLock);
-    QImage* Buffer = FBackBuffer.GPBitmap();
-    if (!Buffer || Buffer->isNull()) {
-        APainter.fillRect(FVideoWindow->rect(), Qt::black);
-        return;
-    }
-    APainter.drawImage(FVideoWindow->rect(), *Buffer);
+    FComposer.PaintTo(APainter, FVideoWindow->rect());
 }
 
 void TMyVideoRenderer::VideoResize()
 {
-    std::lock_guard Lock(FLock);
-    FClientSize = FVideoWindow->size();
-    // Hidden windows get their resize events late, when shown or grabbed: the same size keeps the picture.
-    if (IsMarking() || FClientSize == QSize(FBackBuffer.GetWidth(), FBackBuffer.GetHeight()))
-        return;
-    FMarginsFor = {};
-    if (FClientSize.isEmpty() || !FBackBuffer.New(FClientSize.width(), FClientSize.height(), 32))
-        FBackBuffer.Clear();
-    else
-        FBackBuffer.GPBitmap()->fill(Qt::black);
+    FComposer.Resize(FVideoWindow->size());
 }
 
 void TMyVideoRenderer::VideoMouseDown(QMouseEvent* AEvent)
@@ -374,12 +215,11 @@ void TMyVideoRenderer::VideoMouseDown(QMouseEvent* AEvent)
         FController->MouseDown(AEvent->button(), AEvent->modifiers(), Point.x(), Point.y());
         return;
     }
-    std::lock_guard Lock(FLock);
-    if (FBackBuffer.IsEmpty())
+    if (!FComposer.HasBackBuffer())
         return;
     FDragging = true;
     FDragStartPoint = Point;
-    FDragStartPan = {FPanX, FPanY};
+    FDragStartPan = FComposer.GetPan();
 }
 
 void TMyVideoRenderer::VideoMouseMove(QMouseEvent* AEvent)
@@ -392,9 +232,7 @@ void TMyVideoRenderer::VideoMouseMove(QMouseEvent* AEvent)
     if (!FDragging)
         return;
     // The next frame shows the new pan, clamped.
-    std::lock_guard Lock(FLock);
-    FPanX = FDragStartPan.x() + Point.x() - FDragStartPoint.x();
-    FPanY = FDragStartPan.y() + Point.y() - FDragStartPoint.y();
+    FComposer.SetPan(FDragStartPan + Point - FDragStartPoint);
 }
 
 void TMyVideoRenderer::VideoMouseUp(QMouseEvent* AEvent)

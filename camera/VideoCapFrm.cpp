@@ -232,8 +232,10 @@ void TVideoCapForm::Create()
     pnlVideo->setPalette(Black);
     pnlVideo->setAutoFillBackground(true);
     TQVVclfn::SetDoubleBuffered(this);
+    const TVideoCapBarActions Actions{mmVideoDevices, mmVideoFormats, acRotateLeft, acRotateRight, acFlipHorz,
+                                      acFlipVert,     acZoomIn,       acZoomOut,    acClose};
     for (TVideoCapToolBarForm*& Bar : ToolBars)
-        Bar = QVCreate<TVideoCapToolBarForm>(this);
+        Bar = QVCreate<TVideoCapToolBarForm>(this, Actions);
     setWindowState(Qt::WindowMaximized);
     UpdateActions();
 }

@@ -3,14 +3,14 @@
 #include "IconsFrm.h"
 #include "VeloraControls.h"
 #include "VeloraInfos.h"
-#include "VideoCapFrm.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TVideoCapToolBarForm::TVideoCapToolBarForm(TVideoCapForm* AOwner) : TBaseNoActivateForm(AOwner), FOwner(AOwner)
+TVideoCapToolBarForm::TVideoCapToolBarForm(QWidget* AOwner, const TVideoCapBarActions& AActions)
+    : TBaseNoActivateForm(AOwner), FActions(AActions)
 {
     setObjectName(QStringLiteral("VideoCapToolBarForm"));
     // A tool window of the camera window: above it, without a frame or a task-bar entry.
@@ -67,16 +67,16 @@ void TVideoCapToolBarForm::Create()
 {
     TBaseNoActivateForm::Create();
     setWindowOpacity(AppInfo().GetSettingsInfo()->GetGeneralSettings()->GetToolBarAlphaValue() / 255.0);
-    ppDevices = FOwner->mmVideoDevices;
-    ppFormats = FOwner->mmVideoFormats;
+    ppDevices = FActions.Devices;
+    ppFormats = FActions.Formats;
     // Text, image, enabled and checked state follow the window's actions.
-    btnRotateLeft->setDefaultAction(FOwner->acRotateLeft);
-    btnRotateRight->setDefaultAction(FOwner->acRotateRight);
-    btnFlipHorz->setDefaultAction(FOwner->acFlipHorz);
-    btnFlipVert->setDefaultAction(FOwner->acFlipVert);
-    btnZoomIn->setDefaultAction(FOwner->acZoomIn);
-    btnZoomOut->setDefaultAction(FOwner->acZoomOut);
-    btnClose->setDefaultAction(FOwner->acClose);
+    btnRotateLeft->setDefaultAction(FActions.RotateLeft);
+    btnRotateRight->setDefaultAction(FActions.RotateRight);
+    btnFlipHorz->setDefaultAction(FActions.FlipHorz);
+    btnFlipVert->setDefaultAction(FActions.FlipVert);
+    btnZoomIn->setDefaultAction(FActions.ZoomIn);
+    btnZoomOut->setDefaultAction(FActions.ZoomOut);
+    btnClose->setDefaultAction(FActions.Close);
     resize(tbToolBar->sizeHint().width(), 364);
 }
 

@@ -2,9 +2,22 @@
 
 #include "BaseNoActivateFrm.h"
 
+class QAction;
 class QMenu;
 class QToolButton;
-class TVideoCapForm;
+
+// What a camera tool bar shows of its window: the device and format menus and the commands.
+struct TVideoCapBarActions {
+    QMenu* Devices = nullptr;
+    QMenu* Formats = nullptr;
+    QAction* RotateLeft = nullptr;
+    QAction* RotateRight = nullptr;
+    QAction* FlipHorz = nullptr;
+    QAction* FlipVert = nullptr;
+    QAction* ZoomIn = nullptr;
+    QAction* ZoomOut = nullptr;
+    QAction* Close = nullptr;
+};
 
 // A side tool bar of the camera window: devices, formats, turns, mirrors, zoom and close, bound to the
 // window's menus and actions. It never takes the focus and stays above its window.
@@ -12,7 +25,7 @@ class TVideoCapToolBarForm : public TBaseNoActivateForm {
     Q_OBJECT
 
 public:
-    explicit TVideoCapToolBarForm(TVideoCapForm* AOwner);
+    TVideoCapToolBarForm(QWidget* AOwner, const TVideoCapBarActions& AActions);
 
     QWidget* tbToolBar = nullptr;
     QToolButton* btnDevices = nullptr;
@@ -35,5 +48,5 @@ protected:
     void Create() override;
 
 private:
-    TVideoCapForm* FOwner;
+    TVideoCapBarActions FActions;
 };

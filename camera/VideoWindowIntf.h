@@ -62,7 +62,9 @@ constexpr unsigned WM_QUERYNEWPALETTE = 0x030F;
 constexpr unsigned WM_PALETTEISCHANGING = 0x0310;
 constexpr unsigned WM_PALETTECHANGED = 0x0311;
 
-// These interfaces are plain C++: there is no IDispatch, so no late-bound client reaches them.
+// These interfaces are plain C++: there is no IDispatch, so no late-bound client reaches them. Members
+// with a body are ones a renderer need not offer; they answer what its NotOffered says (E_NOTIMPL once
+// connected), so that a renderer states that once rather than member by member.
 
 // Placing, sizing and showing a renderer's window. Every member answers VFW_E_NOT_CONNECTED before the
 // renderer has a connected format. Positions are in the owner's client coordinates when the window has
@@ -85,8 +87,8 @@ public:
     virtual THResult put_WindowState(long ACommand) = 0;
     // SW_HIDE while hidden, else SW_MINIMIZE, SW_SHOWMAXIMIZED or SW_SHOW.
     virtual THResult get_WindowState(long& AState) = 0;
-    virtual THResult put_BackgroundPalette(long AValue) = 0;
-    virtual THResult get_BackgroundPalette(long& AValue) = 0;
+    virtual THResult put_BackgroundPalette(long /*AValue*/) { return NotOffered(); }
+    virtual THResult get_BackgroundPalette(long& /*AValue*/) { return NotOffered(); }
     virtual THResult put_Visible(long AValue) = 0;
     virtual THResult get_Visible(long& AValue) = 0;
     virtual THResult put_Left(long AValue) = 0;
@@ -102,10 +104,10 @@ public:
     virtual THResult get_Owner(QWidget*& AOwner) = 0;
     virtual THResult put_MessageDrain(QWidget* ADrain) = 0;
     virtual THResult get_MessageDrain(QWidget*& ADrain) = 0;
-    virtual THResult get_BorderColor(long& AColor) = 0;
-    virtual THResult put_BorderColor(long AColor) = 0;
-    virtual THResult get_FullScreenMode(long& AMode) = 0;
-    virtual THResult put_FullScreenMode(long AMode) = 0;
+    virtual THResult get_BorderColor(long& /*AColor*/) { return NotOffered(); }
+    virtual THResult put_BorderColor(long /*AColor*/) { return NotOffered(); }
+    virtual THResult get_FullScreenMode(long& /*AMode*/) { return NotOffered(); }
+    virtual THResult put_FullScreenMode(long /*AMode*/) { return NotOffered(); }
     // Sends WM_SHOWWINDOW with AFocus to the window (as a TOwnerMessageEvent).
     virtual THResult SetWindowForeground(long AFocus) = 0;
     // WM_MOVE repaints; the display, colour, palette and activation notices go on to the window (as a
@@ -119,11 +121,13 @@ public:
     virtual THResult GetMaxIdealImageSize(long& AWidth, long& AHeight) = 0;
     // Where the window goes back to from minimized or maximized.
     virtual THResult GetRestorePosition(long& ALeft, long& ATop, long& AWidth, long& AHeight) = 0;
-    virtual THResult HideCursor(long AHide) = 0;
-    virtual THResult IsCursorHidden(long& AHidden) = 0;
+    virtual THResult HideCursor(long /*AHide*/) { return NotOffered(); }
+    virtual THResult IsCursorHidden(long& /*AHidden*/) { return NotOffered(); }
+
+protected:
+    virtual THResult NotOffered() const = 0;
 };
 
-// The connected video's size and timing.
 // The connected video's size and timing. The source and destination rectangles, the palette and the
 // current image are not offered (E_NOTIMPL).
 class IBasicVideo {
@@ -137,41 +141,60 @@ public:
     virtual THResult get_BitErrorRate(long& AValue) = 0;
     virtual THResult get_VideoWidth(long& AValue) = 0;
     virtual THResult get_VideoHeight(long& AValue) = 0;
-    virtual THResult put_SourceLeft(long AValue) = 0;
-    virtual THResult get_SourceLeft(long& AValue) = 0;
-    virtual THResult put_SourceWidth(long AValue) = 0;
-    virtual THResult get_SourceWidth(long& AValue) = 0;
-    virtual THResult put_SourceTop(long AValue) = 0;
-    virtual THResult get_SourceTop(long& AValue) = 0;
-    virtual THResult put_SourceHeight(long AValue) = 0;
-    virtual THResult get_SourceHeight(long& AValue) = 0;
-    virtual THResult put_DestinationLeft(long AValue) = 0;
-    virtual THResult get_DestinationLeft(long& AValue) = 0;
-    virtual THResult put_DestinationWidth(long AValue) = 0;
-    virtual THResult get_DestinationWidth(long& AValue) = 0;
-    virtual THResult put_DestinationTop(long AValue) = 0;
-    virtual THResult get_DestinationTop(long& AValue) = 0;
-    virtual THResult put_DestinationHeight(long AValue) = 0;
-    virtual THResult get_DestinationHeight(long& AValue) = 0;
-    virtual THResult SetSourcePosition(long ALeft, long ATop, long AWidth, long AHeight) = 0;
-    virtual THResult GetSourcePosition(long& ALeft, long& ATop, long& AWidth, long& AHeight) = 0;
-    virtual THResult SetDefaultSourcePosition() = 0;
-    virtual THResult SetDestinationPosition(long ALeft, long ATop, long AWidth, long AHeight) = 0;
-    virtual THResult GetDestinationPosition(long& ALeft, long& ATop, long& AWidth, long& AHeight) = 0;
-    virtual THResult SetDefaultDestinationPosition() = 0;
+    virtual THResult put_SourceLeft(long /*AValue*/) { return NotOffered(); }
+    virtual THResult get_SourceLeft(long& /*AValue*/) { return NotOffered(); }
+    virtual THResult put_SourceWidth(long /*AValue*/) { return NotOffered(); }
+    virtual THResult get_SourceWidth(long& /*AValue*/) { return NotOffered(); }
+    virtual THResult put_SourceTop(long /*AValue*/) { return NotOffered(); }
+    virtual THResult get_SourceTop(long& /*AValue*/) { return NotOffered(); }
+    virtual THResult put_SourceHeight(long /*AValue*/) { return NotOffered(); }
+    virtual THResult get_SourceHeight(long& /*AValue*/) { return NotOffered(); }
+    virtual THResult put_DestinationLeft(long /*AValue*/) { return NotOffered(); }
+    virtual THResult get_DestinationLeft(long& /*AValue*/) { return NotOffered(); }
+    virtual THResult put_DestinationWidth(long /*AValue*/) { return NotOffered(); }
+    virtual THResult get_DestinationWidth(long& /*AValue*/) { return NotOffered(); }
+    virtual THResult put_DestinationTop(long /*AValue*/) { return NotOffered(); }
+    virtual THResult get_DestinationTop(long& /*AValue*/) { return NotOffered(); }
+    virtual THResult put_DestinationHeight(long /*AValue*/) { return NotOffered(); }
+    virtual THResult get_DestinationHeight(long& /*AValue*/) { return NotOffered(); }
+    virtual THResult SetSourcePosition(long /*ALeft*/, long /*ATop*/, long /*AWidth*/, long /*AHeight*/)
+    {
+        return NotOffered();
+    }
+    virtual THResult GetSourcePosition(long& /*ALeft*/, long& /*ATop*/, long& /*AWidth*/, long& /*AHeight*/)
+    {
+        return NotOffered();
+    }
+    virtual THResult SetDefaultSourcePosition() { return NotOffered(); }
+    virtual THResult SetDestinationPosition(long /*ALeft*/, long /*ATop*/, long /*AWidth*/, long /*AHeight*/)
+    {
+        return NotOffered();
+    }
+    virtual THResult GetDestinationPosition(long& /*ALeft*/, long& /*ATop*/, long& /*AWidth*/,
+                                            long& /*AHeight*/)
+    {
+        return NotOffered();
+    }
+    virtual THResult SetDefaultDestinationPosition() { return NotOffered(); }
     virtual THResult GetVideoSize(long& AWidth, long& AHeight) = 0;
     // AEntries receives ACount colours from AStart; ARetrieved how many.
-    virtual THResult GetVideoPaletteEntries(long AStart, long ACount, long& ARetrieved,
-                                            std::uint32_t* AEntries) = 0;
+    virtual THResult GetVideoPaletteEntries(long /*AStart*/, long /*ACount*/, long& /*ARetrieved*/,
+                                            std::uint32_t* /*AEntries*/)
+    {
+        return NotOffered();
+    }
     // ABufferSize in: the buffer's bytes; ABuffer receives the picture.
-    virtual THResult GetCurrentImage(long& ABufferSize, long* ABuffer) = 0;
-    virtual THResult IsUsingDefaultSource() = 0;
-    virtual THResult IsUsingDefaultDestination() = 0;
+    virtual THResult GetCurrentImage(long& /*ABufferSize*/, long* /*ABuffer*/) { return NotOffered(); }
+    virtual THResult IsUsingDefaultSource() { return NotOffered(); }
+    virtual THResult IsUsingDefaultDestination() { return NotOffered(); }
+
+protected:
+    virtual THResult NotOffered() const = 0;
 };
 
 class IBasicVideo2 : public IBasicVideo {
 public:
-    virtual THResult GetPreferredAspectRatio(long& AX, long& AY) = 0;
+    virtual THResult GetPreferredAspectRatio(long& /*AX*/, long& /*AY*/) { return NotOffered(); }
 };
 
 // A notice as NotifyOwnerMessage or SetWindowForeground hands it to the renderer's window.

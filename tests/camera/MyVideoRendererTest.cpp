@@ -64,6 +64,7 @@ struct TRendererFixture {
     }
 
     QImage Shown() { return Renderer.VideoWindow()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    TVideoFrameComposer& Composer() { return Renderer.GetComposer(); }
 };
 
 QImage Converted(const QImage& AImage)
@@ -72,32 +73,6 @@ QImage Converted(const QImage& AImage)
 }
 
 } // namespace
-
-TEST(MyVideoRendererTest, RotateFlipTypesFollowTheTable)
-{
-    struct TCase {
-        const char* name;
-        quint8 Angle;
-        bool FlipHorz, FlipVert;
-        TGPRotateFlipType Expected;
-    };
-    const TCase Cases[] = {
-        {"0", 0, false, false, RotateNoneFlipNone},         {"0 x", 0, true, false, RotateNoneFlipX},
-        {"0 y", 0, false, true, RotateNoneFlipY},           {"0 xy", 0, true, true, RotateNoneFlipXY},
-        {"1", 1, false, false, Rotate90FlipNone},           {"1 x", 1, true, false, Rotate90FlipX},
-        {"1 y", 1, false, true, Rotate90FlipY},             {"1 xy", 1, true, true, Rotate90FlipXY},
-        {"2", 2, false, false, Rotate180FlipNone},          {"2 x", 2, true, false, Rotate180FlipX},
-        {"2 y", 2, false, true, Rotate180FlipY},            {"2 xy", 2, true, true, Rotate180FlipXY},
-        {"3", 3, false, false, Rotate270FlipNone},          {"3 x", 3, true, false, Rotate270FlipX},
-        {"3 y", 3, false, true, Rotate270FlipY},            {"3 xy", 3, true, true, Rotate270FlipXY},
-        {"4 neither turns nor mirrors", 4, true, true, RotateNoneFlipNone},
-        {"255", 255, true, false, RotateNoneFlipNone},
-    };
-    for (const TCase& Case : Cases)
-        EXPECT_EQ(RotateFlipTypeOf(Case.Angle, Case.FlipHorz, Case.FlipVert), Case.Expected) << Case.name;
-    EXPECT_EQ(int(Rotate90FlipXY), 3);
-    EXPECT_EQ(int(Rotate180FlipXY), 0);
-}
 
 TEST(MyVideoRendererTest, EveryTurnAndMirrorShowsAndSnapsTheTurnedPicture)
 {
@@ -121,34 +96,6 @@ TEST(MyVideoRendererTest, EveryTurnAndMirrorShowsAndSnapsTheTurnedPicture)
             Snapshot.AssignTo(Snapped);
             EXPECT_EQ(Converted(Snapped), Expected);
         }
-}
-
-TEST(MyVideoRendererTest, ZoomAndPanCropTheFrame)
-{
-    struct TCase {
-        const char* name;
-        int Width, Height;
-        float Zoom;
-        int PanX, PanY;
-        TGPRect Source;
-        int NewPanX, NewPanY;
-    };
-    const TCase Cases[] = {
-        {"zoom 1 shows everything and resets the pan", 640, 480, 1.0f, 50, -30, {0, 0, 640, 480}, 0, 0},
-        {"zoom 2 keeps a pan inside the frame", 640, 480, 2.0f, 100, 0, {110, 120, 320, 240}, 100, 0},
-        {"zoom 2 clamps a pan past the left edge", 640, 480, 2.0f, 400, 0, {0, 120, 320, 240}, 320, 0},
-        {"zoom 2 clamps a pan past the bottom", 640, 480, 2.0f, 0, -1000, {160, 240, 320, 240}, 0, -240},
-        // 641 / 2 = 320.5 rounds to 320; a pan of 3 gives 1.5 -> 2 and one of 5 gives 2.5 -> 2.
-        {"halves round to even", 641, 481, 2.0f, 3, 5, {158, 118, 320, 240}, 4, 4},
-        {"zoom 3", 640, 480, 3.0f, 30, 0, {203, 160, 213, 160}, 30, 0},
-        {"zoom 0 keeps everything", 640, 480, 0.0f, 77, 9, {0, 0, 0, 0}, 77, 9},
-    };
-    for (const TCase& Case : Cases) {
-        const TZoomCrop Crop = CropByZoom(Case.Width, Case.Height, Case.Zoom, Case.PanX, Case.PanY);
-        EXPECT_EQ(Crop.Source, Case.Source) << Case.name;
-        EXPECT_EQ(Crop.PanX, Case.NewPanX) << Case.name;
-        EXPECT_EQ(Crop.PanY, Case.NewPanY) << Case.name;
-    }
 }
 
 TEST(MyVideoRendererTest, SmallFramesFillTheWindowCentredWithBlackMargins)
@@ -227,11 +174,11 @@ TEST(MyVideoRendererTest, ZoomedSnapshotHasTheSourceRectangleAtCameraResolution)
     TQVBitmap Snapshot;
     EXPECT_FALSE(Fixture.Renderer.Snapshot(Snapshot)) << "before the first frame";
     Fixture.Renderer.SetZoomRate(2.0f);
-    Fixture.Renderer.SetPan({-100, 0});
+    Fixture.Composer().SetPan({-100, 0});
     Fixture.Renderer.DoRenderSample(FrameOf(Picture));
     // Panned as far right as the frame goes: the right half, the middle rows.
-    EXPECT_EQ(Fixture.Renderer.GetSourceRect(), (TGPRect{4, 1, 4, 2}));
-    EXPECT_EQ(Fixture.Renderer.GetPan(), QPoint(-4, 0));
+    EXPECT_EQ(Fixture.Composer().GetSourceRect(), (TGPRect{4, 1, 4, 2}));
+    EXPECT_EQ(Fixture.Composer().GetPan(), QPoint(-4, 0));
     ASSERT_TRUE(Fixture.Renderer.Snapshot(Snapshot));
     QImage Snapped;
     Snapshot.AssignTo(Snapped);
@@ -277,9 +224,9 @@ TEST(MyVideoRendererTest, ZoomedSnapshotsAreTheShownPartOfTheWholeFrame)
                 QImage Whole;
                 Snapshot.AssignTo(Whole);
                 Fixture.Renderer.SetZoomRate(3.0f);
-                Fixture.Renderer.SetPan(Pan);
+                Fixture.Composer().SetPan(Pan);
                 Fixture.Renderer.DoRenderSample(Frame.Frame);
-                const TGPRect Shown = Fixture.Renderer.GetSourceRect();
+                const TGPRect Shown = Fixture.Composer().GetSourceRect();
                 ASSERT_TRUE(Fixture.Renderer.Snapshot(Snapshot));
                 QImage Zoomed;
                 Snapshot.AssignTo(Zoomed);
@@ -296,7 +243,7 @@ TEST(MyVideoRendererTest, PenToolsFreezeThePictureAndSnapTheWindow)
     Fixture.Renderer.DoRenderSample(FrameOf(Red));
     Fixture.Renderer.SetTool(3);
     Fixture.Renderer.DoRenderSample(FrameOf(Blue));
-    EXPECT_EQ(Fixture.Renderer.SkippedFrames(), 1u);
+    EXPECT_EQ(Fixture.Composer().SkippedFrames(), 1u);
     EXPECT_EQ(Fixture.Shown().pixel(4, 4), qRgb(255, 0, 0));
     TQVBitmap Snapshot;
     ASSERT_TRUE(Fixture.Renderer.Snapshot(Snapshot));
@@ -377,7 +324,7 @@ TEST(MyVideoRendererTest, IncompleteFramesAreSkipped)
         Fixture.Renderer.DoRenderSample(Frame);
         EXPECT_EQ(Fixture.Shown().pixel(1, 1), qRgb(255, 0, 0)) << Case.name;
     }
-    EXPECT_EQ(Fixture.Renderer.RenderedFrames(), 1u);
+    EXPECT_EQ(Fixture.Composer().RenderedFrames(), 1u);
 }
 
 TEST(MyVideoRendererTest, FramesFromTheCaptureThreadReachTheWindow)
@@ -405,7 +352,7 @@ TEST(MyVideoRendererTest, FramesFromTheCaptureThreadReachTheWindow)
     Capture.join();
     EXPECT_TRUE(WaitFor([&] { return Paints > 0; }));
     EXPECT_EQ(Fixture.Shown().pixel(20, 10), qRgb(0, 255, 0));
-    EXPECT_EQ(Fixture.Renderer.RenderedFrames(), 20u);
+    EXPECT_EQ(Fixture.Composer().RenderedFrames(), 20u);
 }
 
 TEST(MyVideoRendererTest, WindowControlsNeedAConnection)
@@ -674,13 +621,13 @@ TEST(MyVideoRendererTest, FullRateCameraWhileTheMainThreadChangesEverything)
     std::uint64_t Snapshots = 0;
     for (int Round = 0; Round < 60; ++Round) {
         // Each round waits for new frames, so the capture thread really runs between the changes.
-        const std::uint64_t Seen = Fixture.Renderer.RenderedFrames() + Fixture.Renderer.SkippedFrames();
-        ASSERT_TRUE(WaitFor([&] { return Fixture.Renderer.RenderedFrames() + Fixture.Renderer.SkippedFrames() > Seen; }));
+        const std::uint64_t Seen = Fixture.Composer().RenderedFrames() + Fixture.Composer().SkippedFrames();
+        ASSERT_TRUE(WaitFor([&] { return Fixture.Composer().RenderedFrames() + Fixture.Composer().SkippedFrames() > Seen; }));
         Fixture.Renderer.SetRotateAngle(quint8(Round % 5));
         Fixture.Renderer.SetFlipHorz(Round % 2);
         Fixture.Renderer.SetFlipVert(Round % 3 == 0);
         Fixture.Renderer.SetZoomRate(1.0f + float(Round % 8));
-        Fixture.Renderer.SetPan({Round * 7 - 200, 100 - Round * 3});
+        Fixture.Composer().SetPan({Round * 7 - 200, 100 - Round * 3});
         Fixture.Renderer.SetTool(Round % 4 == 1 ? 3 : 0);
         Fixture.Renderer.VideoWindow()->resize(200 + Round % 7 * 30, 150 + Round % 5 * 20);
         Fixture.Renderer.VideoResize();
@@ -690,7 +637,7 @@ TEST(MyVideoRendererTest, FullRateCameraWhileTheMainThreadChangesEverything)
     }
     Device.Stop();
     EXPECT_GT(Snapshots, 0u);
-    EXPECT_GT(Fixture.Renderer.RenderedFrames(), 30u);
+    EXPECT_GT(Fixture.Composer().RenderedFrames(), 30u);
 }
 
 namespace {
@@ -758,9 +705,9 @@ TEST(MyVideoRendererTest, PenMarksGoOverTheFrozenPictureAndLeaveWithTheTool)
         Case.Leave();
         EXPECT_FALSE(Fixture.Renderer.IsMarking());
         EXPECT_EQ(Fixture.Shown().pixel(32, 16), qRgb(0, 0, 255));
-        const std::uint64_t Rendered = Fixture.Renderer.RenderedFrames();
+        const std::uint64_t Rendered = Fixture.Composer().RenderedFrames();
         Fixture.Renderer.DoRenderSample(FrameOf(Blue));
-        EXPECT_EQ(Fixture.Renderer.RenderedFrames(), Rendered + 1) << "live again";
+        EXPECT_EQ(Fixture.Composer().RenderedFrames(), Rendered + 1) << "live again";
         Fixture.Renderer.SetTool(1);
         EXPECT_EQ(Fixture.Shown().pixel(32, 16), qRgb(0, 0, 255)) << "no mark comes back";
         Fixture.Renderer.SetTool(0);

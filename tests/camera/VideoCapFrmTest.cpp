@@ -414,7 +414,7 @@ TEST_F(VideoCapFrmTest, SnapshotsGoToTheDesktopFolderElseHomeAndTheMessageGivesT
         Frame.Strides[0] = int(Picture.bytesPerLine());
         Frame.Size = std::size_t(Picture.sizeInBytes());
         Renderer->DoRenderSample(Frame);
-        ASSERT_EQ(Renderer->RenderedFrames(), 1u);
+        ASSERT_EQ(Renderer->GetComposer().RenderedFrames(), 1u);
 
         TBoxAnswerer Boxes;
         Form->acSnapshotExecute();

@@ -60,7 +60,7 @@ TEST(VideoCapFrmX11Test, CameraSectorShowsTheCameraTakesPenMarksAndItsSideBarsLe
                qobject_cast<TVideoCapForm*>(Ring->VideoCapWindow())->GetRunning();
     }));
     TVideoCapForm* Camera = qobject_cast<TVideoCapForm*>(Ring->VideoCapWindow());
-    ASSERT_TRUE(WaitFor([&] { return Camera->GetRenderer()->RenderedFrames() > 3; }));
+    ASSERT_TRUE(WaitFor([&] { return Camera->GetRenderer()->GetComposer().RenderedFrames() > 3; }));
     ASSERT_TRUE(WaitShown(Camera));
     ASSERT_TRUE(WaitFor([&] { return LitPoints(Camera->pnlVideo) >= 8; }));
     EXPECT_TRUE(

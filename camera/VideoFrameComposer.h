@@ -1,0 +1,101 @@
+#pragma once
+
+#include "CaptureTypes.h"
+#include "GPImageOps.h"
+#include "GPTypes.h"
+#include "QVBitmap.h"
+
+#include <QPoint>
+#include <QSize>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+class QImage;
+class QPainter;
+class QRect;
+
+// The part of a turned frame that zoom and pan show, and the pan corrected so that it never leads outside
+// the frame. Zoom rates of 0 or below leave both as they were.
+struct TZoomCrop {
+    TGPRect Source;
+    int PanX = 0;
+    int PanY = 0;
+};
+TZoomCrop CropByZoom(int AWidth, int AHeight, float AZoomRate, int APanX, int APanY);
+
+// The turn and mirror of a frame for a rotation (quarter turns clockwise) and the two flips; a rotation
+// above 3 neither turns nor mirrors.
+TGPRotateFlipType RotateFlipTypeOf(quint8 ARotateAngle, bool AFlipHorz, bool AFlipVert);
+
+// The camera's frame composition: frames from the capture thread are turned, mirrored, cropped by zoom and
+// pan and composed into the back buffer (client-sized, 32 bits) under one lock, which the main thread's
+// painting, resizing, panning and snapshots take too. While frozen, frames are dropped and the back buffer
+// keeps its picture and size.
+class TVideoFrameComposer {
+public:
+    // Written by the main thread, read with the next frame.
+    quint8 GetRotateAngle() const { return FRotateAngle; }
+    void SetRotateAngle(quint8 AValue) { FRotateAngle = AValue; }
+    bool GetFlipHorz() const { return FFlipHorz; }
+    void SetFlipHorz(bool AValue) { FFlipHorz = AValue; }
+    bool GetFlipVert() const { return FFlipVert; }
+    void SetFlipVert(bool AValue) { FFlipVert = AValue; }
+    float GetZoomRate() const { return FZoomRate; }
+    void SetZoomRate(float AValue) { FZoomRate = AValue; }
+    bool IsFrozen() const { return FFrozen; }
+    void SetFrozen(bool AValue) { FFrozen = AValue; }
+
+    // Capture thread: composes AFrame into the back buffer; false when it was dropped (frozen, incomplete,
+    // no back buffer). The frame before goes back to the device either way.
+    bool Compose(const TCaptureFrame& AFrame);
+    // Stopped: the device takes back the frame it lent.
+    void ReleaseFrame();
+    // The client's size: the back buffer follows it at once (black) unless frozen, else with the next frame.
+    void Resize(QSize AClient);
+
+    // The part of the turned frame shown.
+    TGPRect GetSourceRect();
+    QPoint GetPan();
+    void SetPan(QPoint APan);
+    bool HasBackBuffer();
+    // The back buffer stretched to ARect; black before there is one.
+    void PaintTo(QPainter& APainter, const QRect& ARect);
+    // A copy of the back buffer; false before there is one.
+    bool CopyBackBuffer(TQVBitmap& ABitmap);
+    // The latest frame shown, turned and mirrored, cut to the source rectangle at camera resolution; false
+    // before a frame or after its release.
+    bool SnapshotFrame(TQVBitmap& ABitmap);
+
+    // Frames composed, and frames dropped.
+    std::uint64_t RenderedFrames() const { return FRendered; }
+    std::uint64_t SkippedFrames() const { return FSkipped; }
+
+private:
+    // The latest frame as a picture, turned and mirrored; null before the first frame.
+    QImage FrameBitmap();
+
+    std::atomic<quint8> FRotateAngle{0};
+    std::atomic<bool> FFlipHorz{false};
+    std::atomic<bool> FFlipVert{false};
+    std::atomic<float> FZoomRate{0};
+    std::atomic<bool> FFrozen{false};
+
+    // The lock: the back buffer, its wanted size, pan, source rectangle and the latest frame.
+    std::mutex FLock;
+    TQVBitmap FBackBuffer;
+    QSize FClientSize;
+    int FPanX = 0;
+    int FPanY = 0;
+    TGPRect FSourceRect;
+    // Where the last frame went; {} when the back buffer's margins need filling.
+    TGPRect FMarginsFor;
+    // The latest frame shown, for snapshots at camera resolution: the device's own memory, which stays ours
+    // until the next frame comes (see TCaptureFrame), so it is dropped at every frame and at the stop.
+    TCaptureFrame FFrame;
+    TGPRotateFlipType FFrameType = RotateNoneFlipNone;
+
+    std::atomic<std::uint64_t> FRendered{0};
+    std::atomic<std::uint64_t> FSkipped{0};
+};
