@@ -65,3 +65,9 @@ class EFreeImageException : public Exception {
 public:
     using Exception::Exception;
 };
+
+// A call at the wrong moment, such as showing a visible window modally.
+class EInvalidOperation : public Exception {
+public:
+    using Exception::Exception;
+};
