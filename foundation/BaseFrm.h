@@ -62,6 +62,9 @@ protected:
 
 private:
     friend class TQVVclfn;
+    // TQVVclfn::ShowModalTo and CloseModal: the owner-relative modal run and one attempt to close.
+    int RunModal(QWidget* AOwner);
+    void CloseModal();
 
     QPointer<QObject> FOwner;
     int FModalResult = 0;

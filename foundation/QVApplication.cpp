@@ -1,7 +1,7 @@
 #include "QVApplication.h"
 
 #include "QVExceptions.h"
-#include "QVVclUtils.h"
+#include "QVFormfn.h"
 #include "QVWinfn.h"
 
 #include <QPointer>
@@ -26,7 +26,7 @@ QWidget* ActiveWindow()
         return Modal;
     if (QWidget* Active = QApplication::activeWindow())
         return Active;
-    return TQVVclfn::MainForm();
+    return TQVFormfn::MainForm();
 }
 
 void ShowError(const QString& AMessage)
@@ -38,7 +38,7 @@ void ShowError(const QString& AMessage)
     ShowingError = true;
     QWidget* Owner = ActiveWindow();
     TQVWinfn::MessageBox(Owner ? quint32(Owner->window()->winId()) : 0, AMessage,
-                         TQVVclfn::ApplicationTitle(), TQVWinfn::mbOk | TQVWinfn::mbIconError);
+                         TQVFormfn::ApplicationTitle(), TQVWinfn::mbOk | TQVWinfn::mbIconError);
     ShowingError = false;
 }
 

@@ -14,13 +14,6 @@ class QIODevice;
 class QPainter;
 struct FIBITMAP;
 
-// A message that FreeImage reported for a load, save or conversion that failed: "<format>: <message>".
-// Pictures that a stored image refuses (format, size) give one too.
-class EFreeImageException : public Exception {
-public:
-    using Exception::Exception;
-};
-
 // FreeImage's format numbers, so that callers need not include FreeImage.
 enum TQVImageFormat {
     qifUnknown = -1,

@@ -70,3 +70,16 @@ class EWriteError : public EStreamError {
 public:
     using EStreamError::EStreamError;
 };
+
+// A message that FreeImage reported for a load, save or conversion that failed: "<format>: <message>".
+// Pictures that a stored image refuses (format, size) give one too.
+class EFreeImageException : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A call at the wrong moment, such as showing a visible window modally.
+class EInvalidOperation : public Exception {
+public:
+    using Exception::Exception;
+};

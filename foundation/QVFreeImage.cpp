@@ -1,6 +1,6 @@
 #include "QVFreeImage.h"
 
-#include "QVBitmap.h"
+#include "QVExceptions.h"
 
 #include <QFileInfo>
 #include <QIODevice>

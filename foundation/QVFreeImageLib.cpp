@@ -1,6 +1,6 @@
 #include "QVFreeImageLib.h"
 
-#include "QVBitmap.h"
+#include "QVExceptions.h"
 
 #include <dlfcn.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "GPGradient.h"
-#include "QVGDIPBrush.h"
+#include "QVGDIPBaseBrush.h"
 #include "QVGDIPUtils.h"
 
 // What both gradient brushes do with their lists: made at the first read and filled from the GDI+ brush

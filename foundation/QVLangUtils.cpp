@@ -208,7 +208,7 @@ void TQVTranslator::TranslateObject(TXmlBaseObject* AObject)
 {
     if (!AObject)
         return;
-    const TQVPropTarget Target(AObject);
+    const TQVPropTarget Target = QVXmlTarget(AObject);
     const QString Section = AObject->ClassName();
     const QList<TQVPropInfo> Properties = SortedProperties(Target);
     for (const TQVPropInfo& Info : Properties) {

@@ -1,7 +1,6 @@
 #include "QVPublished.h"
 
 #include "QVExceptions.h"
-#include "QVXmlPersistent.h"
 #include "QVXmlUtils.h"
 
 #include <QHash>
@@ -305,11 +304,6 @@ TQVPropTarget::TQVPropTarget(QObject* AObject)
 {
 }
 
-TQVPropTarget::TQVPropTarget(const TXmlBaseObject* AObject)
-    : FMeta(AObject ? AObject->MetaObject() : nullptr), FGadget(const_cast<TXmlBaseObject*>(AObject))
-{
-}
-
 const QList<TQVPropInfo>& TQVPropTarget::Properties() const
 {
     static const QList<TQVPropInfo> None;
@@ -372,18 +366,7 @@ TQVPropTarget TQVPropTarget::ReadObject(const TQVPropInfo& AInfo) const
         return TQVPropTarget(nullptr, nullptr);
     if (AInfo.PointeeIsQObject)
         return TQVPropTarget(static_cast<QObject*>(Pointer));
-    if (AInfo.Pointee->inherits(&TXmlBaseObject::staticMetaObject)) {
-        // Persistent classes derive singly from TXmlBaseObject, so the pointer is also its base's.
-        return TQVPropTarget(static_cast<const TXmlBaseObject*>(Pointer));
-    }
     return TQVPropTarget(AInfo.Pointee, Pointer);
-}
-
-TXmlBaseObject* TQVPropTarget::AsXmlObject() const
-{
-    if (!FGadget || !FMeta || !FMeta->inherits(&TXmlBaseObject::staticMetaObject))
-        return nullptr;
-    return static_cast<TXmlBaseObject*>(FGadget);
 }
 
 void QVWriteFloat(const TQVPropTarget& ATarget, const TQVPropInfo& AInfo, double AValue)

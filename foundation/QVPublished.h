@@ -10,7 +10,6 @@
 #include <initializer_list>
 
 class QObject;
-class TXmlBaseObject;
 
 // A set of up to 32 members of a Q_ENUM whose values are the ordinals 0..n-1; bit N is ordinal N.
 class TQVSetBase {
@@ -82,9 +81,10 @@ class TQVPropTarget {
 public:
     TQVPropTarget(const QMetaObject* AMeta, void* AGadget) : FMeta(AMeta), FGadget(AGadget) {}
     explicit TQVPropTarget(QObject* AObject);
-    explicit TQVPropTarget(const TXmlBaseObject* AObject);
 
     const QMetaObject* Meta() const { return FMeta; }
+    // The gadget, or null for a QObject.
+    void* Gadget() const { return FGadget; }
     bool IsNull() const { return !FGadget && !FObject; }
 
     // Published properties in persistence order: ancestors first, a re-declared one in its first place.
@@ -98,10 +98,9 @@ public:
     qint64 ReadOrdinal(const TQVPropInfo& AInfo) const;
     void WriteOrdinal(const TQVPropInfo& AInfo, qint64 AValue) const;
 
-    // The object held by an object property, as a target of its own; null when the property holds none.
+    // The object held by an object property, as a target of its own (a gadget under the property's class);
+    // null when the property holds none.
     TQVPropTarget ReadObject(const TQVPropInfo& AInfo) const;
-    // The object as a persistent object, or null when it is none.
-    TXmlBaseObject* AsXmlObject() const;
 
 private:
     const QMetaObject* FMeta = nullptr;

@@ -1,12 +1,10 @@
 #include "QVVclUtils.h"
 
 #include "BaseFrm.h"
-#include "QVApplication.h"
 #include "QVWinfn.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -16,39 +14,12 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
-#include <QScopeGuard>
-#include <QScreen>
 #include <QStandardPaths>
 #include <QWindow>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
-
-QPointer<QWidget> MainFormPointer;
-
-bool IsNestedWindow(const QObject* AObject)
-{
-    return AObject->inherits("TBaseForm") || AObject->inherits("TBaseFrame");
-}
-
-void CollectOwned(QObject* AParent, QList<QObject*>& AOwned)
-{
-    for (QObject* Child : AParent->children()) {
-        AOwned.append(Child);
-        if (!IsNestedWindow(Child))
-            CollectOwned(Child, AOwned);
-    }
-}
-
-template <typename F> void ForEachOwnedWidget(QObject* AOwner, F AAction)
-{
-    for (QObject* Component : TQVVclfn::OwnedComponents(AOwner)) {
-        if (Component->isWidgetType())
-            AAction(static_cast<QWidget*>(Component));
-    }
-}
 
 quint32 WindowId(QWidget* AWidget)
 {
@@ -162,151 +133,14 @@ int FilterNumber(const QStringList& AFilters, const QString& ASelected)
 
 } // namespace
 
-QFont TQVVclfn::MenuFont()
-{
-    QFont Font = QApplication::font("QMenu");
-    qreal Points = Font.pointSizeF();
-    if (Points <= 0) {
-        const QScreen* Screen = QGuiApplication::primaryScreen();
-        Points = Font.pixelSize() * 72.0 / (Screen ? Screen->logicalDotsPerInchY() : 96.0);
-    }
-    Font.setPointSize(ScaleFontSize(Points, DpiScale()));
-    return Font;
-}
-
-int TQVVclfn::ScaleFontSize(qreal APointSize, double AScale)
-{
-    // Font sizes are whole points before they are scaled.
-    const double Size = std::round(APointSize) * AScale;
-    return std::max(1, int(std::nearbyint(Size)));
-}
-
-double TQVVclfn::DpiScale()
-{
-    const QScreen* Screen = QGuiApplication::primaryScreen();
-    return Screen && Screen->logicalDotsPerInchY() > 0 ? 96.0 / Screen->logicalDotsPerInchY() : 1.0;
-}
-
-QList<QObject*> TQVVclfn::OwnedComponents(QObject* AOwner)
-{
-    QList<QObject*> Result;
-    if (AOwner)
-        CollectOwned(AOwner, Result);
-    return Result;
-}
-
-void TQVVclfn::SetParentFont(QObject* AOwner)
-{
-    // A font without set attributes is the parent's.
-    ForEachOwnedWidget(AOwner, [](QWidget* AWidget) {
-        if (AWidget->testAttribute(Qt::WA_SetFont))
-            AWidget->setFont(QFont());
-    });
-}
-
-void TQVVclfn::SetDoubleBuffered(QWidget* AControl)
-{
-    // Qt paints every widget through its window's back buffer unless it paints on the screen.
-    AControl->setAttribute(Qt::WA_PaintOnScreen, false);
-    ForEachOwnedWidget(AControl,
-                       [](QWidget* AWidget) { AWidget->setAttribute(Qt::WA_PaintOnScreen, false); });
-}
-
-void TQVVclfn::InvalidateAll(QWidget* AControl)
-{
-    AControl->update();
-    ForEachOwnedWidget(AControl, [](QWidget* AWidget) { AWidget->update(); });
-}
-
-void TQVVclfn::RepaintOnAltTab(QWidget* AControl, Qt::KeyboardModifiers AShift, int AKey)
-{
-    if ((AShift & Qt::AltModifier) || AKey == Qt::Key_Alt || AKey == Qt::Key_Tab || AKey == Qt::Key_Backtab)
-        InvalidateAll(AControl);
-}
-
 int TQVVclfn::ShowModalTo(TBaseForm* AForm, QWidget* AOwner)
 {
-    QWidget* Top = AOwner ? AOwner->window() : nullptr;
-    // For the run the form's window is owned by the owner's top-level window: Qt blocks the windows a
-    // window-modal one is owned by.
-    AForm->winId();
-    const QPointer<QWindow> Window = AForm->windowHandle();
-    const QPointer<QWindow> OldParent = Window->transientParent();
-    if (Top) {
-        Top->winId();
-        Window->setTransientParent(Top->windowHandle());
-    }
-    const auto RestoreParent = qScopeGuard([&] {
-        if (Window)
-            Window->setTransientParent(OldParent);
-    });
-    if (AForm->isVisible() || !AForm->isEnabled() || AForm->FModalRun)
-        throw EInvalidOperation(QStringLiteral("Cannot make a visible window modal"));
-
-    if (QWidget* Grabber = QWidget::mouseGrabber())
-        Grabber->releaseMouse();
-    const QPointer<TBaseForm> Form = AForm;
-    QPointer<QWidget> Active = QApplication::activeWindow();
-    const bool CursorSet = QGuiApplication::overrideCursor() != nullptr;
-    if (CursorSet)
-        QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
-    const Qt::WindowModality OldModality = AForm->windowModality();
-    QEventLoop Loop;
-    AForm->FModalRun = true;
-    AForm->FModalLoop = &Loop;
-    AForm->FModalResult = 0;
-    AForm->setWindowModality(Top ? Qt::WindowModal : Qt::ApplicationModal);
-    const auto Release = qScopeGuard([&] {
-        if (Form) {
-            Form->hide();
-            Form->setWindowModality(OldModality);
-            Form->FModalLoop = nullptr;
-            Form->FModalRun = false;
-        }
-        if (CursorSet)
-            QGuiApplication::restoreOverrideCursor();
-        if (Active)
-            Active->activateWindow();
-    });
-    AForm->show();
-
-    for (;;) {
-        if (Form->FModalResult == 0) {
-            Loop.exec(QEventLoop::DialogExec);
-            if (!Form)
-                break;
-            // Only an ending program leaves the loop without a result.
-            if (Form->FModalResult == 0) {
-                Form->FModalResult = 2;
-                break;
-            }
-        }
-        CloseModal(Form);
-        if (!Form || Form->FModalResult != 0)
-            break;
-    }
-    if (!Form || QApplication::activeWindow() != Form)
-        Active = nullptr;
-    return Form ? Form->FModalResult : 2;
+    return AForm->RunModal(AOwner);
 }
 
 void TQVVclfn::CloseModal(TBaseForm* AForm)
 {
-    try {
-        TCloseAction Action = caNone;
-        if (AForm->CloseQuery()) {
-            Action = caHide;
-            AForm->DoClose(Action);
-        }
-        if (Action == caNone)
-            AForm->FModalResult = 0;
-        else if (Action == caFree)
-            AForm->deleteLater();
-    } catch (const std::exception& E) {
-        // The form stays open and the run goes on.
-        AForm->FModalResult = 0;
-        TQVApplication::HandleException(E);
-    }
+    AForm->CloseModal();
 }
 
 void TQVVclfn::ShowInfo(QWidget* AOwner, const QString& AText)
@@ -338,64 +172,6 @@ TBaseForm* TQVVclfn::FindForm(const QMetaObject& AClass)
             return Forms[I];
     }
     return nullptr;
-}
-
-QString TQVVclfn::ApplicationTitle()
-{
-    return QGuiApplication::applicationDisplayName();
-}
-
-QWidget* TQVVclfn::MainForm()
-{
-    return MainFormPointer;
-}
-
-void TQVVclfn::SetMainForm(QWidget* AForm)
-{
-    MainFormPointer = AForm;
-}
-
-QPoint TQVVclfn::CenterOnMonitor(const QRect& AMonitor, const QSize& ASize)
-{
-    return {AMonitor.left() + (AMonitor.width() - ASize.width()) / 2,
-            AMonitor.top() + (AMonitor.height() - ASize.height()) / 3};
-}
-
-void TQVVclfn::CenterDialogOnMonitor(QWidget* ADialog)
-{
-    const QWidget* Active = QApplication::activeWindow();
-    const QWidget* Reference = Active && Active != ADialog ? Active : MainForm();
-    const QScreen* Screen = Reference ? Reference->screen() : QGuiApplication::primaryScreen();
-    if (Screen)
-        KeepInside(ADialog, Screen->availableGeometry(),
-                   CenterOnMonitor(Screen->geometry(), ADialog->frameGeometry().size()));
-}
-
-QRect TQVVclfn::DialogWorkArea(const QWidget* AOwner)
-{
-    const QWidget* Active = QApplication::activeWindow();
-    const QWidget* Reference = AOwner ? AOwner->window() : Active ? Active : MainForm();
-    const QScreen* Screen = Reference ? Reference->screen() : QGuiApplication::primaryScreen();
-    return Screen ? Screen->availableGeometry() : QRect();
-}
-
-void TQVVclfn::KeepInside(QWidget* AWindow, const QRect& AArea, QPoint APos)
-{
-    if (AArea.isEmpty())
-        return;
-    // The window manager's frame is known once a window was shown; until then the title bar is guessed.
-    const QSize Frame = AWindow->frameGeometry().size() - AWindow->size();
-    const QSize Border = Frame.isEmpty() ? QSize(8, 32) : Frame;
-    const QSize Room = AArea.size() - Border;
-    if (AWindow->width() > Room.width() || AWindow->height() > Room.height()) {
-        const QSize Smaller = AWindow->size().boundedTo(Room);
-        AWindow->setMinimumSize(AWindow->minimumSize().boundedTo(Smaller));
-        AWindow->resize(Smaller);
-    }
-    const QSize Size = AWindow->size() + Border;
-    APos.setX(std::clamp(APos.x(), AArea.left(), std::max(AArea.left(), AArea.right() + 1 - Size.width())));
-    APos.setY(std::clamp(APos.y(), AArea.top(), std::max(AArea.top(), AArea.bottom() + 1 - Size.height())));
-    AWindow->move(APos);
 }
 
 QStringList TQVCustomFileDialog::NameFilters(const QString& AFilter)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QVExceptions.h"
+#include "QVFormfn.h"
 
 #include <QFont>
 #include <QList>
@@ -15,34 +16,10 @@ class QObject;
 class QWidget;
 class TBaseForm;
 
-// A call at the wrong moment, such as showing a visible window modally.
-class EInvalidOperation : public Exception {
-public:
-    using Exception::Exception;
-};
-
 // Helpers of the base windows and the dialogs. Window arguments name the calling window; null means none.
-class TQVVclfn {
+class TQVVclfn : public TQVFormfn {
 public:
     TQVVclfn() = delete;
-
-    // The screen's menu font, its size scaled by DpiScale: window layouts keep their pixel sizes, so the
-    // text must keep the size it has at 96 pixels per inch.
-    static QFont MenuFont();
-    // A point size scaled and rounded with halves to even; at least 1.
-    static int ScaleFontSize(qreal APointSize, double AScale);
-    // 96 / the screen's pixels per inch.
-    static double DpiScale();
-
-    // What a form or frame holds: its descendants in creation order, down to nested forms and frames,
-    // which hold their own.
-    static QList<QObject*> OwnedComponents(QObject* AOwner);
-    // Every held widget takes its font from its parent again.
-    static void SetParentFont(QObject* AOwner);
-    static void SetDoubleBuffered(QWidget* AControl);
-    static void InvalidateAll(QWidget* AControl);
-    // InvalidateAll when Alt is held or the key is Tab.
-    static void RepaintOnAltTab(QWidget* AControl, Qt::KeyboardModifiers AShift, int AKey);
 
     // Shows the form modally, blocking input to the owner's top-level window only (every window when
     // there is no owner) without changing its look; gives the modal result. Raises EInvalidOperation
@@ -60,21 +37,6 @@ public:
     // The last made open form of exactly that class (not of a subclass), or null.
     static TBaseForm* FindForm(const QMetaObject& AClass);
     template <typename T> static T* FindForm() { return static_cast<T*>(FindForm(T::staticMetaObject)); }
-
-    static QString ApplicationTitle();
-    // The program's main window; dialogs centre on its monitor when no window is active.
-    static QWidget* MainForm();
-    static void SetMainForm(QWidget* AForm);
-    // Horizontally centred and one third down, divisions truncating.
-    static QPoint CenterOnMonitor(const QRect& AMonitor, const QSize& ASize);
-    // On the active window's monitor, else the main form's, else the primary one; inside its work area.
-    static void CenterDialogOnMonitor(QWidget* ADialog);
-    // The work area of the monitor a dialog of AOwner opens on: the owner's, else the active window's,
-    // else the main form's, else the primary one's.
-    static QRect DialogWorkArea(const QWidget* AOwner);
-    // Moves the window's frame to APos, or as near as it stays inside AArea; a window larger than the area
-    // shrinks to it.
-    static void KeepInside(QWidget* AWindow, const QRect& AArea, QPoint APos);
 };
 
 // Options of the file dialogs, with the platform's values.

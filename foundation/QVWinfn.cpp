@@ -1,6 +1,6 @@
 #include "QVWinfn.h"
 
-#include "QVVclUtils.h"
+#include "QVFormfn.h"
 #include "X11TopMost.h"
 
 #include <QAbstractButton>
@@ -169,10 +169,10 @@ protected:
         QMessageBox::showEvent(AEvent); // sizes the box to its text
         if (AEvent->spontaneous())
             return;
-        const QRect Area = TQVVclfn::DialogWorkArea(parentWidget());
+        const QRect Area = TQVFormfn::DialogWorkArea(parentWidget());
         if (!FScroller && height() > Area.height() / 2)
             ScrollText(Area);
-        TQVVclfn::KeepInside(this, Area, TQVVclfn::CenterOnMonitor(Area, frameGeometry().size()));
+        TQVFormfn::KeepInside(this, Area, TQVFormfn::CenterOnMonitor(Area, frameGeometry().size()));
     }
 
 private:

@@ -1,101 +1,13 @@
-#include "QVXmlArena.h"
+#include "QVXmlParser.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <sys/mman.h>
 #include <cstring>
 #include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-
-// ---------------------------------------------------------------------------------------------
-// Arena
-
-TXmlArena* TXmlArena::Create()
-{
-    void* Raw = std::aligned_alloc(Granule, Granule);
-    if (!Raw)
-        throw std::bad_alloc();
-    auto* Header = new (Raw) THeader{nullptr};
-    Header->Owner = new (static_cast<char*>(Raw) + sizeof(THeader)) TXmlArena();
-    return Header->Owner;
-}
-
-void TXmlArena::Destroy(TXmlArena* AArena)
-{
-    if (!AArena)
-        return;
-    char* Raw = AArena->First();
-    AArena->~TXmlArena();
-    std::free(Raw);
-}
-
-TXmlArena::~TXmlArena()
-{
-    for (void* Block : FBlocks)
-        std::free(Block);
-    for (void* Block : FLarge)
-        std::free(Block);
-}
-
-void TXmlArena::Reset()
-{
-    for (void* Block : FLarge)
-        std::free(Block);
-    FLarge.clear();
-    // On in the first granule, behind the arena itself.
-    const size_t Used = (sizeof(THeader) + sizeof(TXmlArena) + 15) & ~size_t(15);
-    FNext = First() + Used;
-    FEnd = FBlockEnd = First() + Granule;
-    FBlock = size_t(-1);
-    FNextBlock = 2 * Granule;
-    FDirty = false;
-}
-
-void* TXmlArena::AllocateSlow(size_t ASize)
-{
-    if (ASize > Granule - sizeof(THeader)) {
-        void* Large = std::malloc(ASize);
-        if (!Large)
-            throw std::bad_alloc();
-        FLarge.push_back(Large);
-        return Large;
-    }
-    if (FEnd == FBlockEnd && FBlock + 1 < FBlocks.size()) {
-        // A block kept from before the last Reset: already mapped.
-        ++FBlock;
-        FEnd = static_cast<char*>(FBlocks[FBlock]);
-        FBlockEnd = FEnd + FNextBlock;
-        FNextBlock = std::min(FNextBlock * 2, MaxBlock);
-    } else if (FEnd == FBlockEnd) {
-        char* Block = static_cast<char*>(std::aligned_alloc(Granule, FNextBlock));
-        if (!Block)
-            throw std::bad_alloc();
-        FBlocks.push_back(Block);
-        FBlock = FBlocks.size() - 1;
-#ifdef MADV_HUGEPAGE
-        // A big document fills many such blocks: one fault per huge page, where the system has
-        // them, instead of one per 4 KB page.
-        if (FNextBlock == MaxBlock)
-            madvise(Block, FNextBlock, MADV_HUGEPAGE);
-#endif
-        FEnd = Block;
-        FBlockEnd = Block + FNextBlock;
-        FNextBlock = std::min(FNextBlock * 2, MaxBlock);
-    }
-    // The rest of the granule stays unused: nothing may straddle the next header.
-    new (FEnd) THeader{this};
-    FNext = FEnd + sizeof(THeader);
-    FEnd += Granule;
-    void* Result = FNext;
-    FNext += ASize;
-    return Result;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Reader
 
 namespace {
 
@@ -267,7 +179,7 @@ const char* TXmlParser::ReadShortElement(const char* P)
     const TBlock Block(P);
     const std::uint64_t GtMask = Block.Mask('>');
     // The general reader raises at too deep a level, after adding the element.
-    if (!GtMask || FOpen.size() >= size_t(TXmlDocument::MaxDepth))
+    if (!GtMask || FOpen.size() >= size_t(XmlMaxDepth))
         return nullptr;
     const unsigned Gt = Lowest(GtMask);
     const std::uint64_t Before = (std::uint64_t(1) << Gt) - 1;
@@ -320,8 +232,8 @@ const char* TXmlParser::ReadShortElement(const char* P)
     if (Parent) {
         FChildren.push_back(Node);
     } else {
-        TXmlKey::Free(FDocument.FRoot);
-        FDocument.FRoot = Node;
+        TXmlKey::Free(FRoot);
+        FRoot = Node;
     }
     if (!SelfClosing)
         FOpen.push_back({Node, FChildren.size()});
@@ -370,11 +282,11 @@ void TXmlParser::OpenElement(const char* S, const char* E)
     if (Parent) {
         FChildren.push_back(Node);
     } else {
-        TXmlKey::Free(FDocument.FRoot);
-        FDocument.FRoot = Node;
+        TXmlKey::Free(FRoot);
+        FRoot = Node;
     }
     FOpen.push_back({Node, FChildren.size()});
-    if (FOpen.size() > size_t(TXmlDocument::MaxDepth))
+    if (FOpen.size() > size_t(XmlMaxDepth))
         throw EXmlException();
 
     const char* NameEnd = FindByte(S, E, ' ', FReadEnd);

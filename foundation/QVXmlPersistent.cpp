@@ -78,7 +78,7 @@ void SaveTargetToNode(const TQVPropTarget& ATarget, TXmlNode* ANode)
         if (Object.IsNull())
             continue;
         TXmlNode* Child = ANode->NodeByName(Info.Name);
-        if (const TXmlBaseObject* Xml = Object.AsXmlObject())
+        if (const TXmlBaseObject* Xml = QVAsXmlObject(Object))
             Xml->SaveToNode(Child);
         else
             SaveTargetToNode(Object, Child);
@@ -95,7 +95,7 @@ void LoadTargetFromNode(const TQVPropTarget& ATarget, const TXmlNode* ANode)
             const TQVPropTarget Object = ATarget.ReadObject(Info);
             if (Object.IsNull())
                 continue;
-            if (TXmlBaseObject* Xml = Object.AsXmlObject())
+            if (TXmlBaseObject* Xml = QVAsXmlObject(Object))
                 Xml->LoadFromNode(Child);
             else
                 LoadTargetFromNode(Object, Child);
@@ -206,6 +206,19 @@ QJsonValue SimpleToJson(const TQVPropTarget& ATarget, const TQVPropInfo& AInfo)
 
 } // namespace
 
+TQVPropTarget QVXmlTarget(const TXmlBaseObject* AObject)
+{
+    return TQVPropTarget(AObject ? AObject->MetaObject() : nullptr, const_cast<TXmlBaseObject*>(AObject));
+}
+
+TXmlBaseObject* QVAsXmlObject(const TQVPropTarget& ATarget)
+{
+    const QMetaObject* Meta = ATarget.Meta();
+    if (!ATarget.Gadget() || !Meta || !Meta->inherits(&TXmlBaseObject::staticMetaObject))
+        return nullptr;
+    return static_cast<TXmlBaseObject*>(ATarget.Gadget());
+}
+
 // ---------------------------------------------------------------------------------------------
 // TXmlBaseObject
 
@@ -299,27 +312,27 @@ void TXmlBaseObject::SaveToStream(QIODevice* AStream) const
 
 void TXmlPersistent::SaveToNode(TXmlNode* ANode) const
 {
-    SaveTargetToNode(TQVPropTarget(this), ANode);
+    SaveTargetToNode(QVXmlTarget(this), ANode);
 }
 
 void TXmlPersistent::LoadFromNode(const TXmlNode* ANode)
 {
-    LoadTargetFromNode(TQVPropTarget(this), ANode);
+    LoadTargetFromNode(QVXmlTarget(this), ANode);
 }
 
 void TXmlPersistent::SaveDiffToNode(const TXmlBaseObject* AReference, TXmlNode* ANode) const
 {
     if (!SameClass(this, AReference))
         return;
-    const TQVPropTarget Self(this), Reference(AReference);
+    const TQVPropTarget Self = QVXmlTarget(this), Reference = QVXmlTarget(AReference);
     for (const TQVPropInfo& Info : Self.Properties()) {
         if (Info.Kind != pkObject) {
             if (!SameValue(Self, Reference, Info))
                 WriteAttribute(ANode, Self, Info);
             continue;
         }
-        const TXmlBaseObject* Mine = Self.ReadObject(Info).AsXmlObject();
-        const TXmlBaseObject* Theirs = Reference.ReadObject(Info).AsXmlObject();
+        const TXmlBaseObject* Mine = QVAsXmlObject(Self.ReadObject(Info));
+        const TXmlBaseObject* Theirs = QVAsXmlObject(Reference.ReadObject(Info));
         if (BothPersistent(Mine, Theirs) || BothLists(Mine, Theirs))
             Mine->SaveDiffToNode(Theirs, ANode->NodeByName(Info.Name));
     }
@@ -331,7 +344,7 @@ void TXmlPersistent::Assign(const TXmlBaseObject* ASource)
         TXmlBaseObject::Assign(ASource);
         return;
     }
-    const TQVPropTarget Self(this), Source(ASource);
+    const TQVPropTarget Self = QVXmlTarget(this), Source = QVXmlTarget(ASource);
     for (const TQVPropInfo& Info : Self.Properties()) {
         const TQVPropInfo* SourceInfo = Source.FindProperty(Info.Name);
         if (!SourceInfo)
@@ -339,8 +352,8 @@ void TXmlPersistent::Assign(const TXmlBaseObject* ASource)
         if (Info.Kind == pkObject) {
             if (SourceInfo->Kind != pkObject)
                 continue;
-            TXmlBaseObject* Mine = Self.ReadObject(Info).AsXmlObject();
-            const TXmlBaseObject* Theirs = Source.ReadObject(*SourceInfo).AsXmlObject();
+            TXmlBaseObject* Mine = QVAsXmlObject(Self.ReadObject(Info));
+            const TXmlBaseObject* Theirs = QVAsXmlObject(Source.ReadObject(*SourceInfo));
             if (BothPersistent(Mine, Theirs) || BothLists(Mine, Theirs))
                 Mine->Assign(Theirs);
             continue;
@@ -362,15 +375,15 @@ bool TXmlPersistent::IsEqual(const TXmlBaseObject* AOther) const
 {
     if (!SameClass(this, AOther))
         return false;
-    const TQVPropTarget Self(this), Other(AOther);
+    const TQVPropTarget Self = QVXmlTarget(this), Other = QVXmlTarget(AOther);
     for (const TQVPropInfo& Info : Self.Properties()) {
         if (Info.Kind != pkObject) {
             if (Info.Writable && !SameValue(Self, Other, Info))
                 return false;
             continue;
         }
-        const TXmlBaseObject* Mine = Self.ReadObject(Info).AsXmlObject();
-        const TXmlBaseObject* Theirs = Other.ReadObject(Info).AsXmlObject();
+        const TXmlBaseObject* Mine = QVAsXmlObject(Self.ReadObject(Info));
+        const TXmlBaseObject* Theirs = QVAsXmlObject(Other.ReadObject(Info));
         if ((BothPersistent(Mine, Theirs) || BothLists(Mine, Theirs)) && !Mine->IsEqual(Theirs))
             return false;
     }
@@ -382,13 +395,13 @@ void TXmlPersistent::LoadFromJson(const QJsonValue& AJson)
     if (!AJson.isObject())
         return;
     const QJsonObject Object = AJson.toObject();
-    const TQVPropTarget Self(this);
+    const TQVPropTarget Self = QVXmlTarget(this);
     for (const TQVPropInfo& Info : Self.Properties()) {
         const QJsonValue Member = FindMember(Object, Info.Name);
         if (Member.isUndefined() || Member.isNull())
             continue;
         if (Info.Kind == pkObject) {
-            if (TXmlBaseObject* Xml = Self.ReadObject(Info).AsXmlObject())
+            if (TXmlBaseObject* Xml = QVAsXmlObject(Self.ReadObject(Info)))
                 Xml->LoadFromJson(Member);
         } else if (Info.Writable) {
             LoadSimpleFromJson(Self, Info, Member);
@@ -399,13 +412,13 @@ void TXmlPersistent::LoadFromJson(const QJsonValue& AJson)
 void TXmlPersistent::SaveToJson(QJsonValue& AJson) const
 {
     QJsonObject Object = AJson.toObject();
-    const TQVPropTarget Self(this);
+    const TQVPropTarget Self = QVXmlTarget(this);
     for (const TQVPropInfo& Info : Self.Properties()) {
         if (Info.Kind != pkObject) {
             Object.insert(Info.Name, SimpleToJson(Self, Info));
             continue;
         }
-        const TXmlBaseObject* Xml = Self.ReadObject(Info).AsXmlObject();
+        const TXmlBaseObject* Xml = QVAsXmlObject(Self.ReadObject(Info));
         if (!Xml)
             continue;
         QJsonValue Member = Xml->IsList() ? QJsonValue(QJsonArray()) : QJsonValue(QJsonObject());
@@ -420,15 +433,15 @@ void TXmlPersistent::SaveDiffToJson(const TXmlBaseObject* AReference, QJsonValue
     if (!SameClass(this, AReference))
         return;
     QJsonObject Object = AJson.toObject();
-    const TQVPropTarget Self(this), Reference(AReference);
+    const TQVPropTarget Self = QVXmlTarget(this), Reference = QVXmlTarget(AReference);
     for (const TQVPropInfo& Info : Self.Properties()) {
         if (Info.Kind != pkObject) {
             if (!SameValue(Self, Reference, Info))
                 Object.insert(Info.Name, SimpleToJson(Self, Info));
             continue;
         }
-        const TXmlBaseObject* Mine = Self.ReadObject(Info).AsXmlObject();
-        const TXmlBaseObject* Theirs = Reference.ReadObject(Info).AsXmlObject();
+        const TXmlBaseObject* Mine = QVAsXmlObject(Self.ReadObject(Info));
+        const TXmlBaseObject* Theirs = QVAsXmlObject(Reference.ReadObject(Info));
         if (!BothPersistent(Mine, Theirs) && !BothLists(Mine, Theirs))
             continue;
         QJsonValue Member = BothLists(Mine, Theirs) ? QJsonValue(QJsonArray()) : QJsonValue(QJsonObject());

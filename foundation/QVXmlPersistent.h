@@ -63,6 +63,12 @@ public:
     void SaveToStream(QIODevice* AStream) const;
 };
 
+// The object's published properties, down to its most derived class.
+TQVPropTarget QVXmlTarget(const TXmlBaseObject* AObject);
+// The target's gadget as a persistent object; null when its class is none. Persistent classes derive
+// singly from TXmlBaseObject, so the gadget's address is also its base's.
+TXmlBaseObject* QVAsXmlObject(const TQVPropTarget& ATarget);
+
 class TXmlPersistent : public TXmlBaseObject {
     Q_GADGET
     QV_PERSISTENT(TXmlPersistent)

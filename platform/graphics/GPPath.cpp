@@ -1,7 +1,5 @@
 #include "GPPath.h"
 
-#include "GPStroke.h"
-
 #include <algorithm>
 
 TGPPath::TGPPath(const TGPPointF* APoints, const quint8* ATypes, int ACount, TGPFillMode AFillMode)
@@ -117,16 +115,14 @@ void TGPPath::AddEllipse(const TGPRectF& ARect)
     CloseFigure();
 }
 
-void TGPPath::Widen(const TGPPen& APen)
+void TGPPath::SetOutline(const QPainterPath& AOutline)
 {
-    const QPainterPath Outline = GPWidenStroke(APen, TGPStroke(APen, *this));
     Reset();
     FFillMode = FillModeWinding;
-    FPoints.reserve(size_t(Outline.elementCount()));
-    FTypes.reserve(size_t(Outline.elementCount()));
-    // Every figure of an outline is closed.
-    for (int I = 0; I < Outline.elementCount(); ++I) {
-        const QPainterPath::Element& E = Outline.elementAt(I);
+    FPoints.reserve(size_t(AOutline.elementCount()));
+    FTypes.reserve(size_t(AOutline.elementCount()));
+    for (int I = 0; I < AOutline.elementCount(); ++I) {
+        const QPainterPath::Element& E = AOutline.elementAt(I);
         quint8 Type = PathPointTypeLine;
         if (E.isMoveTo()) {
             CloseFigure();

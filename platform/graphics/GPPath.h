@@ -5,8 +5,6 @@
 
 #include <QPainterPath>
 
-class TGPPen;
-
 // A GDI+ graphics path: points with GDI+ point-type bytes, in figures, and a fill mode. Copies are
 // independent, as GDI+'s Clone is.
 class TGPPath {
@@ -40,9 +38,8 @@ public:
     void AddRectangle(const TGPRectF& ARect);
     void AddEllipse(const TGPRectF& ARect);
 
-    // Replaces the figures by the outline of the area that the pen covers along them, by the pen's stroke
-    // rules (caps, joins, dashes); fill mode winding. Curves stay curves.
-    void Widen(const TGPPen& APen);
+    // Replaces the figures by those of an outline, every figure closed, with fill mode winding.
+    void SetOutline(const QPainterPath& AOutline);
 
     // Qt's path of the same figures: types that do not form a whole curve become lines.
     QPainterPath ToQPainterPath() const;

@@ -431,3 +431,8 @@ QPainterPath GPWidenStroke(const TGPPen& APen, const TGPStroke& AStroke)
         Result = Result.united(Pieces[I]);
     return Result;
 }
+
+void GPWidenPath(TGPPath& APath, const TGPPen& APen)
+{
+    APath.SetOutline(GPWidenStroke(APen, TGPStroke(APen, APath)));
+}

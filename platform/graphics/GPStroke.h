@@ -36,6 +36,9 @@ struct TGPStroke {
 void GPDrawStroke(QPainter& APainter, const TGPPen& APen, const TGPStroke& AStroke);
 // The area the stroke covers, by the same rules: GDI+'s widening for hit tests.
 QPainterPath GPWidenStroke(const TGPPen& APen, const TGPStroke& AStroke);
+// Replaces the path's figures by the outline of the area that the pen covers along them, by the pen's
+// stroke rules (caps, joins, dashes); fill mode winding. Curves stay curves.
+void GPWidenPath(TGPPath& APath, const TGPPen& APen);
 // The same area as the pieces it is the union of, each filled by the winding rule: a region can hold them
 // as they are, where uniting them into one outline costs far more than linear time on long strokes.
 std::vector<QPainterPath> GPWidenStrokePieces(const TGPPen& APen, const TGPStroke& AStroke);

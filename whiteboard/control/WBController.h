@@ -3,6 +3,7 @@
 #include "QVVclColor.h"
 #include "WBControllerHost.h"
 #include "WBFile.h"
+#include "WBReUndos.h"
 #include "WBTools.h"
 
 #include <QImage>

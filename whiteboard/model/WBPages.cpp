@@ -241,6 +241,34 @@ std::atomic<quint64> GPageSerial = 0;
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
+// TBaseReUndo
+
+void TBaseReUndo::Undo()
+{
+    FPage->SetExtentDirty();
+}
+
+void TBaseReUndo::Redo()
+{
+    FPage->SetExtentDirty();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TWBReUndoMgr
+
+void TWBReUndoMgr::Add(std::unique_ptr<TBaseReUndo> ARecord)
+{
+    for (int I = FList.Count() - 1; I > FCurrent; --I)
+        FList.Delete(I);
+    FList.Add(ARecord.release());
+    while (FList.Count() > MaxCount)
+        FList.Delete(0);
+    FCurrent = FList.Count() - 1;
+    if (OnChange)
+        OnChange(this);
+}
+
+// ---------------------------------------------------------------------------------------------
 // TWBPage
 
 TWBPage::TWBPage()

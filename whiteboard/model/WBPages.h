@@ -1,12 +1,77 @@
 #pragma once
 
 #include "WBMetas.h"
-#include "WBReUndos.h"
 
+#include <functional>
 #include <memory>
 
 class TGPGraphics;
 class TQVBitmap;
+class TWBPage;
+
+// The meta-object accessor of a record class and its factory: a new, empty record of the same class for
+// the same page. Records are never read, so none is ever made from an element name.
+#define WB_REUNDO(TClass, ...)                                                                              \
+public:                                                                                                     \
+    const QMetaObject* MetaObject() const override { return &TClass::staticMetaObject; }                    \
+    TXmlBaseObject* NewInstance() const override { return new TClass(__VA_ARGS__); }                        \
+                                                                                                            \
+private:
+
+// One edit of a page that can be taken back and made again. It acts on the page it was made for and on
+// nothing else. Records are persistent objects for uniformity only: none is ever written or read.
+class TBaseReUndo : public TXmlPersistent {
+    Q_GADGET
+    WB_REUNDO(TBaseReUndo, FPage)
+
+public:
+    explicit TBaseReUndo(TWBPage* APage) : FPage(APage) {}
+
+    TWBPage* Page() const { return FPage; }
+    // Both mark the page's extent dirty; every override calls them first.
+    virtual void Undo();
+    virtual void Redo();
+
+private:
+    TWBPage* FPage;
+};
+
+// Owns its records.
+class TReUndoList : public TXmlObjectList {
+    Q_GADGET
+    QV_PERSISTENT(TReUndoList)
+
+public:
+    TXmlBaseObject* CreateItem(const QString& AName) override { return nullptr; }
+    TBaseReUndo* GetItem(int AIndex) const { return static_cast<TBaseReUndo*>(Items(AIndex)); }
+};
+
+// A page's history of edits. It only records: nothing plays it back.
+class TWBReUndoMgr {
+public:
+    // Each kept record may hold deleted objects and pictures alive, so the history is short.
+    static constexpr int DefaultMaxCount = 100;
+
+    TWBReUndoMgr() = default;
+    TWBReUndoMgr(const TWBReUndoMgr&) = delete;
+    TWBReUndoMgr& operator=(const TWBReUndoMgr&) = delete;
+
+    // Cuts off the records after Current, appends ARecord, frees the oldest beyond MaxCount and makes
+    // the new record Current; then OnChange.
+    void Add(std::unique_ptr<TBaseReUndo> ARecord);
+
+    // The newest record in effect; -1 without records.
+    int Current() const { return FCurrent; }
+    int Count() const { return FList.Count(); }
+    TBaseReUndo* GetItem(int AIndex) const { return FList.GetItem(AIndex); }
+
+    int MaxCount = DefaultMaxCount;
+    std::function<void(TWBReUndoMgr* ASender)> OnChange;
+
+private:
+    int FCurrent = -1;
+    TReUndoList FList;
+};
 
 // One page of a board: its objects in drawing order (later objects lie over earlier ones, later erasers
 // cut earlier strokes), its scroll offset, its selection and its history of edits.

@@ -1,20 +1,5 @@
 #include "WBReUndos.h"
 
-#include "WBPages.h"
-
-// ---------------------------------------------------------------------------------------------
-// TBaseReUndo
-
-void TBaseReUndo::Undo()
-{
-    FPage->SetExtentDirty();
-}
-
-void TBaseReUndo::Redo()
-{
-    FPage->SetExtentDirty();
-}
-
 // ---------------------------------------------------------------------------------------------
 // TWBMetaReUndo
 
@@ -232,19 +217,4 @@ void TRotateMetaReUndo::ExchangeAngles()
         Entry->GetMeta()->SetAngle(Entry->GetAngle());
         Entry->SetAngle(Angle);
     }
-}
-
-// ---------------------------------------------------------------------------------------------
-// TWBReUndoMgr
-
-void TWBReUndoMgr::Add(std::unique_ptr<TBaseReUndo> ARecord)
-{
-    for (int I = FList.Count() - 1; I > FCurrent; --I)
-        FList.Delete(I);
-    FList.Add(ARecord.release());
-    while (FList.Count() > MaxCount)
-        FList.Delete(0);
-    FCurrent = FList.Count() - 1;
-    if (OnChange)
-        OnChange(this);
 }

@@ -1,6 +1,7 @@
 #include "GPRegion.h"
 
 #include "GPGraphics.h"
+#include "GPStroke.h"
 
 #include <QImage>
 
@@ -86,7 +87,7 @@ TEST(GPRegionTest, WidenedPathFollowsThePenRules)
     Line.AddLine({10, 10}, {50, 10});
     TGPPen Pen(Red, 8);
     TGPPath Solid = Line;
-    Solid.Widen(Pen);
+    GPWidenPath(Solid, Pen);
     EXPECT_EQ(Solid.GetFillMode(), FillModeWinding);
     const TGPRegion Region(Solid);
     // Flat caps end at the end points; the width reaches 4 to each side.
@@ -97,7 +98,7 @@ TEST(GPRegionTest, WidenedPathFollowsThePenRules)
 
     Pen.SetDashStyle(DashStyleDash);
     TGPPath Dashed = Line;
-    Dashed.Widen(Pen);
+    GPWidenPath(Dashed, Pen);
     const TGPRegion Dashes(Dashed);
     // Dashes of 3 and gaps of 1 pen widths: 10..34 drawn, 34..42 a gap, then 42..50.
     EXPECT_TRUE(Dashes.IsVisible(20, 10));
@@ -171,8 +172,8 @@ TEST(GPRegionTest, TranslucentFillCoversOverlapsOnce)
     TGPPath Down;
     Down.AddLine({30, 0}, {30, 40});
     const TGPPen Pen(Red, 10);
-    Cross.Widen(Pen);
-    Down.Widen(Pen);
+    GPWidenPath(Cross, Pen);
+    GPWidenPath(Down, Pen);
     TGPRegion Region(Cross);
     Region.Union(Down);
     ASSERT_EQ(Region.Parts().size(), 2u);
@@ -197,7 +198,7 @@ TEST(GPRegionTest, SourceCopyFillClearsTheRegion)
         TGPRegion Region(TGPRectF{10, 10, 10, 10});
         TGPPath Line;
         Line.AddLine({30, 15}, {50, 15});
-        Line.Widen(TGPPen(Red, 6));
+        GPWidenPath(Line, TGPPen(Red, 6));
         Region.Union(Line);
         ASSERT_EQ(Region.Parts().size(), 2u);
         G.FillRegion(TGPSolidBrush(0), Region);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "WBFile.h"
+#include "WBReUndos.h"
 
 #include <QImage>
 
