@@ -77,6 +77,8 @@ TEST(VideoCapFrmX11Test, CameraSectorShowsTheCameraTakesPenMarksAndItsSideBarsLe
     TVideoCapToolBarForm* Bar = Camera->GetToolBar(1);
     ASSERT_TRUE(WaitFor([&] { return Bar->isVisible() && TX11fn::IsWindowVisible(quint32(Bar->winId())); }));
     EXPECT_TRUE(WaitFor([&] { return StackedOver(quint32(Bar->winId()), CameraId); }));
+    // The bar goes where the window manager puts the camera window: click once it stands there.
+    ASSERT_TRUE(WaitForWindowManager());
     XTestClick(Bar->btnFlipHorz);
     ASSERT_TRUE(WaitFor([&] { return AppInfo().GetVideoCapInfo()->GetFlipHorz(); }));
     EXPECT_TRUE(Camera->GetRenderer()->GetFlipHorz());
@@ -152,6 +154,9 @@ TEST(VideoCapFrmX11Test, SideBarsStayWithTheCameraWindowAndNeverOverOtherProgram
     ASSERT_TRUE(WaitFor([&] { return !TX11fn::IsWindowVisible(CameraId); }));
     for (const quint32 Bar : Bars)
         EXPECT_TRUE(WaitFor([&] { return !TX11fn::IsWindowVisible(Bar); }));
+    // Unmapped comes before the window manager marks the window minimised; a late mark would minimise the
+    // restored window again.
+    ASSERT_TRUE(WaitForWindowManager());
     Camera->showMaximized();
     ASSERT_TRUE(WaitFor([&] { return TX11fn::IsWindowVisible(CameraId); }));
     EXPECT_TRUE(Other.Finish());
