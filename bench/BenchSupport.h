@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QGuiApplication>
 #include <QtGlobal>
 
 #include <benchmark/benchmark.h>
@@ -82,4 +83,23 @@ inline size_t HeapInUse()
 {
     const struct mallinfo2 Info = mallinfo2();
     return Info.uordblks + Info.hblkhd;
+}
+
+// The frame of a benchmark program that paints on images: an offscreen application (painting needs the font
+// and platform set-up of an application, not a display), the library's own arguments, then ABefore, the runs
+// through a ratio reporter and AAfter(reporter). 1 for arguments the library does not know.
+template <typename TBefore, typename TAfter>
+int RunPaintingBenchmarks(int argc, char** argv, TBefore ABefore, TAfter AAfter)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication Application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    ABefore();
+    TTimeRatioReporter Reporter;
+    benchmark::RunSpecifiedBenchmarks(&Reporter);
+    AAfter(static_cast<const TTimeRatioReporter&>(Reporter));
+    benchmark::Shutdown();
+    return 0;
 }

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -379,39 +378,39 @@ double ResaveMs(int AStrokeCount)
     return double(Timer.nsecsElapsed()) / 1e6;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+void PrintBoard()
 {
-    // Painting on images needs the font and platform set-up of an application, not a display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication Application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     const TFixture& F = Fixture();
     std::printf("board: %d strokes, %lld points, %d erasers, %d photos of %d x %d on %d x %d; file %lld bytes, "
                 "XML %lld bytes\n",
                 StrokeCount, static_cast<long long>(F.PointCount), StrokeCount / StrokesPerEraser,
                 StrokeCount / StrokesPerPhoto, PhotoWidth, PhotoHeight, ScreenWidth, ScreenHeight,
                 static_cast<long long>(F.FileBytes.size()), static_cast<long long>(F.XmlText.size()));
-    TTimeRatioReporter Reporter;
-    benchmark::RunSpecifiedBenchmarks(&Reporter);
+}
+
+void PrintFigures(const TTimeRatioReporter& AReporter)
+{
+    const TFixture& F = Fixture();
     const double Heap = BoardHeapBytes();
     std::printf("\ntargets: open <= 1.5, save <= 1.5, paint <= 2.0, bytes per point <= 40, photo board save "
                 "<= 1.5\n");
-    std::printf("board open ratio: %.2f\n", Reporter.Ratio("OpenBoard", "OpenReference"));
-    std::printf("board save ratio: %.2f\n", Reporter.Ratio("SaveBoard", "SaveReference"));
-    std::printf("page paint ratio: %.2f\n", Reporter.Ratio("PaintPage", "PaintPolylines"));
+    std::printf("board open ratio: %.2f\n", AReporter.Ratio("OpenBoard", "OpenReference"));
+    std::printf("board save ratio: %.2f\n", AReporter.Ratio("SaveBoard", "SaveReference"));
+    std::printf("page paint ratio: %.2f\n", AReporter.Ratio("PaintPage", "PaintPolylines"));
     std::printf("bytes per point: %.1f\n", Heap / double(F.PointCount));
     std::printf("board heap: %.1f MB for %d strokes\n", Heap / 1e6, StrokeCount);
     std::printf("photo board save ratio: %.2f (%d pages, a %d x %d JPEG of %lld bytes)\n",
-                Reporter.Ratio("SavePhotoBoard", "SavePhotoReference"), PhotoBoardPages, CameraWidth, CameraHeight,
+                AReporter.Ratio("SavePhotoBoard", "SavePhotoReference"), PhotoBoardPages, CameraWidth, CameraHeight,
                 static_cast<long long>(PhotoFixture().Jpeg.size()));
     std::printf("one 200k-point stroke region ms: %.0f (1,000 points: %.2f ms)\n", StrokeRegionMs(200000),
                 StrokeRegionMs(1000));
     std::printf("re-save of a 200,000-stroke board ms: %.0f (strokes of %d points)\n", ResaveMs(200000),
                 ResavePointCount);
-    benchmark::Shutdown();
-    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunPaintingBenchmarks(argc, argv, PrintBoard, PrintFigures);
 }

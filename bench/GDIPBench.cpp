@@ -4,7 +4,6 @@
 #include "BenchSupport.h"
 
 #include <QBuffer>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -188,25 +187,24 @@ void ReportPointHeap()
                 (double(After) - double(Before)) / double(List.Count()));
 }
 
+void PrintPointList()
+{
+    std::printf("point list text: %lld bytes, %d points\n", static_cast<long long>(ListText().size()),
+                ListPointCount);
+}
+
+void PrintFigures(const TTimeRatioReporter& AReporter)
+{
+    std::printf("\n");
+    AReporter.PrintRatio("point list load", "LoadOurs", "LoadPugixml", 0);
+    AReporter.PrintRatio("point list save", "SaveOurs", "SavePugixml", 0);
+    AReporter.PrintRatio("2,000-point stroke", "StrokeOurs", "StrokePlainQPen", 1.5);
+    ReportPointHeap();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Painting on images needs the font and platform set-up of an application, not a display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication Application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    std::printf("point list text: %lld bytes, %d points\n", static_cast<long long>(ListText().size()),
-                ListPointCount);
-    TTimeRatioReporter Reporter;
-    benchmark::RunSpecifiedBenchmarks(&Reporter);
-    std::printf("\n");
-    Reporter.PrintRatio("point list load", "LoadOurs", "LoadPugixml", 0);
-    Reporter.PrintRatio("point list save", "SaveOurs", "SavePugixml", 0);
-    Reporter.PrintRatio("2,000-point stroke", "StrokeOurs", "StrokePlainQPen", 1.5);
-    ReportPointHeap();
-    benchmark::Shutdown();
-    return 0;
+    return RunPaintingBenchmarks(argc, argv, PrintPointList, PrintFigures);
 }

@@ -2,7 +2,6 @@
 #include "BoardBenchSupport.h"
 #include "WBController.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -306,20 +305,15 @@ double MedianRatio(const std::string& AOurs, const std::string& APeer)
     return Peer > 0 ? Median(MoveTimes()[AOurs]) / Peer : 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+void PrintPages()
 {
-    // Painting on images needs the font and platform set-up of an application, not a display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication Application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     std::printf("pages of %d and %d strokes of %d points and one photo of 640 x 480, on %d x %d\n", SmallPage,
                 LargePage, StrokePointCount, ScreenWidth, ScreenHeight);
-    TTimeRatioReporter Reporter;
-    benchmark::RunSpecifiedBenchmarks(&Reporter);
+}
+
+// The ratios are medians of the repetitions, not the reporter's means.
+void PrintFigures(const TTimeRatioReporter&)
+{
     std::printf("\ntargets: pen move ratio <= 1.1, drag move ratio <= 1.2, pen move per segment <= 3, brush and "
                 "highlighter move ratio <= 1.2\n");
     std::printf("pen move ratio 20k/1k: %.2f\n", MedianRatio("PenMove/large", "PenMove/small"));
@@ -330,6 +324,11 @@ int main(int argc, char** argv)
                 MedianRatio("BrushMove/long", "BrushMove/short"));
     std::printf("highlighter move ratio %d/%d: %.2f\n", LongStroke, ShortStroke,
                 MedianRatio("HighlighterMove/long", "HighlighterMove/short"));
-    benchmark::Shutdown();
-    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunPaintingBenchmarks(argc, argv, PrintPages, PrintFigures);
 }

@@ -1,6 +1,6 @@
 #include "MyVideoRenderer.h"
+#include "FrameTestSupport.h"
 #include "SyntheticDevice.h"
-#include "VideoCompose.h"
 #include "TestSupport.h"
 
 #include <QImage>
@@ -12,17 +12,6 @@
 
 #include <functional>
 #include <thread>
-
-// Small pictures print as their pixels.
-void PrintTo(const QImage& AImage, std::ostream* AOut)
-{
-    *AOut << AImage.width() << "x" << AImage.height() << " format " << AImage.format() << ":";
-    for (int Y = 0; Y < std::min(AImage.height(), 8); ++Y) {
-        *AOut << "\n ";
-        for (int X = 0; X < std::min(AImage.width(), 8); ++X)
-            *AOut << " " << std::hex << AImage.pixel(X, Y) << std::dec;
-    }
-}
 
 namespace {
 
@@ -37,18 +26,6 @@ QImage Asymmetric()
     for (int I = 0; I < 6; ++I)
         Picture.setPixel(I % 3, I / 3, Colours[I]);
     return Picture;
-}
-
-TCaptureFrame FrameOf(const QImage& APicture)
-{
-    TCaptureFrame Frame;
-    Frame.PixelFormat = cpfRGB32;
-    Frame.Width = APicture.width();
-    Frame.Height = APicture.height();
-    Frame.Planes[0] = APicture.constBits();
-    Frame.Strides[0] = int(APicture.bytesPerLine());
-    Frame.Size = std::size_t(APicture.sizeInBytes());
-    return Frame;
 }
 
 // A renderer whose window has the given client size, connected and running, at zoom 1.
@@ -112,56 +89,6 @@ TEST(MyVideoRendererTest, SmallFramesFillTheWindowCentredWithBlackMargins)
     EXPECT_EQ(Shown.pixel(162, 50), qRgb(0, 0, 0));
     EXPECT_EQ(Shown.pixel(29, 0), qRgb(200, 100, 50));
     EXPECT_EQ(Shown.pixel(29, 99), qRgb(200, 100, 50));
-}
-
-TEST(MyVideoRendererTest, QuarterTurnsComposeAsTheFrameTurnedBeforehand)
-{
-    // Sides that are no multiple of the composition's blocks, so that the last band and rows are partial.
-    QImage Picture(37, 23, QImage::Format_RGB32);
-    for (int Y = 0; Y < Picture.height(); ++Y)
-        for (int X = 0; X < Picture.width(); ++X)
-            Picture.setPixel(X, Y, qRgb(X * 7, Y * 11, (X * 13 + Y * 5) & 0xFF));
-    std::vector<std::uint8_t> Yuyv(std::size_t(38) * 23 * 2);
-    TSyntheticDevice::MakeFrame(38, 23, 5, 128, Yuyv.data());
-    TCaptureFrame YuyvFrame;
-    YuyvFrame.PixelFormat = cpfYUYV;
-    YuyvFrame.Width = 38;
-    YuyvFrame.Height = 23;
-    YuyvFrame.Planes[0] = Yuyv.data();
-    YuyvFrame.Strides[0] = 38 * 2;
-    YuyvFrame.Size = Yuyv.size();
-    // The YUYV frame's colours as the unturned path shows them at its own size.
-    QImage YuyvPicture(38, 23, QImage::Format_RGB32);
-    ASSERT_TRUE(ComposeFrame(YuyvFrame, RotateNoneFlipNone, {0, 0, 38, 23}, {0, 0, 38, 23}, YuyvPicture));
-    const struct {
-        const char* name;
-        TCaptureFrame Frame;
-        QImage Upright;
-    } Frames[] = {{"rgb32", FrameOf(Picture), Picture}, {"yuyv", YuyvFrame, YuyvPicture}};
-    const struct {
-        const char* name;
-        TGPRect Source; // empty: the whole turned picture
-        QSize Target;
-        TGPRect Dest;
-    } Cases[] = {
-        {"own size: one full band and a partial one", {}, {23, 40}, {0, 0, 23, 37}},
-        {"enlarged: repeated columns and rows, bands off the target's edge", {}, {60, 90}, {2, 1, 61, 93}},
-        {"reduced", {}, {20, 20}, {3, 0, 13, 19}},
-        {"zoomed crop", {3, 5, 17, 29}, {60, 90}, {4, 0, 50, 90}},
-    };
-    for (const auto& Frame : Frames)
-        for (const auto& Case : Cases)
-            for (const TGPRotateFlipType Type : {Rotate90FlipNone, Rotate270FlipNone, Rotate90FlipX, Rotate270FlipX}) {
-                SCOPED_TRACE(testing::Message() << Frame.name << ", " << Case.name << ", type " << int(Type));
-                const QImage Turned = Frame.Upright.transformed(QTransform().rotate(90 * (Type & 3)))
-                                          .mirrored(Type >= RotateNoneFlipX, false);
-                const TGPRect Source =
-                    Case.Source.Width > 0 ? Case.Source : TGPRect{0, 0, Turned.width(), Turned.height()};
-                QImage Composed(Case.Target, QImage::Format_RGB32), Expected(Case.Target, QImage::Format_RGB32);
-                ASSERT_TRUE(ComposeFrame(Frame.Frame, Type, Source, Case.Dest, Composed));
-                ASSERT_TRUE(ComposeFrame(FrameOf(Turned), RotateNoneFlipNone, Source, Case.Dest, Expected));
-                EXPECT_EQ(Composed, Expected);
-            }
 }
 
 TEST(MyVideoRendererTest, ZoomedSnapshotHasTheSourceRectangleAtCameraResolution)

@@ -88,27 +88,6 @@ protected:
     void TearDown() override { EndModalActions(); }
 };
 
-struct TFontCase {
-    qreal PointSize;
-    double PixelsPerInch;
-    int Expected;
-};
-
-TEST_F(BaseFrmTest, FontSizeFollowsTheScreenDensity)
-{
-    const TFontCase Cases[] = {
-        {9, 96, 9},   {9, 120, 7}, // 7.2
-        {9, 144, 6},               // 9 x 2/3
-        {5, 192, 2},  {7, 192, 4}, // halves to even
-        {8.6, 96, 9},              // whole points first
-        {1, 300, 1},               // never below 1
-    };
-    for (const TFontCase& Case : Cases) {
-        SCOPED_TRACE(testing::Message() << Case.PointSize << " pt at " << Case.PixelsPerInch << " ppi");
-        EXPECT_EQ(TQVVclfn::ScaleFontSize(Case.PointSize, 96.0 / Case.PixelsPerInch), Case.Expected);
-    }
-}
-
 TEST_F(BaseFrmTest, TextSetupRunsAfterTheFontAndBeforeTheOwnSteps)
 {
     std::unique_ptr<TStepForm> Form(QVCreate<TStepForm>());

@@ -1,4 +1,5 @@
 #include "QVGDIPBrush.h"
+#include "BrushTestSupport.h"
 #include "FileTestSupport.h"
 
 #include "GPStatus.h"
@@ -7,34 +8,14 @@
 #include "TestSupport.h"
 
 #include <QBuffer>
-#include <QPainter>
-#include <QPainterPath>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-
 QByteArray Xml(const char* ABody)
 {
     return QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n") + ABody;
-}
-
-// Whether filling a 20 x 20 square with the brush changes any pixel of a transparent image.
-bool PaintsAnything(const TGPBrush& ABrush)
-{
-    QImage Image(20, 20, QImage::Format_ARGB32_Premultiplied);
-    Image.fill(Qt::transparent);
-    QPainter Painter(&Image);
-    QPainterPath Square;
-    Square.addRect(0, 0, 20, 20);
-    ABrush.FillPath(Painter, Square);
-    Painter.end();
-    for (int Y = 0; Y < 20; ++Y)
-        for (int X = 0; X < 20; ++X)
-            if (Image.pixel(X, Y) != 0)
-                return true;
-    return false;
 }
 
 } // namespace
@@ -92,18 +73,6 @@ TEST(QVBrushTest, AssignCopiesTheCurrentBrush)
     Target.Assign(&Source);
     EXPECT_EQ(Target.GetBrushType(), BrushTypeHatchFill);
     EXPECT_EQ(static_cast<const TGPHatchBrush*>(Target.GetGPBrush())->GetHatchStyle(), HatchStyleWeave);
-}
-
-TEST(QVHatchBrushTest, EachSetterRebuildsWithTheOtherTwo)
-{
-    TQVHatchBrush Brush;
-    Brush.SetHatchStyle(HatchStyleSphere);
-    Brush.SetBackgroundColor(0xFF112233u);
-    Brush.SetForegroundColor(0xFF445566u);
-    const auto* GP = static_cast<const TGPHatchBrush*>(Brush.GetGPBrush());
-    EXPECT_EQ(GP->GetHatchStyle(), HatchStyleSphere);
-    EXPECT_EQ(GP->GetBackgroundColor(), 0xFF112233u);
-    EXPECT_EQ(GP->GetForegroundColor(), 0xFF445566u);
 }
 
 TEST(QVGradientBrushTest, LoadedListsReachTheGDIBrushAndEmptyOnesDoNot)
@@ -168,29 +137,4 @@ TEST(QVBrushTest, BrushesWithoutAreaDrawNothing)
 
     const TGPPointF Triangle[] = {{0, 0}, {20, 0}, {0, 20}};
     EXPECT_TRUE(PaintsAnything(TGPPathGradientBrush(Triangle, 3)));
-}
-
-TEST(QVTextureBrushTest, ImageIsCopiedAndItsPixelsAreNotSaved)
-{
-    TestApplication("offscreen");
-    TQVBitmap Image;
-    ASSERT_TRUE(Image.New(4, 4, 32));
-    Image.GPBitmap()->fill(QColor(255, 0, 0));
-    TQVTextureBrush Brush;
-    Brush.SetImage(&Image);
-    Brush.SetWrapMode(WrapModeTileFlipX);
-    EXPECT_EQ(Brush.GetImage()->GetWidth(), 4);
-    EXPECT_TRUE(PaintsAnything(*Brush.GetGPBrush()));
-
-    const QByteArray Text = SaveText(Brush);
-    EXPECT_FALSE(Text.contains("Data")) << Text.constData();
-    TQVTextureBrush Loaded;
-    Loaded.LoadFromUtf8(Text);
-    EXPECT_TRUE(Loaded.GetImage()->IsEmpty());
-    EXPECT_EQ(Loaded.GetWrapMode(), WrapModeTileFlipX);
-
-    TQVTextureBrush Copy;
-    Copy.Assign(&Brush);
-    EXPECT_EQ(Copy.GetImage()->GetHeight(), 4);
-    EXPECT_TRUE(PaintsAnything(*Copy.GetGPBrush()));
 }

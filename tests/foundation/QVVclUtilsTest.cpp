@@ -110,23 +110,6 @@ TEST_F(QVVclUtilsTest, FiltersOfTheSystemsFormBecomeQtNameFilters)
     }
 }
 
-struct TCenterCase {
-    QRect Monitor;
-    QSize Size;
-    QPoint Expected;
-};
-
-TEST_F(QVVclUtilsTest, DialogsAreCentredAndOneThirdDown)
-{
-    const TCenterCase Cases[] = {
-        {{0, 0, 1920, 1080}, {600, 450}, {660, 210}},
-        {{1920, 0, 1280, 1024}, {401, 301}, {1920 + 439, 241}},
-        {{0, 0, 100, 100}, {105, 104}, {-2, -1}}, // larger than the monitor: truncated towards zero
-    };
-    for (const TCenterCase& Case : Cases)
-        EXPECT_EQ(TQVVclfn::CenterOnMonitor(Case.Monitor, Case.Size), Case.Expected);
-}
-
 TEST_F(QVVclUtilsTest, FindFormFindsTheLastFormOfExactlyTheClass)
 {
     EXPECT_EQ(TQVVclfn::FindForm<TFindTestForm>(), nullptr);

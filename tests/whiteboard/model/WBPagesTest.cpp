@@ -1,6 +1,8 @@
 #include "WBPages.h"
 
+#include "ReUndoFixtures.h"
 #include "TestSupport.h"
+#include "WBReUndos.h"
 
 #include "GPGraphics.h"
 
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -346,3 +349,46 @@ TEST(WBPagesSerialTest, APageMadeWhereAnotherWasFreedHasASerialOfItsOwn)
     Copy->Assign(Second.get());
     EXPECT_NE(Copy->GetSerial(), Second->GetSerial()) << "a copy is another page";
 }
+
+namespace {
+
+class WBPagesHistoryTest : public TReUndoPageTest {};
+
+TEST_F(WBPagesHistoryTest, ManagerKeepsTheNewestHundredRecordsAndFreesTheOldest)
+{
+    TWBReUndoMgr& Mgr = *FPage->ReUndoMgr();
+    EXPECT_EQ(Mgr.Current(), -1);
+    EXPECT_EQ(Mgr.MaxCount, 100);
+    int Changes = 0;
+    Mgr.OnChange = [&](TWBReUndoMgr* ASender) {
+        EXPECT_EQ(ASender, &Mgr);
+        EXPECT_EQ(Mgr.Current(), Mgr.Count() - 1) << "OnChange fires after the record is in place";
+        ++Changes;
+    };
+    // Each record owns a deleted object, so a trimmed record must free it.
+    std::vector<TBaseReUndo*> Records;
+    for (int I = 0; I < 101; ++I) {
+        auto Record = std::make_unique<TDeleteMetaReUndo>(FPage.get(), FPage->Selection());
+        Record->AddDeleted(new TCountedMeta, 0);
+        Records.push_back(Record.get());
+        Mgr.Add(std::move(Record));
+        EXPECT_EQ(Mgr.Current(), Mgr.Count() - 1);
+    }
+    EXPECT_EQ(Changes, 101);
+    EXPECT_EQ(Mgr.Count(), 100);
+    EXPECT_EQ(Mgr.GetItem(0), Records[1]);
+    EXPECT_EQ(Mgr.GetItem(99), Records[100]);
+    EXPECT_EQ(TCountedMeta::Alive, 100);
+}
+
+TEST_F(WBPagesHistoryTest, ASmallerLimitTrimsToIt)
+{
+    TWBReUndoMgr& Mgr = *FPage->ReUndoMgr();
+    Mgr.MaxCount = 2;
+    for (int I = 0; I < 5; ++I)
+        Mgr.Add(std::make_unique<TBaseReUndo>(FPage.get()));
+    EXPECT_EQ(Mgr.Count(), 2);
+    EXPECT_EQ(Mgr.Current(), 1);
+}
+
+} // namespace

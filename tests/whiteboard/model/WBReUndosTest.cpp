@@ -1,5 +1,6 @@
 #include "WBReUndos.h"
 
+#include "ReUndoFixtures.h"
 #include "WBPages.h"
 
 #include <gtest/gtest.h>
@@ -10,108 +11,7 @@
 
 namespace {
 
-// A stroke that counts the living instances, so that ownership faults show as counts (and under ASan as
-// double frees or leaks).
-class TCountedMeta : public TNormalPenMeta {
-public:
-    explicit TCountedMeta(float AX = 0)
-    {
-        ++Alive;
-        GetPoints()->AddPoint(AX, 0);
-        GetPoints()->AddPoint(AX, 10);
-    }
-    ~TCountedMeta() override { --Alive; }
-    static inline int Alive = 0;
-};
-
-class WBReUndosTest : public ::testing::Test {
-protected:
-    void SetUp() override { TCountedMeta::Alive = 0; }
-    void TearDown() override
-    {
-        FPage.reset();
-        EXPECT_EQ(TCountedMeta::Alive, 0) << "objects leaked or freed twice";
-    }
-
-    // Appends new counted objects to the page.
-    std::vector<TWBMeta*> AddMetas(int ACount)
-    {
-        std::vector<TWBMeta*> Result;
-        for (int I = 0; I < ACount; ++I) {
-            Result.push_back(new TCountedMeta(float(I)));
-            FPage->GetMetas()->Add(Result.back());
-        }
-        return Result;
-    }
-
-    std::vector<TWBMeta*> PageMetas() const { return Items(FPage->GetMetas()); }
-    std::vector<TWBMeta*> Selected() const { return Items(FPage->Selection()); }
-
-    static std::vector<TWBMeta*> Items(const TMetaList* AList)
-    {
-        std::vector<TWBMeta*> Result;
-        for (int I = 0; I < AList->Count(); ++I)
-            Result.push_back(AList->GetItem(I));
-        return Result;
-    }
-
-    void Select(std::initializer_list<TWBMeta*> AMetas)
-    {
-        FPage->Selection()->Clear();
-        for (TWBMeta* Meta : AMetas)
-            FPage->Selection()->Add(Meta);
-    }
-
-    // Takes the object off the page without freeing it, as the deleting controller does.
-    void RemoveKeeping(TWBMeta* AMeta)
-    {
-        FPage->GetMetas()->SetOwnsObjects(false);
-        FPage->GetMetas()->Remove(AMeta);
-        FPage->GetMetas()->SetOwnsObjects(true);
-    }
-
-    // Clears the flag, so that a record's step shows whether it set it.
-    void CleanExtent() { FPage->GetExtent(); }
-
-    std::unique_ptr<TWBPage> FPage = std::make_unique<TWBPage>();
-};
-
-TEST_F(WBReUndosTest, ManagerKeepsTheNewestHundredRecordsAndFreesTheOldest)
-{
-    TWBReUndoMgr& Mgr = *FPage->ReUndoMgr();
-    EXPECT_EQ(Mgr.Current(), -1);
-    EXPECT_EQ(Mgr.MaxCount, 100);
-    int Changes = 0;
-    Mgr.OnChange = [&](TWBReUndoMgr* ASender) {
-        EXPECT_EQ(ASender, &Mgr);
-        EXPECT_EQ(Mgr.Current(), Mgr.Count() - 1) << "OnChange fires after the record is in place";
-        ++Changes;
-    };
-    // Each record owns a deleted object, so a trimmed record must free it.
-    std::vector<TBaseReUndo*> Records;
-    for (int I = 0; I < 101; ++I) {
-        auto Record = std::make_unique<TDeleteMetaReUndo>(FPage.get(), FPage->Selection());
-        Record->AddDeleted(new TCountedMeta, 0);
-        Records.push_back(Record.get());
-        Mgr.Add(std::move(Record));
-        EXPECT_EQ(Mgr.Current(), Mgr.Count() - 1);
-    }
-    EXPECT_EQ(Changes, 101);
-    EXPECT_EQ(Mgr.Count(), 100);
-    EXPECT_EQ(Mgr.GetItem(0), Records[1]);
-    EXPECT_EQ(Mgr.GetItem(99), Records[100]);
-    EXPECT_EQ(TCountedMeta::Alive, 100);
-}
-
-TEST_F(WBReUndosTest, ASmallerLimitTrimsToIt)
-{
-    TWBReUndoMgr& Mgr = *FPage->ReUndoMgr();
-    Mgr.MaxCount = 2;
-    for (int I = 0; I < 5; ++I)
-        Mgr.Add(std::make_unique<TBaseReUndo>(FPage.get()));
-    EXPECT_EQ(Mgr.Count(), 2);
-    EXPECT_EQ(Mgr.Current(), 1);
-}
+class WBReUndosTest : public TReUndoPageTest {};
 
 TEST_F(WBReUndosTest, UndoOfAnAddTakesTheObjectsAndRedoGivesThemBack)
 {
