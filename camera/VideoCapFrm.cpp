@@ -232,8 +232,15 @@ void TVideoCapForm::Create()
     pnlVideo->setPalette(Black);
     pnlVideo->setAutoFillBackground(true);
     TQVVclfn::SetDoubleBuffered(this);
-    const TVideoCapBarActions Actions{mmVideoDevices, mmVideoFormats, acRotateLeft, acRotateRight, acFlipHorz,
-                                      acFlipVert,     acZoomIn,       acZoomOut,    acClose};
+    const TVideoCapBarActions Actions{.Devices = mmVideoDevices,
+                                      .Formats = mmVideoFormats,
+                                      .RotateLeft = acRotateLeft,
+                                      .RotateRight = acRotateRight,
+                                      .FlipHorz = acFlipHorz,
+                                      .FlipVert = acFlipVert,
+                                      .ZoomIn = acZoomIn,
+                                      .ZoomOut = acZoomOut,
+                                      .Close = acClose};
     for (TVideoCapToolBarForm*& Bar : ToolBars)
         Bar = QVCreate<TVideoCapToolBarForm>(this, Actions);
     setWindowState(Qt::WindowMaximized);

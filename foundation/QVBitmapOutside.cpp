@@ -200,8 +200,8 @@ bool TQVBitmap::LoadPngReduced(const QByteArray& AData, QSize ASize)
     const QImage Image = Reader.read();
     if (Image.isNull())
         return false;
-    Assign(Image);
-    return !IsEmpty();
+    // A picture this size may fail to allocate: then the one held before must not pass for the new one.
+    return AssignVCLBitmap(Image);
 }
 
 bool TQVBitmap::ShrinkToStoredSide()

@@ -73,17 +73,20 @@ void TMainForm::CreateTargetSlots()
         Slot.SectorBit = Bit(ASector);
         return Slot;
     };
+    // A presentation's windows belong to its program; the ring's slide-show bars serve both kinds.
+    auto AddPresentation = [&](TTargetKind AKind, std::function<bool(quint32)> AFind, bool ATakesTool) {
+        TRingSlot& Slot = Add(AKind, mbiPPT);
+        Slot.Find = std::move(AFind);
+        Slot.IsOwnBar = IsSlideShowBar;
+        Slot.ToolBar = LeftBar;
+        Slot.TakesTool = ATakesTool;
+    };
     Add(tkBoard, mbiBoard).Make = MakeWith(&TRingParts::NewBoardForm);
     Add(tkVideoCap, mbiVideoCap).Make = MakeWith(&TRingParts::NewVideoCapForm);
-    TRingSlot& SlideShow = Add(tkSlideShow, mbiPPT);
-    SlideShow.Find = [this](quint32 AWindow) { return FParts.PPTInfo->IsSlideShowWindow(AWindow); };
-    SlideShow.IsOwnBar = IsSlideShowBar;
-    SlideShow.ToolBar = LeftBar;
-    TRingSlot& Document = Add(tkPPTWindow, mbiPPT);
-    Document.Find = [this](quint32 AWindow) { return FParts.PPTInfo->IsPowerPointWindow(AWindow); };
-    Document.IsOwnBar = IsSlideShowBar;
-    Document.ToolBar = LeftBar;
-    Document.TakesTool = false;
+    AddPresentation(tkSlideShow, [this](quint32 AWindow) { return FParts.PPTInfo->IsSlideShowWindow(AWindow); },
+                    true);
+    AddPresentation(tkPPTWindow,
+                    [this](quint32 AWindow) { return FParts.PPTInfo->IsPowerPointWindow(AWindow); }, false);
 }
 
 TRingSlot* TMainForm::TargetSlot(TTargetKind AKind)

@@ -7,9 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QSize>
 #include <QString>
 #include <QRgb>
 
+#include <array>
 #include <csignal>
 #include <sys/resource.h>
 #include <zlib.h>
@@ -88,21 +91,36 @@ inline QByteArray SolidPng(int AWidth, int AHeight, QRgb AColor, bool AInterlace
         Row[2 + 3 * X] = char(qGreen(AColor));
         Row[3 + 3 * X] = char(qBlue(AColor));
     }
+    // The rows of each pass: one pass of whole rows, or Adam7's seven passes of sub-images (start x, start y,
+    // step x, step y); a pass with no pixels has no rows.
+    QList<QSize> Passes;
+    if (!AInterlaced)
+        Passes.append(QSize(AWidth, AHeight));
+    else
+        for (const auto [X0, Y0, DX, DY] : {std::array{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                            {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}) {
+            const QSize Pass((AWidth - X0 + DX - 1) / DX, (AHeight - Y0 + DY - 1) / DY);
+            if (Pass.width() > 0 && Pass.height() > 0)
+                Passes.append(Pass);
+        }
     z_stream Stream{};
     deflateInit(&Stream, Z_DEFAULT_COMPRESSION);
     QByteArray Packed;
     QByteArray Buffer(1 << 16, Qt::Uninitialized);
-    for (int Y = 0; Y <= AHeight; ++Y) {
-        Stream.next_in = reinterpret_cast<Bytef*>(Row.data());
-        Stream.avail_in = Y < AHeight ? uInt(Row.size()) : 0;
-        const int Flush = Y < AHeight ? Z_NO_FLUSH : Z_FINISH;
+    const auto Deflate = [&](const char* AData, qsizetype ASize, int AFlush) {
+        Stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(AData));
+        Stream.avail_in = uInt(ASize);
         do {
             Stream.next_out = reinterpret_cast<Bytef*>(Buffer.data());
             Stream.avail_out = uInt(Buffer.size());
-            deflate(&Stream, Flush);
+            deflate(&Stream, AFlush);
             Packed.append(Buffer.constData(), Buffer.size() - qsizetype(Stream.avail_out));
         } while (Stream.avail_out == 0);
-    }
+    };
+    for (const QSize& Pass : Passes)
+        for (int Y = 0; Y < Pass.height(); ++Y)
+            Deflate(Row.constData(), 1 + 3 * qsizetype(Pass.width()), Z_NO_FLUSH);
+    Deflate(nullptr, 0, Z_FINISH);
     deflateEnd(&Stream);
     QByteArray Result("\x89PNG\r\n\x1a\n", 8);
     Chunk(Result, "IHDR", Header);

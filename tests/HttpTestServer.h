@@ -34,8 +34,8 @@ struct THttpTestReply {
 };
 
 // A small HTTP/1.1 server on the loopback interface, served by the test's event loop: every request
-// gets the handler's reply and is kept in Requests. While Holding, replies wait for Release, so that a test
-// decides what happens before the reply arrives.
+// gets the handler's reply and is kept in Requests. A held reply waits for Release, so that a test decides
+// what happens before it arrives.
 class THttpTestServer : public QObject {
 public:
     using THandler = std::function<THttpTestReply(const THttpTestRequest&)>;
@@ -55,18 +55,14 @@ public:
     QString Url() const { return QStringLiteral("http://127.0.0.1:%1").arg(Port()); }
 
     QList<THttpTestRequest> Requests;
-    bool Holding = false;
 
-    // Sends the held replies to the connections still open; later ones are sent at once unless held.
+    // Sends the held replies to the connections still open.
     void Release()
     {
-        Holding = false;
         for (const auto& [Socket, Reply] : std::exchange(FHeld, {}))
             if (Socket && Socket->state() == QAbstractSocket::ConnectedState)
                 Send(Socket, Reply);
     }
-    // How many replies wait for Release.
-    qsizetype HeldCount() const { return FHeld.size(); }
     // The held requests whose client still waits; a client's closing shows once the event loop has run.
     int HeldOpen() const
     {
@@ -117,7 +113,7 @@ private:
         Requests.append(Request);
 
         const THttpTestReply Reply = FHandler(Request);
-        if (Holding || Reply.Held)
+        if (Reply.Held)
             FHeld.append({ASocket, Reply});
         else
             Send(ASocket, Reply);

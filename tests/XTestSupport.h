@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "X11Shape.h"
+#include "X11XTest.h"
 #include "X11fn.h"
 
 #include <QApplication>
@@ -150,34 +151,11 @@ inline void XTestClick(QWidget* AWidget)
     xcb_flush(C);
 }
 
-// The key code that types the key symbol, from the server's keyboard map; 0 when none does.
-inline xcb_keycode_t KeyCodeOf(xcb_keysym_t ASymbol)
-{
-    xcb_connection_t* C = TX11fn::Connection();
-    const xcb_setup_t* Setup = xcb_get_setup(C);
-    const int Count = Setup->max_keycode - Setup->min_keycode + 1;
-    auto* Map = xcb_get_keyboard_mapping_reply(
-        C, xcb_get_keyboard_mapping(C, Setup->min_keycode, uint8_t(Count)), nullptr);
-    xcb_keycode_t Result = 0;
-    if (Map) {
-        const xcb_keysym_t* Symbols = xcb_get_keyboard_mapping_keysyms(Map);
-        for (int I = 0; I < Count * Map->keysyms_per_keycode && !Result; ++I)
-            if (Symbols[I] == ASymbol)
-                Result = xcb_keycode_t(Setup->min_keycode + I / Map->keysyms_per_keycode);
-    }
-    std::free(Map);
-    return Result;
-}
-
 // A press and release of the key that types the symbol.
-inline void XTestKey(xcb_keysym_t ASymbol)
+inline void XTestKey(quint32 ASymbol)
 {
-    const xcb_keycode_t Code = KeyCodeOf(ASymbol);
-    ASSERT_NE(Code, 0) << "no key types symbol " << ASymbol;
-    xcb_connection_t* C = TX11fn::Connection();
-    xcb_test_fake_input(C, XCB_KEY_PRESS, Code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(C, XCB_KEY_RELEASE, Code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_flush(C);
+    ASSERT_TRUE(TX11XTest::KeyDown(ASymbol)) << "no key types symbol " << ASymbol;
+    ASSERT_TRUE(TX11XTest::KeyUp(ASymbol));
 }
 
 // Shown, mapped by the window manager and drawn.

@@ -93,7 +93,7 @@ TBoardForm::TBoardForm(QObject* AOwner) : TBaseForm(AOwner)
 
 TBoardForm::~TBoardForm()
 {
-    // The panes and the bars look at the canvas: they go first.
+    // The panes and the bars hold the controller, which goes before the window's children: they go first.
     delete FPageThumbFrame;
     delete FFileSystemFrame;
     delete FWebPicturesFrame;

@@ -230,8 +230,11 @@ TEST_F(CallHttpThreadTest, ReceiverDestroyedFirstGetsNothing)
     // whole reply but before the main thread ran any of its events.
     for (const bool HandedOver : {false, true}) {
         SCOPED_TRACE(HandedOver ? "with the reply's events queued" : "while the server holds the reply");
-        THttpTestServer Server([](const THttpTestRequest&) { return THttpTestReply{200, "data", {}}; });
-        Server.Holding = true;
+        THttpTestServer Server([](const THttpTestRequest&) {
+            THttpTestReply Reply{200, "data", {}};
+            Reply.Held = true;
+            return Reply;
+        });
         auto Receiver = std::make_unique<QObject>();
         // Outlives the receiver and the test; no event may run at all.
         auto Calls = std::make_shared<int>(0);
@@ -241,7 +244,7 @@ TEST_F(CallHttpThreadTest, ReceiverDestroyedFirstGetsNothing)
             [Calls](TCallHttpThread*, const QString&) { ++*Calls; },
             [Calls](TCallHttpThread*, qint32) { ++*Calls; }, [Calls](TCallHttpThread*, qint32) { ++*Calls; },
             [Calls](TCallHttpThread*) { ++*Calls; });
-        ASSERT_TRUE(WaitFor([&] { return Server.HeldCount() == 1; }));
+        ASSERT_TRUE(WaitFor([&] { return Server.HeldOpen() == 1; }));
         if (HandedOver) {
             Server.Release();
             // The main thread runs no event until the worker has ended: all of them wait in its queue.

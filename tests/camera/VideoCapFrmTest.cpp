@@ -1,5 +1,6 @@
 #include "BoxTestSupport.h"
 #include "FakeCaptureDevice.h"
+#include "FrameTestSupport.h"
 #include "platform/capture/FakeV4L2.h"
 #include "MyVideoRenderer.h"
 #include "TestSupport.h"
@@ -406,14 +407,7 @@ TEST_F(VideoCapFrmTest, SnapshotsGoToTheDesktopFolderElseHomeAndTheMessageGivesT
         Renderer->VideoResize();
         QImage Picture(4, 2, QImage::Format_RGB32);
         Picture.fill(qRgb(200, 40, 10));
-        TCaptureFrame Frame;
-        Frame.PixelFormat = cpfRGB32;
-        Frame.Width = 4;
-        Frame.Height = 2;
-        Frame.Planes[0] = Picture.constBits();
-        Frame.Strides[0] = int(Picture.bytesPerLine());
-        Frame.Size = std::size_t(Picture.sizeInBytes());
-        Renderer->DoRenderSample(Frame);
+        Renderer->DoRenderSample(FrameOf(Picture));
         ASSERT_EQ(Renderer->GetComposer().RenderedFrames(), 1u);
 
         TBoxAnswerer Boxes;

@@ -30,7 +30,13 @@ protected:
 
     int FStatus = 200;
     QByteArray FReply;
-    THttpTestServer FServer{[this](const THttpTestRequest&) { return THttpTestReply{FStatus, FReply, {}}; }};
+    // Replies wait for the server's Release while set.
+    bool FHold = false;
+    THttpTestServer FServer{[this](const THttpTestRequest&) {
+        THttpTestReply Reply{FStatus, FReply, {}};
+        Reply.Held = FHold;
+        return Reply;
+    }};
 };
 
 } // namespace
@@ -102,13 +108,13 @@ TEST_F(AboutFrmTest, RingMenuOpensTheDialogAndClosingItEarlyIsSafe)
         SCOPED_TRACE(Case.Name);
         FStatus = Case.Status;
         FServer.Requests.clear();
-        FServer.Holding = true;
+        FHold = true;
         const qsizetype FailuresBefore = LoggedFailures();
         bool Shown = false;
         WhenModal<TAboutForm>([&](TAboutForm* AForm) {
             Shown = true;
             // The request is out and its reply held: the test decides which comes first.
-            EXPECT_TRUE(WaitFor([&] { return FServer.HeldCount() == 1; }));
+            EXPECT_TRUE(WaitFor([&] { return FServer.HeldOpen() == 1; }));
             if (!Case.ClosedFirst) {
                 FServer.Release();
                 EXPECT_TRUE(WaitFor([&] { return AForm->lblSetupCount->isVisibleTo(AForm); }));

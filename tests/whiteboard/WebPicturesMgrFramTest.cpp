@@ -28,12 +28,11 @@ const auto* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TPrivat
 
 const QString Failure = QStringLiteral("下载网络图片失败，请重试");
 
-THttpTestReply Reply(int AStatus, const QByteArray& ABody, bool AStall = false)
+THttpTestReply Reply(int AStatus, const QByteArray& ABody)
 {
     THttpTestReply Result;
     Result.Status = AStatus;
     Result.Body = ABody;
-    Result.Stall = AStall;
     return Result;
 }
 

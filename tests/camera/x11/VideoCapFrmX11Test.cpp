@@ -3,6 +3,7 @@
 #include "MyVideoRenderer.h"
 #include "SyntheticDevice.h"
 #include "VeloraInfos.h"
+#include "Velorafn.h"
 #include "VideoCapFrm.h"
 #include "VideoCapToolBarFrm.h"
 #include "X11fn.h"
@@ -77,8 +78,10 @@ TEST(VideoCapFrmX11Test, CameraSectorShowsTheCameraTakesPenMarksAndItsSideBarsLe
     TVideoCapToolBarForm* Bar = Camera->GetToolBar(1);
     ASSERT_TRUE(WaitFor([&] { return Bar->isVisible() && TX11fn::IsWindowVisible(quint32(Bar->winId())); }));
     EXPECT_TRUE(WaitFor([&] { return StackedOver(quint32(Bar->winId()), CameraId); }));
-    // The bar goes where the window manager puts the camera window: click once it stands there.
+    // The bar follows the camera window with a move of its own once the window manager has placed the window:
+    // click once the server has the bar where it was asked to stand.
     ASSERT_TRUE(WaitForWindowManager());
+    ASSERT_TRUE(WaitFor([&] { return RootPosition(Bar, QPoint()) == Bar->geometry().topLeft(); }));
     XTestClick(Bar->btnFlipHorz);
     ASSERT_TRUE(WaitFor([&] { return AppInfo().GetVideoCapInfo()->GetFlipHorz(); }));
     EXPECT_TRUE(Camera->GetRenderer()->GetFlipHorz());
@@ -154,10 +157,10 @@ TEST(VideoCapFrmX11Test, SideBarsStayWithTheCameraWindowAndNeverOverOtherProgram
     ASSERT_TRUE(WaitFor([&] { return !TX11fn::IsWindowVisible(CameraId); }));
     for (const quint32 Bar : Bars)
         EXPECT_TRUE(WaitFor([&] { return !TX11fn::IsWindowVisible(Bar); }));
-    // Unmapped comes before the window manager marks the window minimised; a late mark would minimise the
-    // restored window again.
+    // Given back as the ring gives back its windows: a state change alone can cross the window manager's
+    // late mark of the minimised window, which minimises it again.
     ASSERT_TRUE(WaitForWindowManager());
-    Camera->showMaximized();
+    TVelorafn::BringToFront(Camera.get());
     ASSERT_TRUE(WaitFor([&] { return TX11fn::IsWindowVisible(CameraId); }));
     EXPECT_TRUE(Other.Finish());
 }

@@ -24,15 +24,17 @@ inline QByteArray BoardBytesOf(const QByteArray& AText, int ALevel = Z_DEFAULT_C
     return Result;
 }
 
-// The page on white as the board shows it: smoothed, shifted by the page's offset.
-inline QImage RenderPage(TWBPage* APage, QSize ASize)
+// The page on white as the board shows it: smoothed, shifted by the page's offset unless AAtOffset is off
+// (a comparison of whole pages wants every object inside the picture).
+inline QImage RenderPage(TWBPage* APage, QSize ASize, bool AAtOffset = true)
 {
     QImage Image(ASize, QImage::Format_ARGB32_Premultiplied);
     Image.fill(Qt::white);
     QPainter Painter(&Image);
     TGPGraphics Graphics(&Painter);
     Graphics.SetSmoothingMode(SmoothingModeAntiAlias);
-    Graphics.TranslateTransform(APage->GetOffsetX(), APage->GetOffsetY());
+    if (AAtOffset)
+        Graphics.TranslateTransform(APage->GetOffsetX(), APage->GetOffsetY());
     APage->DrawMetas(Graphics, nullptr);
     return Image;
 }

@@ -94,7 +94,7 @@ TEST_F(WBFileTest, SavedBoardReopensAsItWas)
     auto* Brush = static_cast<TPaiPenMeta*>(Page->GetMetas()->GetItem(3));
     auto* Original = static_cast<TPaiPenMeta*>(Board->GetPage(0)->GetMetas()->GetItem(3));
     EXPECT_EQ(Brush->GetRegion().GetBounds(), Original->GetRegion().GetBounds());
-    EXPECT_EQ(RenderPage(Page, {400, 400}), RenderPage(Board->GetPage(0), {400, 400}));
+    EXPECT_EQ(RenderPage(Page, {400, 400}, false), RenderPage(Board->GetPage(0), {400, 400}, false));
 }
 
 TEST_F(WBFileTest, HandMadeBoardFileReads)
