@@ -12,6 +12,7 @@
 #include <QString>
 #include <QRgb>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <sys/resource.h>
@@ -66,9 +67,9 @@ private:
     rlimit FOld{};
 };
 
-// A one-colour 8-bit RGB PNG of any size, its rows streamed through zlib: huge pictures cost their
-// packed bytes only. AInterlaced marks it so in its header (its rows stay as they are).
-inline QByteArray SolidPng(int AWidth, int AHeight, QRgb AColor, bool AInterlaced = false)
+// A one-colour 8-bit RGB PNG of any size (RGBA with AAlpha), its rows streamed through zlib: huge pictures
+// cost their packed bytes only. AInterlaced writes it in Adam7's seven passes.
+inline QByteArray SolidPng(int AWidth, int AHeight, QRgb AColor, bool AInterlaced = false, bool AAlpha = false)
 {
     const auto BigEndian = [](QByteArray& AOut, quint32 AValue) {
         for (int Shift = 24; Shift >= 0; Shift -= 8)
@@ -80,17 +81,17 @@ inline QByteArray SolidPng(int AWidth, int AHeight, QRgb AColor, bool AInterlace
         AOut += Typed;
         BigEndian(AOut, quint32(crc32(0, reinterpret_cast<const Bytef*>(Typed.constData()), uInt(Typed.size()))));
     };
+    const int Bytes = AAlpha ? 4 : 3;
     QByteArray Header;
     BigEndian(Header, quint32(AWidth));
     BigEndian(Header, quint32(AHeight));
-    Header.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(AInterlaced ? 1 : 0));
-    QByteArray Row(1 + 3 * qsizetype(AWidth), Qt::Uninitialized);
+    Header.append(char(8)).append(char(AAlpha ? 6 : 2)).append(char(0)).append(char(0));
+    Header.append(char(AInterlaced ? 1 : 0));
+    QByteArray Row(1 + Bytes * qsizetype(AWidth), Qt::Uninitialized);
     Row[0] = 0;
-    for (int X = 0; X < AWidth; ++X) {
-        Row[1 + 3 * X] = char(qRed(AColor));
-        Row[2 + 3 * X] = char(qGreen(AColor));
-        Row[3 + 3 * X] = char(qBlue(AColor));
-    }
+    const char Pixel[4] = {char(qRed(AColor)), char(qGreen(AColor)), char(qBlue(AColor)), char(qAlpha(AColor))};
+    for (int X = 0; X < AWidth; ++X)
+        std::copy_n(Pixel, Bytes, Row.data() + 1 + Bytes * X);
     // The rows of each pass: one pass of whole rows, or Adam7's seven passes of sub-images (start x, start y,
     // step x, step y); a pass with no pixels has no rows.
     QList<QSize> Passes;
@@ -119,7 +120,7 @@ inline QByteArray SolidPng(int AWidth, int AHeight, QRgb AColor, bool AInterlace
     };
     for (const QSize& Pass : Passes)
         for (int Y = 0; Y < Pass.height(); ++Y)
-            Deflate(Row.constData(), 1 + 3 * qsizetype(Pass.width()), Z_NO_FLUSH);
+            Deflate(Row.constData(), 1 + Bytes * qsizetype(Pass.width()), Z_NO_FLUSH);
     Deflate(nullptr, 0, Z_FINISH);
     deflateEnd(&Stream);
     QByteArray Result("\x89PNG\r\n\x1a\n", 8);

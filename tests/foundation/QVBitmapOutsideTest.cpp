@@ -87,6 +87,8 @@ TEST_F(TQVBitmapOutsideTest, PixelLimitHoldsBeforeDecodingAndJpegsAndRgbPngsAreR
          {7070, 3535}},
         {"RGB PNG past it for a thumbnail: at the size asked for", SolidPng(Wide, AtLimit + 1, Red), 64 << 16,
          {64, 32}},
+        {"RGBA PNG one row past it: read in bands at half the limit",
+         SolidPng(Wide, AtLimit + 1, qRgba(255, 0, 0, 128), false, true), 0, {7070, 3535}},
         {"interlaced RGB PNG past it: no bands to read", SolidPng(Wide, AtLimit + 1, Red, true), 0, {}},
         {"JPEG past it: half scale", GreyJPEG(Wide, AtLimit + 8), 0, {Wide / 2, (AtLimit + 8) / 2}},
         {"JPEG for a thumbnail: the smallest scale covering it", GreyJPEG(1000, 800), 64 << 16, {125, 100}},

@@ -94,11 +94,14 @@ TEST_F(AboutFrmTest, RingMenuOpensTheDialogAndClosingItEarlyIsSafe)
         const char* Name;
         int Status;
         bool ClosedFirst;
+        // Lines about the request in the log afterwards.
+        int Logged;
     } Cases[] = {
-        {"the count arrives while it is open", 200, false},
+        {"the count arrives while it is open", 200, false, 0},
+        {"a failure arrives while it is open", 500, false, 1},
         // A count reaching the freed dialog would use freed memory; a failure would be logged.
-        {"closed before the count arrives", 200, true},
-        {"closed before a failure arrives", 500, true},
+        {"closed before the count arrives", 200, true, 0},
+        {"closed before a failure arrives", 500, true, 0},
     };
     std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
     ASSERT_TRUE(Ring->acAbout->isEnabled());
@@ -117,8 +120,12 @@ TEST_F(AboutFrmTest, RingMenuOpensTheDialogAndClosingItEarlyIsSafe)
             EXPECT_TRUE(WaitFor([&] { return FServer.HeldOpen() == 1; }));
             if (!Case.ClosedFirst) {
                 FServer.Release();
-                EXPECT_TRUE(WaitFor([&] { return AForm->lblSetupCount->isVisibleTo(AForm); }));
-                EXPECT_EQ(AForm->lblSetupCount->text(), QStringLiteral(u"装机量: 12345"));
+                if (Case.Logged) {
+                    EXPECT_TRUE(WaitFor([&] { return LoggedFailures() == FailuresBefore + Case.Logged; }));
+                } else {
+                    EXPECT_TRUE(WaitFor([&] { return AForm->lblSetupCount->isVisibleTo(AForm); }));
+                    EXPECT_EQ(AForm->lblSetupCount->text(), QStringLiteral(u"装机量: 12345"));
+                }
             }
             AForm->btnOk->click();
         });
@@ -130,6 +137,6 @@ TEST_F(AboutFrmTest, RingMenuOpensTheDialogAndClosingItEarlyIsSafe)
         FServer.Release();
         EXPECT_TRUE(WaitFor([] { return TCallHttpThread::Running() == 0; }));
         EXPECT_EQ(FServer.Requests.size(), 1);
-        EXPECT_EQ(LoggedFailures(), FailuresBefore);
+        EXPECT_EQ(LoggedFailures(), FailuresBefore + Case.Logged);
     }
 }

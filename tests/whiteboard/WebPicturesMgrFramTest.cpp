@@ -251,33 +251,31 @@ TEST_F(WebPicturesMgrFramTest, ABadCatalogueShowsTheRetryTextAndAClickFetchesItA
 // Run under ASan as well.
 TEST_F(WebPicturesMgrFramTest, ThePaneDestroyedMidRequestGetsNothing)
 {
+    // The pane goes while the server holds a reply; the transfer under way ends (the client closes its
+    // connection before any reply), then the reply is sent.
+    auto CloseWhileHeld = [&](THttpTestServer& AServer) {
+        OpenPane();
+        ASSERT_TRUE(WaitFor([&] { return AServer.HeldOpen() == 1; }));
+        Pane.reset();
+        EXPECT_TRUE(WaitFor([&] { return AServer.HeldOpen() == 0; }));
+        AServer.Release();
+        WebPicturesPool().waitForDone();
+        QApplication::processEvents();
+    };
     THttpTestReply HeldCatalogue = Reply(200, CatalogueText());
     HeldCatalogue.Held = true;
     THttpTestServer Slow([&](const THttpTestRequest&) { return HeldCatalogue; });
     TRegistryStore Store;
     ASSERT_TRUE(Store.OpenKey(QLatin1String(VeloraSupportKey), true));
     ASSERT_TRUE(Store.WriteString(QStringLiteral("ServiceUrl"), Slow.Url()));
-    OpenPane();
-    ASSERT_TRUE(WaitFor([&] { return Slow.HeldOpen() == 1; }));
-    Pane.reset();
-    // The transfer under way ends: the client closes its connection before any reply.
-    EXPECT_TRUE(WaitFor([&] { return Slow.HeldOpen() == 0; }));
-    Slow.Release();
-    WebPicturesPool().waitForDone();
-    QApplication::processEvents();
+    CloseWhileHeld(Slow);
     EXPECT_TRUE(PictureRequests().isEmpty());
 
     Store.WriteString(QStringLiteral("ServiceUrl"), Server.Url());
     THttpTestReply HeldPicture = Reply(200, PictureBytes);
     HeldPicture.Held = true;
     Served["/pics/202.png"] = HeldPicture;
-    OpenPane();
-    ASSERT_TRUE(WaitFor([&] { return Server.HeldOpen() == 1; }));
-    Pane.reset();
-    EXPECT_TRUE(WaitFor([&] { return Server.HeldOpen() == 0; }));
-    Server.Release();
-    WebPicturesPool().waitForDone();
-    QApplication::processEvents();
+    CloseWhileHeld(Server);
     // Neither the picture under way nor the section's next one reaches the cache.
     EXPECT_FALSE(QFileInfo::exists(Cached("Plants", 202)));
     EXPECT_FALSE(PictureRequests().contains(QStringLiteral("/pics/203.png")));
