@@ -6,6 +6,7 @@
 #include "Velorafn.h"
 #include "VideoCapFrm.h"
 #include "VideoCapToolBarFrm.h"
+#include "X11WindowAt.h"
 #include "X11fn.h"
 #include "XTestSupport.h"
 
@@ -79,9 +80,13 @@ TEST(VideoCapFrmX11Test, CameraSectorShowsTheCameraTakesPenMarksAndItsSideBarsLe
     ASSERT_TRUE(WaitFor([&] { return Bar->isVisible() && TX11fn::IsWindowVisible(quint32(Bar->winId())); }));
     EXPECT_TRUE(WaitFor([&] { return StackedOver(quint32(Bar->winId()), CameraId); }));
     // The bar follows the camera window with a move of its own once the window manager has placed the window:
-    // click once the server has the bar where it was asked to stand.
+    // click once the bar is what lies under its button.
     ASSERT_TRUE(WaitForWindowManager());
-    ASSERT_TRUE(WaitFor([&] { return RootPosition(Bar, QPoint()) == Bar->geometry().topLeft(); }));
+    ASSERT_TRUE(WaitFor([&] {
+        const TX11WindowAt At =
+            TX11WindowAt::Find(RootPosition(Bar->btnFlipHorz, Bar->btnFlipHorz->rect().center()));
+        return At.Client == quint32(Bar->winId()) || At.TopLevel == quint32(Bar->winId());
+    }));
     XTestClick(Bar->btnFlipHorz);
     ASSERT_TRUE(WaitFor([&] { return AppInfo().GetVideoCapInfo()->GetFlipHorz(); }));
     EXPECT_TRUE(Camera->GetRenderer()->GetFlipHorz());
