@@ -242,6 +242,11 @@ TEST_F(SettingsFrmTest, TypedDelayDigitsAreTakenAsTyped)
     };
     TSettingsForm* Dialog = Open();
     QLineEdit* Edit = Dialog->cbxMouseHookDelay->lineEdit();
+    // Typed as the user types: into the focused field of the shown page.
+    Dialog->pcSettings->setCurrentWidget(Dialog->tsMouse);
+    QApplication::setActiveWindow(Dialog);
+    Edit->setFocus();
+    ASSERT_TRUE(Edit->hasFocus());
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.name);
         Edit->selectAll();
