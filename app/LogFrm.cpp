@@ -13,7 +13,7 @@ TLogForm* GLogForm = nullptr;
 
 TLogForm::TLogForm(QObject* AOwner) : TBaseForm(AOwner)
 {
-    setWindowTitle(QStringLiteral("LogForm"));
+    setWindowTitle(QStringLiteral(u"日志"));
     resize(640, 400);
     memLog = new QPlainTextEdit(this);
     memLog->setObjectName(QStringLiteral("memLog"));

@@ -2,6 +2,7 @@
 
 #include "QVFilefn.h"
 #include "QVIniReader.h"
+#include "QVWinfn.h"
 #include "Velorafn.h"
 
 #include <algorithm>
@@ -27,7 +28,13 @@ void TMouseSettings::LoadDefaults()
     FMode = smmeDoublClick;
 }
 
-TRecordSettings::TRecordSettings() : FSavePath(TVelorafn::GetAppDataPath() + QStringLiteral("Records/")) {}
+// Recordings are the user's own videos: a hidden data folder would keep them from the user's file manager.
+TRecordSettings::TRecordSettings()
+{
+    const QString Videos = TQVWinfn::UserFolderPath(QStandardPaths::MoviesLocation);
+    FSavePath = Videos.isEmpty() ? TVelorafn::GetAppDataPath() + QStringLiteral("Records/")
+                                 : Videos + QStringLiteral("velora/");
+}
 
 TSettingsInfo::TSettingsInfo()
     : FGeneralSettings(std::make_unique<TGeneralSettings>()),

@@ -71,7 +71,8 @@ class TRecordSettings : public TXmlPersistent {
     Q_PROPERTY(QString SavePath READ GetSavePath WRITE SetSavePath)
 
 public:
-    // The default is worked out anew each time, so a stored path made elsewhere is kept as it is.
+    // The default is a "velora" folder in the user's videos folder, else "Records/" in the data folder. It is
+    // worked out anew each time, so a stored path made elsewhere is kept as it is.
     TRecordSettings();
 
     QString GetSavePath() const { return FSavePath; }

@@ -4,10 +4,18 @@
 #include "QVRegfn.h"
 #include "QVSystem.h"
 #include "QVWinfn.h"
+#include "RegistryStore.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 #include <QWidget>
+
+namespace {
+
+const QString DialogsKey = QStringLiteral("Software\\velora\\Dialogs");
+
+} // namespace
 
 void TVelorafn::BringToFront(QWidget* AForm)
 {
@@ -33,6 +41,25 @@ QString TVelorafn::GetAppDataPath()
     const QString Path = TQVRegfn::AppDataPath() + QStringLiteral("velora/");
     QDir().mkpath(Path);
     return Path;
+}
+
+QString TVelorafn::GetDialogFolder(const QString& ADialog, QStandardPaths::StandardLocation ALocation)
+{
+    TRegistryStore Store;
+    if (Store.OpenKeyReadOnly(DialogsKey)) {
+        const QString Last = Store.ReadString(ADialog);
+        if (!Last.isEmpty() && QFileInfo(Last).isDir())
+            return Last;
+    }
+    const QString Folder = TQVWinfn::UserFolderPath(ALocation);
+    return Folder.isEmpty() ? QDir::homePath() : QDir::cleanPath(Folder);
+}
+
+void TVelorafn::SetDialogFolder(const QString& ADialog, const QString& AChosenFile)
+{
+    TRegistryStore Store;
+    if (Store.OpenKey(DialogsKey, true))
+        Store.WriteString(ADialog, QFileInfo(AChosenFile).absolutePath());
 }
 
 QString TVelorafn::GetFileVersionText(const QString& AFileName)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStandardPaths>
 #include <QString>
 
 class QWidget;
@@ -17,6 +18,10 @@ public:
     static void RunSetup(const QString& ASetupPath);
     // The per-user data folder + "velora/", made when missing; the path is given in any case.
     static QString GetAppDataPath();
+    // Where the file dialog named ADialog starts: the folder of the file last chosen in it (kept across runs
+    // as the system's dialogs keep it), else the user's folder ALocation, else the home folder.
+    static QString GetDialogFolder(const QString& ADialog, QStandardPaths::StandardLocation ALocation);
+    static void SetDialogFolder(const QString& ADialog, const QString& AChosenFile);
     // "major.minor.release.build" of the file's version block; 0.0.0.0 without one.
     static QString GetFileVersionText(const QString& AFileName);
     // Whether the path lies in the web picture library, found anywhere in it without regard to case.

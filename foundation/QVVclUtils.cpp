@@ -246,9 +246,9 @@ QString TQVOpenPictureDialog::DefaultFilter()
     QStringList Patterns;
     for (const QByteArray& Format : QImageReader::supportedImageFormats())
         Patterns.append(QStringLiteral("*.") + QString::fromLatin1(Format));
-    QStringList Parts = {QStringLiteral("All (%1)").arg(Patterns.join(u';')), Patterns.join(u';')};
+    QStringList Parts = {QStringLiteral(u"所有图片 (%1)").arg(Patterns.join(u';')), Patterns.join(u';')};
     for (const QString& Pattern : Patterns)
-        Parts << QStringLiteral("%1 (%2)").arg(Pattern.mid(2).toUpper(), Pattern) << Pattern;
+        Parts << QStringLiteral(u"%1 图片 (%2)").arg(Pattern.mid(2).toUpper(), Pattern) << Pattern;
     return Parts.join(u'|');
 }
 

@@ -20,6 +20,7 @@
 #include <QShowEvent>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -75,20 +76,87 @@ bool HasDefaultApplication(const QString& AFile)
            !Process.readAllStandardOutput().trimmed().isEmpty();
 }
 
+// Who hears that the desktop's opener failed after it started; nobody when Handler is empty.
+struct TOpenFailure {
+    QObject* Context = nullptr;
+    std::function<void()> Handler;
+};
+
+// Started as startDetached starts it, but its exit code is heard. The process object lives as long as the
+// program, not as long as the caller: xdg-open may wait for the browser it started, and is not killed.
+bool StartWatched(const QString& AProgram, const QStringList& AArguments, const QString& AFolder,
+                  const TOpenFailure& AFailure)
+{
+    auto* Process = new QProcess;
+    Process->setProgram(AProgram);
+    Process->setArguments(AArguments);
+    Process->setWorkingDirectory(AFolder);
+    Process->setProcessChannelMode(QProcess::ForwardedChannels);
+    Process->setStandardInputFile(QProcess::nullDevice());
+    QObject* Context = AFailure.Context ? AFailure.Context : QCoreApplication::instance();
+    QObject::connect(Process, &QProcess::finished, Context,
+                     [Context, Handler = AFailure.Handler](int AExitCode, QProcess::ExitStatus AStatus) {
+                         // Out of the process's signal: the handler may well open a message box.
+                         if (AStatus != QProcess::NormalExit || AExitCode != 0)
+                             QTimer::singleShot(0, Context, Handler);
+                     });
+    QObject::connect(Process, &QProcess::finished, Process, &QObject::deleteLater);
+    Process->start();
+    if (Process->waitForStarted())
+        return true;
+    delete Process;
+    return false;
+}
+
 // The desktop's default application; the target is always an absolute path or a web link, so it
 // cannot be taken for an option.
-int OpenWithDesktop(const QString& ATarget, const QString& AFolder)
+int OpenWithDesktop(const QString& ATarget, const QString& AFolder, const TOpenFailure& AFailure)
 {
     const QString Opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (Opener.isEmpty())
         return TQVWinfn::seNoAssociation;
-    return QProcess::startDetached(Opener, {ATarget}, AFolder) ? TQVWinfn::seSuccess
-                                                               : TQVWinfn::seNoAssociation;
+    const bool Started = AFailure.Handler ? StartWatched(Opener, {ATarget}, AFolder, AFailure)
+                                          : QProcess::startDetached(Opener, {ATarget}, AFolder);
+    return Started ? TQVWinfn::seSuccess : TQVWinfn::seNoAssociation;
 }
 
 bool IsDefaultVerb(const QString& AVerb)
 {
     return AVerb.isEmpty() || AVerb.compare(u"open", Qt::CaseInsensitive) == 0;
+}
+
+int Execute(const QString& AVerb, const QString& AFileName, const QStringList& AArguments,
+            const QString& AFolder, const TOpenFailure& AFailure)
+{
+    using W = TQVWinfn;
+    if (AFileName.isEmpty())
+        return W::seFileNotFound;
+    if (!AFolder.isEmpty() && !QFileInfo(AFolder).isDir())
+        return W::sePathNotFound;
+    const QDir Base(AFolder.isEmpty() ? QDir::currentPath() : AFolder);
+    const QFileInfo Local(Base.absoluteFilePath(AFileName));
+    if (Local.exists()) {
+        if (!IsDefaultVerb(AVerb))
+            return W::seNoAssociation;
+        if (IsProgram(Local))
+            return StartProgram(Local.absoluteFilePath(), AArguments, AFolder);
+        if (!HasDefaultApplication(Local.absoluteFilePath()))
+            return W::seNoAssociation;
+        return OpenWithDesktop(Local.absoluteFilePath(), AFolder, AFailure);
+    }
+    const QUrl Url(AFileName);
+    if (Url.scheme().size() > 1) {
+        if (!IsDefaultVerb(AVerb) || !IsWebLink(Url))
+            return W::seNoAssociation;
+        return OpenWithDesktop(QString::fromUtf8(Url.toEncoded()), AFolder, AFailure);
+    }
+    // A bare name is a program on the search path, as a shell would find it.
+    if (!AFileName.contains(u'/')) {
+        const QString Program = QStandardPaths::findExecutable(AFileName);
+        if (!Program.isEmpty())
+            return IsDefaultVerb(AVerb) ? StartProgram(Program, AArguments, AFolder) : W::seNoAssociation;
+    }
+    return W::seFileNotFound;
 }
 
 // The arguments as the kernel holds them: QCoreApplication::arguments() lacks those Qt consumed.
@@ -149,6 +217,14 @@ QMessageBox::Icon BoxIcon(quint32 AIcon)
     case TQVWinfn::mbIconInformation: return QMessageBox::Information;
     default: return QMessageBox::NoIcon;
     }
+}
+
+// With a trailing '/'; empty when there is no such folder.
+QString ExistingFolder(const QString& APath)
+{
+    if (APath.isEmpty() || !QFileInfo(APath).isDir())
+        return {};
+    return APath.endsWith(u'/') ? APath : APath + u'/';
 }
 
 QWidget* OwnWidget(quint32 AWindow)
@@ -232,39 +308,17 @@ int TQVWinfn::ShellExecute(quint32 AWindow, const QString& AVerb, const QString&
 int TQVWinfn::ShellExecute(quint32, const QString& AVerb, const QString& AFileName,
                            const QStringList& AArguments, const QString& AFolder, int)
 {
-    if (AFileName.isEmpty())
-        return seFileNotFound;
-    if (!AFolder.isEmpty() && !QFileInfo(AFolder).isDir())
-        return sePathNotFound;
-    const QDir Base(AFolder.isEmpty() ? QDir::currentPath() : AFolder);
-    const QFileInfo Local(Base.absoluteFilePath(AFileName));
-    if (Local.exists()) {
-        if (!IsDefaultVerb(AVerb))
-            return seNoAssociation;
-        if (IsProgram(Local))
-            return StartProgram(Local.absoluteFilePath(), AArguments, AFolder);
-        if (!HasDefaultApplication(Local.absoluteFilePath()))
-            return seNoAssociation;
-        return OpenWithDesktop(Local.absoluteFilePath(), AFolder);
-    }
-    const QUrl Url(AFileName);
-    if (Url.scheme().size() > 1) {
-        if (!IsDefaultVerb(AVerb) || !IsWebLink(Url))
-            return seNoAssociation;
-        return OpenWithDesktop(QString::fromUtf8(Url.toEncoded()), AFolder);
-    }
-    // A bare name is a program on the search path, as a shell would find it.
-    if (!AFileName.contains(u'/')) {
-        const QString Program = QStandardPaths::findExecutable(AFileName);
-        if (!Program.isEmpty())
-            return IsDefaultVerb(AVerb) ? StartProgram(Program, AArguments, AFolder) : seNoAssociation;
-    }
-    return seFileNotFound;
+    return Execute(AVerb, AFileName, AArguments, AFolder, {});
 }
 
 int TQVWinfn::ShellOpen(const QString& AFileName)
 {
     return ShellExecute(0, QString(), AFileName, QStringList(), QString(), 5);
+}
+
+int TQVWinfn::ShellOpen(const QString& AFileName, QObject* AContext, std::function<void()> AOnFailed)
+{
+    return Execute(QString(), AFileName, QStringList(), QString(), {AContext, std::move(AOnFailed)});
 }
 
 // No fallback to a browser by name: xdg-open already is the user's browser, and other schemes stay closed.
@@ -273,7 +327,7 @@ int TQVWinfn::OpenURL(const QString& AURL)
     const QUrl Url(AURL);
     if (!IsWebLink(Url))
         return seFileNotFound;
-    return OpenWithDesktop(QString::fromUtf8(Url.toEncoded()), QString());
+    return OpenWithDesktop(QString::fromUtf8(Url.toEncoded()), QString(), {});
 }
 
 int TQVWinfn::MessageBox(quint32 AWindow, const QString& AText, const QString& ACaption, quint32 AFlags)
@@ -340,10 +394,13 @@ void TQVWinfn::RegisterTouchWindow(quint32) {}
 
 QString TQVWinfn::DesktopPath()
 {
-    const QString Path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (Path.isEmpty() || !QFileInfo(Path).isDir())
-        return {};
-    return Path.endsWith(u'/') ? Path : Path + u'/';
+    return ExistingFolder(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+}
+
+QString TQVWinfn::UserFolderPath(QStandardPaths::StandardLocation ALocation)
+{
+    const QString Path = QStandardPaths::writableLocation(ALocation);
+    return Path.isEmpty() || QDir(Path) == QDir::home() ? QString() : ExistingFolder(Path);
 }
 
 QString TQVWinfn::GetWindowClassName(quint32 AWnd)

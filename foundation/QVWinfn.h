@@ -2,9 +2,14 @@
 
 #include "X11fn.h"
 
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+
+#include <functional>
+
+class QObject;
 
 // Window and shell helpers. Window handles are X11 window ids; 0 is "no window".
 class TQVWinfn {
@@ -60,6 +65,10 @@ public:
     static int ShellExecute(quint32 AWindow, const QString& AVerb, const QString& AFileName,
                             const QStringList& AArguments, const QString& AFolder, int AShowCmd);
     static int ShellOpen(const QString& AFileName);
+    // As ShellOpen, which gives the failures known at once. When the desktop's opener ends later with a
+    // failure (nothing opened the file or link), AOnFailed runs from the event loop unless AContext is gone
+    // by then; nothing waits for the opener meanwhile.
+    static int ShellOpen(const QString& AFileName, QObject* AContext, std::function<void()> AOnFailed);
     // http and https links only.
     static int OpenURL(const QString& AURL);
 
@@ -75,6 +84,9 @@ public:
 
     // With a trailing '/'; empty when the folder does not exist.
     static QString DesktopPath();
+    // The user's folder of the kind (the XDG user folders) with a trailing '/'; empty when it does not exist
+    // or is the home folder itself, which is how xdg-user-dirs marks a folder the user does without.
+    static QString UserFolderPath(QStandardPaths::StandardLocation ALocation);
     static QString GetWindowClassName(quint32 AWnd);
     static QString WindowExeName(quint32 AWnd);
 

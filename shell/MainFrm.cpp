@@ -125,6 +125,7 @@ void TMainForm::Translate()
     ResCannotOpenRecordedFileFmt = QStringLiteral(u"无法打开文件 %s。");
     ResQuestionResovledFmt = QStringLiteral(u"您所反馈的问题 %s 已经处理，您现在就要升级吗？");
     ResConfirmOpenRecoveredBoard = QStringLiteral(u"上次退出时白板内容尚未保存，已为您保留。现在打开吗？");
+    ResCannotOpenChatLinkFmt = QStringLiteral(u"没有程序能打开在线支持的网址 %s。");
     TBaseNoActivateForm::Translate();
 }
 
@@ -475,7 +476,13 @@ void TMainForm::acQQExecute()
         if (Store.ValueExists(QStringLiteral("ChatAccount")))
             Account = Store.ReadString(QStringLiteral("ChatAccount"));
     }
-    TQVWinfn::ShellOpen(TVelorafn::FormatText(Link, Account));
+    const QString Address = TVelorafn::FormatText(Link, Account);
+    // The desktop's opener tells only when it ends that nothing opened the address.
+    auto NotOpened = [this, Address] {
+        TQVVclfn::ShowInfo(this, TVelorafn::FormatText(ResCannotOpenChatLinkFmt, Address));
+    };
+    if (TQVWinfn::ShellOpen(Address, this, NotOpened) <= 32)
+        NotOpened();
 }
 
 void TMainForm::acSideBarExecute()

@@ -51,6 +51,7 @@ class TMainForm : public TBaseNoActivateForm {
     Q_PROPERTY(QString ResCannotOpenRecordedFileFmt MEMBER ResCannotOpenRecordedFileFmt)
     Q_PROPERTY(QString ResQuestionResovledFmt MEMBER ResQuestionResovledFmt)
     Q_PROPERTY(QString ResConfirmOpenRecoveredBoard MEMBER ResConfirmOpenRecoveredBoard)
+    Q_PROPERTY(QString ResCannotOpenChatLinkFmt MEMBER ResCannotOpenChatLinkFmt)
 
 public:
     explicit TMainForm(QObject* AOwner = nullptr);
@@ -174,6 +175,7 @@ public:
     QString ResCannotOpenRecordedFileFmt;
     QString ResQuestionResovledFmt;
     QString ResConfirmOpenRecoveredBoard;
+    QString ResCannotOpenChatLinkFmt;
 
 signals:
     // A later start handed over its arguments (they are read and dropped).

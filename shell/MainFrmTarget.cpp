@@ -114,7 +114,10 @@ QList<IRingToolWindow*> TMainForm::ToolWindows()
 
 void TMainForm::CheckForegroundWindow()
 {
-    const quint32 Foreground = FParts.Desktop->ForegroundWindow();
+    quint32 Foreground = FParts.Desktop->ForegroundWindow();
+    // While the desktop is shown the window manager may still name the window it hid as the active one.
+    if (Foreground != 0 && !FParts.Desktop->IsWindowVisible(Foreground))
+        Foreground = 0;
     const quint32 Target = IsOwnWindow(Foreground) ? PopVisibleWindow() : Foreground;
     if (Target != 0)
         WindowStack.Push(Target);

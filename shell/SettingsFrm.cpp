@@ -131,6 +131,8 @@ void TSettingsForm::BuildMousePage()
     cbxMouseHookDelay->setObjectName(QStringLiteral("cbxMouseHookDelay"));
     cbxMouseHookDelay->setEditable(true);
     cbxMouseHookDelay->setInsertPolicy(QComboBox::NoInsert);
+    // Typed digits stay as typed: completed from the list, "50" would turn into "500" under the user's hand.
+    cbxMouseHookDelay->setCompleter(nullptr);
     cbxMouseHookDelay->setGeometry(16, 100, 145, 21);
     for (int Delay = 300; Delay <= 1000; Delay += 100)
         cbxMouseHookDelay->addItem(QString::number(Delay));
@@ -197,17 +199,17 @@ int TSettingsForm::PositionToAlpha() const
     return Round((Max - trbGeneralAlpha->value()) / (Max - Min) * (MaxAlpha - MinAlpha) + MinAlpha);
 }
 
-int TSettingsForm::AlphaPercent() const
+int TSettingsForm::TransparencyPercent() const
 {
     const double Min = trbGeneralAlpha->minimum(), Max = trbGeneralAlpha->maximum();
-    return Round((Max - trbGeneralAlpha->value()) / (Max - Min) * 100);
+    return Round((trbGeneralAlpha->value() - Min) / (Max - Min) * 100);
 }
 
 void TSettingsForm::UpdateAlphaCaption()
 {
     // The format's one number; a translated text cannot make it read more arguments.
     QString Caption = ResToolPanelAlphaFmt;
-    Caption.replace(QStringLiteral("%d"), QString::number(AlphaPercent()));
+    Caption.replace(QStringLiteral("%d"), QString::number(TransparencyPercent()));
     Caption.replace(QStringLiteral("%%"), QStringLiteral("%"));
     gbxAlphaValue->setTitle(Caption);
 }

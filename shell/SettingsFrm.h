@@ -35,8 +35,8 @@ public:
     // The slider runs against the opacity: its left end (30) is opaque.
     int AlphaToPosition(int AAlpha) const;
     int PositionToAlpha() const;
-    // Percent of opacity of the slider's position, for the group's caption.
-    int AlphaPercent() const;
+    // The caption names transparency: 0 at the opaque left end, 100 at the right end ("全透明").
+    int TransparencyPercent() const;
     void UpdateAlphaCaption();
 
     // Set by OK; decides what closing does.

@@ -37,6 +37,15 @@ inline bool WriteFile(const QString& AFileName, const QByteArray& ABytes)
     return File.open(QIODevice::WriteOnly) && File.write(ABytes) == ABytes.size();
 }
 
+// Names AFolder as the user's folder AKey ("XDG_PICTURES_DIR") in the config folder that the test set up,
+// in place of any other; the folder itself is not made.
+inline bool WriteUserDir(const QByteArray& AKey, const QString& AFolder)
+{
+    const QString Config = QFile::decodeName(qgetenv("XDG_CONFIG_HOME"));
+    return !Config.isEmpty() && WriteFile(Config + QStringLiteral("/user-dirs.dirs"),
+                                          AKey + "=\"" + QFile::encodeName(AFolder) + "\"\n");
+}
+
 // The file's bytes; empty when it cannot be read.
 inline QByteArray ReadFile(const QString& AFileName)
 {

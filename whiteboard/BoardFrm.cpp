@@ -12,6 +12,7 @@
 #include "VeloraConsts.h"
 #include "VeloraControls.h"
 #include "VeloraInfos.h"
+#include "Velorafn.h"
 #include "VelorafnBoard.h"
 #include "WBCanvas.h"
 #include "WBFile.h"
@@ -40,6 +41,9 @@
 #include <utility>
 
 namespace {
+
+// The name under which the insert dialog's last folder is kept.
+const QString InsertDialogName = QStringLiteral("InsertPictures");
 
 QAction* NewAction(QObject* AOwner, const char* AName, const QString& ACaption)
 {
@@ -397,8 +401,10 @@ void TBoardForm::InsertPicturesDialog()
 {
     TQVOpenPictureDialog Dialog;
     Dialog.Options |= ofAllowMultiSelect | ofHideReadOnly;
+    Dialog.InitialDir = TVelorafn::GetDialogFolder(InsertDialogName, QStandardPaths::PicturesLocation);
     if (!Dialog.Execute(this))
         return;
+    TVelorafn::SetDialogFolder(InsertDialogName, Dialog.FileName);
     InsertFiles(Dialog.Files, QPoint(Canvas->width() / 2, Canvas->height() / 2));
 }
 

@@ -12,22 +12,26 @@
 
 namespace {
 
-
-
-// A data folder and a registry store of the test's own; the program folder holds no settings.
+// A data folder, user folders and a registry store of the test's own; the program folder holds no
+// settings. The videos folder is named but not made.
 class TVeloraInfosTest : public testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(FDir.isValid());
         qputenv("XDG_DATA_HOME", QFile::encodeName(FDir.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(FDir.path()));
         qputenv("VELORA_REGISTRY_FILE", QFile::encodeName(FDir.filePath(QStringLiteral("registry.json"))));
+        ASSERT_TRUE(WriteUserDir("XDG_VIDEOS_DIR", VideosFolder()));
     }
     void TearDown() override
     {
         qunsetenv("XDG_DATA_HOME");
+        qunsetenv("XDG_CONFIG_HOME");
         qunsetenv("VELORA_REGISTRY_FILE");
     }
+
+    QString VideosFolder() const { return FDir.filePath(QStringLiteral("Videos")); }
 
     QString IniFileName() const { return FDir.filePath(QStringLiteral("velora/TAppInfo.ini")); }
 
@@ -65,6 +69,34 @@ TEST_F(TVeloraInfosTest, FirstSaveOfAFreshTreeWritesEveryDefaultInOrder)
             "NormalPenColor=\"-1\" NormalPenWidth=\"2\" PageColor=\"-16760768\" PaiPenColor=\"-1\" "
             "PaiPenWidth=\"3\" PenStyle=\"wpsPaiPen\" WebPictureColor=\"-1\"/>\r\n"
             "</TAppInfo>\r\n");
+}
+
+TEST_F(TVeloraInfosTest, RecordingsGoToAVeloraFolderInTheVideosFolderUnlessAnotherIsStored)
+{
+    const QString Records = FDir.filePath(QStringLiteral("velora/Records/"));
+    struct TCase {
+        const char* Name;
+        QString VideosDir;
+        bool Made;
+        QByteArray Stored;
+        QString Expected;
+    } const Cases[] = {
+        {"videos folder", VideosFolder(), true, "", VideosFolder() + "/velora/"},
+        {"no videos folder", VideosFolder(), false, "", Records},
+        // As xdg-user-dirs marks a folder the user does without.
+        {"videos folder is the home folder", "$HOME/", false, "", Records},
+        {"stored folder", VideosFolder(), true, "/srv/records/", "/srv/records/"},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        ASSERT_TRUE(WriteUserDir("XDG_VIDEOS_DIR", Case.VideosDir));
+        ASSERT_TRUE(Case.Made ? QDir().mkpath(VideosFolder()) : QDir(VideosFolder()).removeRecursively());
+        const QByteArray Stored = Case.Stored.isEmpty() ? QByteArray()
+                                                        : "<SettingsInfo><RecordSettings SavePath=\"" +
+                                                              Case.Stored + "\"/></SettingsInfo>";
+        const auto Info = LoadFrom("<TAppInfo>" + Stored + "</TAppInfo>");
+        EXPECT_EQ(Info->GetSettingsInfo()->GetRecordSettings()->GetSavePath(), Case.Expected);
+    }
 }
 
 TEST_F(TVeloraInfosTest, AlphaValueNeverFallsBelowThirty)

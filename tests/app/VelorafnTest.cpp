@@ -1,5 +1,6 @@
 #include "Velorafn.h"
 
+#include "FileTestSupport.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -12,15 +13,22 @@
 
 namespace {
 
-// A data folder of the test's own.
+// A data folder, a config folder and a registry store of the test's own.
 class TVelorafnTest : public testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(FDir.isValid());
         qputenv("XDG_DATA_HOME", QFile::encodeName(FDir.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(FDir.path()));
+        qputenv("VELORA_REGISTRY_FILE", QFile::encodeName(FDir.filePath(QStringLiteral("registry.json"))));
     }
-    void TearDown() override { qunsetenv("XDG_DATA_HOME"); }
+    void TearDown() override
+    {
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("XDG_CONFIG_HOME");
+        qunsetenv("VELORA_REGISTRY_FILE");
+    }
 
     QTemporaryDir FDir;
 };
@@ -77,6 +85,37 @@ TEST_F(TVelorafnTest, WebPictureIsFoundAnywhereInThePath)
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(qPrintable(Case.Path));
         EXPECT_EQ(TVelorafn::IsWebPicture(Case.Path), Case.Expected);
+    }
+}
+
+TEST_F(TVelorafnTest, FileDialogsStartInTheirLastFolderElseInTheUsersFolderElseAtHome)
+{
+    const QString Pictures = FDir.filePath(QStringLiteral("Bilder"));
+    const QString Kept = FDir.filePath(QStringLiteral("kept"));
+    struct TCase {
+        const char* Name;
+        bool PicturesMade;
+        const char* KeptBy; // the dialog that chose a file in Kept, if any
+        bool KeptMade;
+        QString Expected;
+    } const Cases[] = {
+        {"nothing kept", true, nullptr, false, Pictures},
+        {"no pictures folder", false, nullptr, false, QDir::homePath()},
+        {"last folder", true, "InsertPictures", true, Kept},
+        {"last folder removed since", true, "InsertPictures", false, Pictures},
+        {"another dialog's folder", true, "OpenBoard", true, Pictures},
+    };
+    ASSERT_TRUE(WriteUserDir("XDG_PICTURES_DIR", Pictures));
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        QFile::remove(FDir.filePath(QStringLiteral("registry.json")));
+        ASSERT_TRUE(Case.PicturesMade ? QDir().mkpath(Pictures) : QDir(Pictures).removeRecursively());
+        ASSERT_TRUE(Case.KeptMade ? QDir().mkpath(Kept) : QDir(Kept).removeRecursively());
+        if (Case.KeptBy)
+            TVelorafn::SetDialogFolder(QLatin1String(Case.KeptBy), Kept + QStringLiteral("/cat.png"));
+        EXPECT_EQ(
+            TVelorafn::GetDialogFolder(QStringLiteral("InsertPictures"), QStandardPaths::PicturesLocation),
+            Case.Expected);
     }
 }
 

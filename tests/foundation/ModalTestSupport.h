@@ -100,3 +100,20 @@ inline void ChooseFile(QFileDialog* ADialog, const QString& AFile)
     Name->setText(AFile);
     static_cast<QDialog*>(ADialog)->accept();
 }
+
+// The folders a file dialog starts in on two runs of AOpen: the first chooses AFile, the second is cancelled.
+inline QStringList StartFoldersOfTwoRuns(const QString& AFile, const std::function<void()>& AOpen)
+{
+    QStringList Starts;
+    for (const bool Choose : {true, false}) {
+        WhenModal<QFileDialog>([&](QFileDialog* ADialog) {
+            Starts << ADialog->directory().absolutePath();
+            if (Choose)
+                ChooseFile(ADialog, AFile);
+            else
+                ADialog->reject();
+        });
+        AOpen();
+    }
+    return Starts;
+}

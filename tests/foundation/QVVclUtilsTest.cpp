@@ -286,7 +286,9 @@ TEST_F(QVVclUtilsTest, PictureDialogListsPictureFormatsAndPreviewsThePicture)
     Dialog.InitialDir = FDir.path();
     bool Previewed = false;
     WhenModal<QFileDialog>([&](QFileDialog* ADialog) {
-        EXPECT_TRUE(ADialog->selectedNameFilter().startsWith("All ("));
+        EXPECT_TRUE(ADialog->selectedNameFilter().startsWith(u"所有图片 ("));
+        EXPECT_TRUE(ADialog->nameFilters().contains(
+            TQVCustomFileDialog::NameFilters(QStringLiteral(u"PNG 图片 (*.png)|*.png")).value(0)));
         auto* Preview = ADialog->findChild<QLabel*>("Preview");
         ASSERT_NE(Preview, nullptr);
         ASSERT_TRUE(ClickFile(ADialog, "p.png"));

@@ -427,6 +427,35 @@ TEST(QVWinfnTest, DesktopPathEndsInASlashAndIsEmptyWhenTheFolderIsMissing)
     EXPECT_EQ(Present, Desktop + '/');
 }
 
+TEST(QVWinfnTest, UserFolderPathIsEmptyForAMissingFolderAndForTheHomeFolder)
+{
+    App();
+    QTemporaryDir Root;
+    ASSERT_TRUE(Root.isValid());
+    const QString Videos = Root.filePath("Meine Videos");
+    ASSERT_TRUE(QDir().mkdir(Videos));
+    ASSERT_TRUE(WriteFile(Root.filePath("user-dirs.dirs"),
+                          "XDG_VIDEOS_DIR=\"" + QFile::encodeName(Videos) + "\"\nXDG_PICTURES_DIR=\"" +
+                              QFile::encodeName(Root.filePath("gone")) + "\"\nXDG_DOCUMENTS_DIR=\"$HOME/\"\n",
+                          Readable));
+    const QByteArray OldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(Root.path()));
+    struct TCase {
+        const char* Name;
+        QStandardPaths::StandardLocation Location;
+        QString Expected;
+    } const Cases[] = {
+        {"present", QStandardPaths::MoviesLocation, Videos + '/'},
+        {"missing", QStandardPaths::PicturesLocation, QString()},
+        {"the home folder", QStandardPaths::DocumentsLocation, QString()},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        EXPECT_EQ(TQVWinfn::UserFolderPath(Case.Location), Case.Expected);
+    }
+    qputenv("XDG_CONFIG_HOME", OldConfig);
+}
+
 TEST(QVWinfnTest, RestartAppStartsTheSameProgramWithTheSameArgumentsInTheCallersFolder)
 {
     App();

@@ -140,6 +140,8 @@ TEST(MainFrmRecordTest, LogWindowCollectsLinesAndOnlyHidesOnClose)
     FreeLogForm();
     TLogForm* Log = LogForm();
     EXPECT_EQ(Log, LogForm());
+    // Until the first progress report names the recording.
+    EXPECT_EQ(Log->windowTitle(), QStringLiteral(u"日志"));
     Log->AddLog(QStringLiteral("#0.32: line one"));
     Log->AddLog(QStringLiteral("line two"));
     EXPECT_EQ(Log->memLog->toPlainText(), QStringLiteral("#0.32: line one\nline two"));

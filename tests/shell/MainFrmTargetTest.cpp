@@ -320,6 +320,25 @@ TEST_F(MainFrmTargetTest, DesktopSectorHidesTheWindowsAndTogglesTheDesktop)
     EXPECT_EQ(Ring->CheckedButtons, Bits({mbiDesktop, mbiMouse}));
 }
 
+TEST_F(MainFrmTargetTest, TheHiddenBoardIsNoTargetWhileTheWindowManagerStillNamesItActive)
+{
+    Ring->ShowBoard();
+    Tick(Fake.Board->WindowId());
+    Ring->SelectPen1();
+    ASSERT_EQ(Ring->CheckedButtons, Bits({mbiBoard, mbiPen1}));
+
+    Ring->ShowDesktop();
+    Desktop->Hidden = {Fake.Board->WindowId()};
+    Tick(Fake.Board->WindowId());
+    EXPECT_EQ(VeloraApp().TargetKind, tkNone);
+    EXPECT_EQ(Ring->CheckedButtons, Bits({mbiDesktop, mbiMouse}));
+
+    Ring->ShowDesktop();
+    Desktop->Hidden.clear();
+    Tick(Fake.Board->WindowId());
+    EXPECT_EQ(Ring->CheckedButtons, Bits({mbiBoard, mbiPen1}));
+}
+
 TEST_F(MainFrmTargetTest, ASecondDesktopClickGivesBackWhatTheFirstHid)
 {
     Ring->ShowBoard();

@@ -2,6 +2,8 @@
 
 #include "BoardFrm.h"
 #include "BoardToolBarFrm.h"
+#include "BoxTestSupport.h"
+#include "FileTestSupport.h"
 #include "QVApplication.h"
 #include "QVBitmap.h"
 #include "TestSupport.h"
@@ -10,6 +12,8 @@
 #include "foundation/ModalTestSupport.h"
 
 #include <QCursor>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -245,6 +249,68 @@ TEST(MainFrmTest, MenuItemsInOrder)
                                   QStringLiteral(u"设置(&S)..."), QStringLiteral(u"关于我们..."),
                                   QStringLiteral(u"退出(&X)")}));
     EXPECT_TRUE(Ring->acExitApp->isEnabled());
+}
+
+// The desktop's opener is a stand-in on the search path: it notes the address, holds on until the test
+// lets it go (as xdg-open waits for a browser it started), then ends with the row's exit code.
+TEST(MainFrmTest, SupportChatThatNothingOpensSaysSoWithoutWaitingForTheOpener)
+{
+    QTemporaryDir Dir;
+    const QString Bin = Dir.filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(Bin));
+    const QString Noted = Dir.filePath(QStringLiteral("noted"));
+    const QString Go = Dir.filePath(QStringLiteral("go"));
+    const QString Address = QStringLiteral("https://wpa.qq.com/msgrd?v=3&uin=800000000&site=qq&menu=yes");
+    const QString Message = QStringLiteral(u"没有程序能打开在线支持的网址 %1。").arg(Address);
+    const QByteArray OldPath = qgetenv("PATH");
+    struct TCase {
+        const char* Name;
+        int ExitCode; // -1: no opener on the search path
+        QStringList Shown;
+    } const Cases[] = {
+        {"opened", 0, {}},
+        {"nothing opens it", 3, {Message}},
+        {"no opener", -1, {Message}},
+    };
+    const auto Ring = NewRing();
+    TBoxAnswerer Boxes(QMessageBox::Ok);
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        QFile::remove(Go);
+        QFile Opener(Bin + QStringLiteral("/xdg-open"));
+        if (Case.ExitCode < 0) {
+            Opener.remove();
+            qputenv("PATH", QFile::encodeName(Bin));
+        } else {
+            ASSERT_TRUE(Opener.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QByteArray Script = R"(#!/bin/sh
+printf '%s' "$1" > "NOTED.part" && mv "NOTED.part" "NOTED"
+i=0
+while [ ! -e "GO" ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done
+rm "NOTED"
+exit CODE
+)";
+            Opener.write(Script.replace("NOTED", QFile::encodeName(Noted))
+                             .replace("GO", QFile::encodeName(Go))
+                             .replace("CODE", QByteArray::number(Case.ExitCode)));
+            Opener.close();
+            Opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            qputenv("PATH", QFile::encodeName(Bin) + ':' + OldPath);
+        }
+        Boxes.Texts.clear();
+        Ring->acQQ->trigger();
+        if (Case.ExitCode >= 0) {
+            // The ring goes on while the opener runs.
+            ASSERT_TRUE(WaitFor([&] { return QFile::exists(Noted); }));
+            EXPECT_TRUE(Boxes.Texts.isEmpty());
+            EXPECT_EQ(ReadFile(Noted), Address.toUtf8());
+            ASSERT_TRUE(QFile(Go).open(QIODevice::WriteOnly));
+            ASSERT_TRUE(WaitFor([&] { return !QFile::exists(Noted); }));
+        }
+        // A box that should not come would be counted by the next row.
+        EXPECT_TRUE(WaitFor([&] { return Boxes.Texts == Case.Shown; }));
+        qputenv("PATH", OldPath);
+    }
 }
 
 TEST(MainFrmTest, TheBoardSectorOpensOneBoardThatFollowsTheOpacityAndIsAskedBeforeTheExit)

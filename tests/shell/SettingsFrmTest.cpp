@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -86,19 +88,20 @@ TEST_F(SettingsFrmTest, OpensOnTheFirstPageWithTheStoredValues)
     EXPECT_EQ(Dialog->WorkSettings->GetMouseSettings()->GetDelay(), 600);
 }
 
-TEST_F(SettingsFrmTest, SliderPositionsOpacitiesAndPercentages)
+TEST_F(SettingsFrmTest, SliderPositionsOpacitiesAndTransparencyPercentages)
 {
     struct TCase {
         const char* name;
         int Alpha;
         int Position;
-        int Percent;
+        int Transparency;
     };
-    // The slider's left end is opaque; the default 30 opens it at its right end.
+    // The slider's left end is opaque ("不透明", 0 % transparent); the default 30 opens it at its right end
+    // ("全透明", 100 %).
     const TCase Cases[] = {
-        {"opaque", 255, 30, 100},      {"default", 30, 255, 0},
-        {"middle", 143, 142, 50},      {"just under the middle", 142, 143, 50},
-        {"rounds down", 141, 144, 49},
+        {"opaque", 255, 30, 0},      {"default", 30, 255, 100},
+        {"middle", 143, 142, 50},    {"just under the middle", 142, 143, 50},
+        {"rounds up", 141, 144, 51},
     };
     TSettingsForm* Dialog = Open();
     for (const TCase& Case : Cases) {
@@ -107,7 +110,8 @@ TEST_F(SettingsFrmTest, SliderPositionsOpacitiesAndPercentages)
         Dialog->LoadControls();
         EXPECT_EQ(Dialog->trbGeneralAlpha->value(), Case.Position);
         EXPECT_EQ(Dialog->PositionToAlpha(), Case.Alpha);
-        EXPECT_EQ(Dialog->gbxAlphaValue->title(), QStringLiteral("工具面板透明度 (%1%)").arg(Case.Percent));
+        EXPECT_EQ(Dialog->gbxAlphaValue->title(),
+                  QStringLiteral("工具面板透明度 (%1%)").arg(Case.Transparency));
     }
     // Every position and its opacity map onto each other.
     for (int Position = 30; Position <= 255; ++Position) {
@@ -219,6 +223,42 @@ TEST_F(SettingsFrmTest, DelayTextsThatAreNoWholeNumberKeepTheLastDelay)
     for (const TCase& Case : Cases) {
         Dialog->cbxMouseHookDelay->setEditText(QString::fromUtf8(Case.Text));
         EXPECT_EQ(Dialog->WorkSettings->GetMouseSettings()->GetDelay(), Case.Expected) << Case.name;
+    }
+}
+
+TEST_F(SettingsFrmTest, TypedDelayDigitsAreTakenAsTyped)
+{
+    struct TCase {
+        const char* name;
+        const char* Typed;
+        int Expected;
+    };
+    // No item of the list completes what the user types; a delay below the range is kept at its end.
+    const TCase Cases[] = {
+        {"start of an item", "50", 300},
+        {"one digit", "8", 300},
+        {"an item", "700", 700},
+        {"beyond the list", "5000", 5000},
+    };
+    TSettingsForm* Dialog = Open();
+    QLineEdit* Edit = Dialog->cbxMouseHookDelay->lineEdit();
+    // Typed as the user types: into the focused field of the shown page.
+    Dialog->pcSettings->setCurrentWidget(Dialog->tsMouse);
+    QApplication::setActiveWindow(Dialog);
+    Edit->setFocus();
+    ASSERT_TRUE(Edit->hasFocus());
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.name);
+        Edit->selectAll();
+        for (const char Digit : std::string(Case.Typed)) {
+            const QString Text(QLatin1Char{Digit});
+            QKeyEvent Press(QEvent::KeyPress, Qt::Key_0 + (Digit - '0'), Qt::NoModifier, Text);
+            QCoreApplication::sendEvent(Edit, &Press);
+            QKeyEvent Release(QEvent::KeyRelease, Qt::Key_0 + (Digit - '0'), Qt::NoModifier, Text);
+            QCoreApplication::sendEvent(Edit, &Release);
+        }
+        EXPECT_EQ(Edit->text(), QLatin1String(Case.Typed));
+        EXPECT_EQ(Dialog->WorkSettings->GetMouseSettings()->GetDelay(), Case.Expected);
     }
 }
 

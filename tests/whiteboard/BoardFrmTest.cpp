@@ -2,7 +2,9 @@
 
 #include "BoardSettingsFrm.h"
 #include "BoardToolBarFrm.h"
+#include "FileTestSupport.h"
 #include "IconsFrm.h"
+#include "RegistryStore.h"
 #include "TestSupport.h"
 #include "VeloraInfos.h"
 #include "WBCanvas.h"
@@ -250,6 +252,19 @@ TEST_F(BoardFrmTest, PicturesFromTheDialogComeInAtTheCanvasCentre)
         EXPECT_NEAR(Centre(Picture).x(), Board->Canvas->width() / 2, 1);
         EXPECT_NEAR(Centre(Picture).y(), Board->Canvas->height() / 2, 1);
     }
+}
+
+TEST_F(BoardFrmTest, InsertDialogStartsInThePicturesFolderThenWhereTheLastPictureWasChosen)
+{
+    QFile::remove(TRegistryStore::Location());
+    const QString PicturesFolder = FDir.filePath(QStringLiteral("Bilder"));
+    ASSERT_TRUE(QDir().mkpath(PicturesFolder));
+    ASSERT_TRUE(WriteUserDir("XDG_PICTURES_DIR", PicturesFolder));
+    ASSERT_TRUE(QDir(FDir.path()).mkdir(QStringLiteral("lessons")));
+    const QString Name = Picture(QStringLiteral("lessons/red.png"), {40, 20}, Qt::red);
+    EXPECT_EQ(StartFoldersOfTwoRuns(Name, [&] { Board->InsertPicturesDialog(); }),
+              QStringList({PicturesFolder, FDir.filePath(QStringLiteral("lessons"))}));
+    EXPECT_EQ(Pictures(Page(0)).size(), 1);
 }
 
 TEST_F(BoardFrmTest, InsertedPicturesFitIntoTheCanvas)

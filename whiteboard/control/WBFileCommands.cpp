@@ -5,6 +5,7 @@
 #include "QVExceptions.h"
 #include "QVStrfn.h"
 #include "QVVclUtils.h"
+#include "Velorafn.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -16,6 +17,9 @@
 #include <thread>
 
 namespace {
+
+// The name under which the open dialog's last folder is kept.
+const QString OpenDialogName = QStringLiteral("OpenBoard");
 
 // The hourglass while a board file is read or written; the cursor comes back on every way out.
 class TWaitCursor {
@@ -111,6 +115,9 @@ void TWBFileCommands::OpenDialog()
 {
     TQVOpenDialog Dialog;
     Dialog.Filter = QString::fromUtf16(OpenFilter);
-    if (Dialog.Execute(FHost->FileOwnerWindow()))
-        OpenFile(Dialog.FileName);
+    Dialog.InitialDir = TVelorafn::GetDialogFolder(OpenDialogName, QStandardPaths::DocumentsLocation);
+    if (!Dialog.Execute(FHost->FileOwnerWindow()))
+        return;
+    TVelorafn::SetDialogFolder(OpenDialogName, Dialog.FileName);
+    OpenFile(Dialog.FileName);
 }

@@ -218,6 +218,29 @@ TEST_F(MainFrmTargetX11Test, DesktopSectorShowsTheDesktopAndBringsTheWindowsBack
         [&] { return !TX11fn::ShowingDesktop() && TX11fn::IsWindowVisible(quint32(Other.winId())); }));
 }
 
+TEST_F(MainFrmTargetX11Test, WhileTheDesktopIsShownNothingOfTheHiddenBoardIsLit)
+{
+    ClickSector(mbiBoard);
+    ASSERT_TRUE(WaitFor([&] { return Fake.Board != nullptr; }));
+    ASSERT_TRUE(WaitTarget(tkBoard));
+    ClickSector(mbiPen1);
+    ASSERT_TRUE(WaitFor([&] { return Ring->CheckedButtons == Bits({mbiBoard, mbiPen1}); }));
+
+    int Ticks = 0;
+    QObject::connect(Ring->tmCheckWnd, &QTimer::timeout, [&] { ++Ticks; });
+    ClickSector(mbiDesktop);
+    ASSERT_TRUE(WaitFor([&] { return TX11fn::ShowingDesktop() && !Fake.Board->Window->isVisible(); }));
+    // The tracking goes on meanwhile and keeps the desktop's state.
+    const int Seen = Ticks;
+    ASSERT_TRUE(WaitFor([&] { return Ticks >= Seen + 3; }));
+    EXPECT_EQ(VeloraApp().TargetKind, tkNone);
+    EXPECT_EQ(Ring->CheckedButtons, Bits({mbiDesktop, mbiMouse}));
+
+    ClickSector(mbiDesktop);
+    EXPECT_TRUE(WaitFor([&] { return !TX11fn::ShowingDesktop() && Fake.Board->Window->isVisible(); }));
+    EXPECT_TRUE(WaitFor([&] { return Ring->CheckedButtons == Bits({mbiBoard, mbiPen1}); }));
+}
+
 TEST_F(MainFrmTargetX11Test, SlideShowBarsAreOwnedByTheSlideShowWhileItIsTheTarget)
 {
     TX11SlideShowBar* Bars[2] = {};

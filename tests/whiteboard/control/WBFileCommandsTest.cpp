@@ -1,11 +1,11 @@
 #include "WBFileCommands.h"
 
 #include "FileTestSupport.h"
+#include "QVVclUtils.h"
+#include "RegistryStore.h"
 #include "TestSupport.h"
 #include "foundation/ModalTestSupport.h"
 #include "whiteboard/model/BoardFixtures.h"
-
-#include "QVVclUtils.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -300,6 +300,18 @@ TEST_F(WBFileCommandsTest, OpenDialogOpensTheChosenBoard)
     FCommands.OpenDialog();
     EXPECT_EQ(FHost.Handovers, 1);
     EXPECT_EQ(FCommands.FileName(), Name);
+}
+
+TEST_F(WBFileCommandsTest, OpenDialogStartsInTheDocumentsFolderThenWhereTheLastBoardWasChosen)
+{
+    QFile::remove(TRegistryStore::Location());
+    const QString Documents = FDir.filePath(QStringLiteral("Dokumente"));
+    ASSERT_TRUE(QDir().mkpath(Documents));
+    ASSERT_TRUE(WriteUserDir("XDG_DOCUMENTS_DIR", Documents));
+    ASSERT_TRUE(QDir(FDir.path()).mkdir(QStringLiteral("lessons")));
+    const QString Name = WriteBoard(QStringLiteral("lessons/board.bod"));
+    EXPECT_EQ(StartFoldersOfTwoRuns(Name, [&] { FCommands.OpenDialog(); }),
+              QStringList({Documents, FDir.filePath(QStringLiteral("lessons"))}));
 }
 
 TEST_F(WBFileCommandsTest, CancelledOpenDialogOpensNothing)
