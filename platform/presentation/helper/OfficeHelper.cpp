@@ -145,6 +145,8 @@ private:
     void SetMode(const Reference<presentation::XSlideShowController>& AController, TMode AMode);
     void Open(const QString& AFileName, bool AShow);
     void Start(const Reference<presentation::XPresentation2>& APresentation);
+    void End();
+    bool AtEndScreen();
     QJsonObject State();
     QJsonObject Run(const QString& ACommand, const QJsonObject& ARequest);
 };
@@ -304,6 +306,25 @@ void TOffice::Open(const QString& AFileName, bool AShow)
         Start(Reference<presentation::XPresentation2>(Supplier->getPresentation(), UNO_QUERY));
 }
 
+void TOffice::End()
+{
+    Reference<presentation::XPresentation2> Presentation = ShowingPresentation();
+    if (!Presentation.is())
+        throw TFailure{"no show"};
+    Presentation->end();
+}
+
+bool TOffice::AtEndScreen()
+{
+    // Past its last slide the show pauses with nothing to go on to.
+    bool AtEnd = false;
+    OnMainThread([&] {
+        const TController Controller = RequireShow();
+        AtEnd = Controller->isPaused() && Controller->getNextSlideIndex() < 0;
+    });
+    return AtEnd;
+}
+
 QJsonObject TOffice::State()
 {
     QJsonObject Answer{{"ok", true}, {"show", false}};
@@ -328,17 +349,19 @@ QJsonObject TOffice::Run(const QString& ACommand, const QJsonObject& ARequest)
         Open(ARequest["path"].toString(), ARequest["show"].toBool());
     else if (ACommand == "start")
         Start(FindPresentation());
-    else if (ACommand == "end") {
-        Reference<presentation::XPresentation2> Presentation = ShowingPresentation();
-        if (!Presentation.is())
-            throw TFailure{"no show"};
-        Presentation->end();
-    } else if (ACommand == "first")
+    else if (ACommand == "end")
+        End();
+    else if (ACommand == "first")
         Step([](const TShow&, const TController& AController) { AController->gotoFirstSlide(); });
-    else if (ACommand == "next")
-        // What Page Down does in the show: the next on-click effect, else the next slide.
-        Step([](const TShow& AShow, const TController&) { AShow->nextEffect(); });
-    else if (ACommand == "previous")
+    else if (ACommand == "next") {
+        // What Page Down does in the show: the next on-click effect, else the next slide; on the end screen
+        // the end of the show, which the show's window does by itself (the controller would go back to the
+        // last slide).
+        if (AtEndScreen())
+            End();
+        else
+            Step([](const TShow& AShow, const TController&) { AShow->nextEffect(); });
+    } else if (ACommand == "previous")
         Step([](const TShow& AShow, const TController&) { AShow->previousEffect(); });
     else if (ACommand == "arrow")
         SetMode(RequireShow(), mArrow);

@@ -279,6 +279,29 @@ TEST_F(OfficePresentationX11Test, EveryPressMovesOneStepAtAHumanPaceAndFast)
     EXPECT_TRUE(WaitStep({1, 0})) << ::testing::PrintToString(Seen());
 }
 
+// Past the last slide the show stands at its end screen, where the next press of "下一页" ends the show as
+// Page Down does.
+TEST_F(OfficePresentationX11Test, NextOnTheEndScreenEndsTheShow)
+{
+    OpenAndStart();
+    if (HasFatalFailure())
+        return;
+    TTargetHost Host;
+    std::unique_ptr<TPPTToolBarForm> Bar(QVCreate<TPPTToolBarForm>(nullptr, quint8(0), &Host));
+    const auto Next = [&] {
+        Bar->btnRotateLeft->click();
+        return WaitFor([&] { return Office->Helper().PendingCount() == 0; }, Answer);
+    };
+    // The second slide, its effect, the third slide, the end screen.
+    for (int Press = 0; Press < 4; ++Press)
+        ASSERT_TRUE(Next()) << "press " << Press + 1;
+    ASSERT_EQ(Slide(), 2);
+    ASSERT_NE(WindowOfKind(pwkShow), 0u);
+    ASSERT_TRUE(Next());
+    EXPECT_TRUE(WaitFor([] { return Slide() == -2 && WindowOfKind(pwkShow) == 0; }, Answer))
+        << "slide " << Slide();
+}
+
 // With the office stopped, neither the bars nor the ring wait for it; once it runs again the next press
 // acts once.
 TEST_F(OfficePresentationX11Test, AStoppedOfficeFreezesNothing)
