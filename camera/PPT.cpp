@@ -4,12 +4,24 @@
 #include "PresentationRules.h"
 #include "X11fn.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
 namespace {
 
 std::unique_ptr<IPresentation>& Current()
 {
     static std::unique_ptr<IPresentation> Instance;
     return Instance;
+}
+
+TSlideShowStarter& Starter()
+{
+    static QPointer<TSlideShowStarter> Instance;
+    if (!Instance)
+        Instance = new TSlideShowStarter(QCoreApplication::instance());
+    return *Instance;
 }
 
 TPresentationPointer PointerOfType(int AType)
@@ -146,4 +158,58 @@ bool TPPTInfo::OpenPresentation(const QString& AFileName)
 bool TPPTInfo::StartSlideShow()
 {
     return Presentation().StartShow();
+}
+
+void TPPTInfo::PlaySlideShow()
+{
+    Starter().Play();
+}
+
+TSlideShowStarter::TSlideShowStarter(QObject* AParent) : QObject(AParent), FTimer(new QTimer(this))
+{
+    FTimer->setInterval(CheckInterval);
+    connect(FTimer, &QTimer::timeout, this, &TSlideShowStarter::Check);
+}
+
+void TSlideShowStarter::Play()
+{
+    FChecks = 0;
+    FStarts = 0;
+    FTimer->start();
+}
+
+bool TSlideShowStarter::IsPlaying() const
+{
+    return FTimer->isActive();
+}
+
+void TSlideShowStarter::Start()
+{
+    TPPTInfo::StartSlideShow();
+    ++FStarts;
+    FChecks = 0;
+}
+
+void TSlideShowStarter::Check()
+{
+    IPresentation& Presentation = TPPTInfo::Presentation();
+    ++FChecks;
+    if (FStarts == 0) {
+        // Started while the office still builds the document's window, the show came up without ever
+        // drawing its first slide.
+        if (Presentation.IsDocumentReady())
+            Start();
+        else if (FChecks >= ReadyChecks)
+            FTimer->stop();
+        return;
+    }
+    TPresentationShow Show;
+    if (Presentation.GetShow(Show) && Show.SlideIndex >= 0 && Presentation.IsShowWindowShown())
+        FTimer->stop();
+    else if (FChecks >= ComeUpChecks) {
+        if (FStarts < MaxStarts)
+            Start();
+        else
+            FTimer->stop();
+    }
 }

@@ -38,6 +38,31 @@ const auto* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TPrivat
 // The office's first start with a fresh profile is slow on a loaded machine.
 constexpr int OfficeStart = 180000;
 constexpr int Answer = 20000;
+// From the ring's start of a show to its first slide on the screen.
+constexpr int ShowUp = 60000;
+
+// The decks of tests/fixtures/OfficePresentation, made by hand: two slides, the first filled with this
+// colour, the second blue.
+const QRgb FirstSlideColour = qRgb(0x00, 0xA0, 0x40);
+
+// Most of the screen has the colour: a show's slide, not the smaller picture of it in the editor.
+bool ScreenShows(QRgb AColour)
+{
+    const QImage Screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    const auto Near = [](int A, int B) { return qAbs(A - B) <= 16; };
+    int Samples = 0;
+    int Hits = 0;
+    for (int Y = 4; Y < Screen.height(); Y += 8) {
+        for (int X = 4; X < Screen.width(); X += 8) {
+            const QRgb Pixel = Screen.pixel(X, Y);
+            ++Samples;
+            if (Near(qRed(Pixel), qRed(AColour)) && Near(qGreen(Pixel), qGreen(AColour)) &&
+                Near(qBlue(Pixel), qBlue(AColour)))
+                ++Hits;
+        }
+    }
+    return Hits * 10 >= Samples * 6;
+}
 
 // Three slides, in the office's single-file format; the second has a block that appears on a click.
 const char Deck[] = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -112,9 +137,15 @@ protected:
     void TearDown() override
     {
         TPPTInfo::SetPresentation(nullptr);
-        if (const qint64 Pid = OurOffice()) {
+        EndOurOffice();
+    }
+
+    void EndOurOffice()
+    {
+        while (const qint64 Pid = OurOffice()) {
             ::kill(pid_t(Pid), SIGCONT);
             ::kill(pid_t(Pid), SIGKILL);
+            WaitFor([&] { return OurOffice() != Pid; }, Answer);
         }
     }
 
@@ -277,6 +308,30 @@ TEST_F(OfficePresentationX11Test, EveryPressMovesOneStepAtAHumanPaceAndFast)
     EXPECT_TRUE(WaitStep({2, 0})) << ::testing::PrintToString(Seen());
     Previous->click();
     EXPECT_TRUE(WaitStep({1, 0})) << ::testing::PrintToString(Seen());
+}
+
+// A teacher's first day: the office makes its profile as the deck opens from the ring, and the ring's check
+// comes the moment the editor is in front; the show's first slide is on the screen all the same.
+TEST_F(OfficePresentationX11Test, TheFirstShowWithANewProfileDrawsItsFirstSlide)
+{
+    const QByteArray ConfigHome = qgetenv("XDG_CONFIG_HOME");
+    const auto RestoreConfigHome = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", ConfigHome); });
+    for (const char* const Deck : {"GreenFirst.pptx", "GreenFirst.odp"}) {
+        SCOPED_TRACE(Deck);
+        QTemporaryDir Profile;
+        qputenv("XDG_CONFIG_HOME", Profile.path().toUtf8());
+        const QString Name = Dir.filePath(Deck);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELORA_FIXTURES "/OfficePresentation/") + Deck, Name));
+        std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
+        ASSERT_TRUE(TPPTInfo::OpenPresentation(Name));
+        ASSERT_TRUE(WaitFor([] { return VeloraApp().TargetKind == tkPPTWindow; }, OfficeStart));
+        Ring->tmCheckAndPlayPPTTag = 0;
+        Ring->tmCheckAndPlayPPTTimer();
+        EXPECT_TRUE(WaitFor([] { return ScreenShows(FirstSlideColour); }, ShowUp));
+        EXPECT_TRUE(TPPTInfo::IsSlideShowWindow(WindowOfKind(pwkShow)));
+        Ring.reset();
+        EndOurOffice();
+    }
 }
 
 // Past the last slide the show stands at its end screen, where the next press of "下一页" ends the show as
