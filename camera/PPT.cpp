@@ -16,12 +16,17 @@ std::unique_ptr<IPresentation>& Current()
     return Instance;
 }
 
-TSlideShowStarter& Starter()
+QPointer<TSlideShowStarter>& StarterInstance()
 {
     static QPointer<TSlideShowStarter> Instance;
-    if (!Instance)
-        Instance = new TSlideShowStarter(QCoreApplication::instance());
-    return *Instance;
+    return Instance;
+}
+
+TSlideShowStarter& Starter()
+{
+    if (!StarterInstance())
+        StarterInstance() = new TSlideShowStarter(QCoreApplication::instance());
+    return *StarterInstance();
 }
 
 TPresentationPointer PointerOfType(int AType)
@@ -47,6 +52,8 @@ IPresentation& TPPTInfo::Presentation()
 
 void TPPTInfo::SetPresentation(std::unique_ptr<IPresentation> APresentation)
 {
+    if (StarterInstance())
+        StarterInstance()->Stop();
     Current() = std::move(APresentation);
 }
 
@@ -165,6 +172,11 @@ void TPPTInfo::PlaySlideShow()
     Starter().Play();
 }
 
+bool TPPTInfo::IsPlayingSlideShow()
+{
+    return StarterInstance() && StarterInstance()->IsPlaying();
+}
+
 TSlideShowStarter::TSlideShowStarter(QObject* AParent) : QObject(AParent), FTimer(new QTimer(this))
 {
     FTimer->setInterval(CheckInterval);
@@ -176,6 +188,11 @@ void TSlideShowStarter::Play()
     FChecks = 0;
     FStarts = 0;
     FTimer->start();
+}
+
+void TSlideShowStarter::Stop()
+{
+    FTimer->stop();
 }
 
 bool TSlideShowStarter::IsPlaying() const
@@ -200,16 +217,16 @@ void TSlideShowStarter::Check()
         if (Presentation.IsDocumentReady())
             Start();
         else if (FChecks >= ReadyChecks)
-            FTimer->stop();
+            Stop();
         return;
     }
     TPresentationShow Show;
     if (Presentation.GetShow(Show) && Show.SlideIndex >= 0 && Presentation.IsShowWindowShown())
-        FTimer->stop();
+        Stop();
     else if (FChecks >= ComeUpChecks) {
         if (FStarts < MaxStarts)
             Start();
         else
-            FTimer->stop();
+            Stop();
     }
 }

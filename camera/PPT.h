@@ -46,9 +46,10 @@ public:
     // The show of the presentation just opened, started once it is ready and seen to come up
     // (TSlideShowStarter); returns at once.
     static void PlaySlideShow();
+    static bool IsPlayingSlideShow();
 
     // The presentation program behind these methods, made on first use; tests put a scripted one in
-    // (null goes back to the real one).
+    // (null goes back to the real one). A show being played is left to the one it was asked of.
     static IPresentation& Presentation();
     static void SetPresentation(std::unique_ptr<IPresentation> APresentation);
 
@@ -74,6 +75,7 @@ public:
 
     // From the beginning, also while playing.
     void Play();
+    void Stop();
     bool IsPlaying() const;
     // What the timer runs.
     void Check();

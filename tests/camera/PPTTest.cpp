@@ -1,12 +1,15 @@
 #include "PPT.h"
 
 #include "ScriptedPPT.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace {
+
+const auto* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TPrivateEnvironment("offscreen"));
 
 struct TCallCase {
     const char* name;
@@ -136,6 +139,17 @@ TEST(PPTTest, StartingAndOpeningGoToTheProgram)
     EXPECT_TRUE(TPPTInfo::OpenPresentation("/tmp/deck.pptx"));
     EXPECT_TRUE(TPPTInfo::StartSlideShow());
     EXPECT_EQ(TPPTInfo::GetPointerType(), TPPTInfo::pptAutoArrow);
+}
+
+// A show is played for the presentation program it was asked of, not for one that replaced it.
+TEST(PPTTest, PlayingStopsWithThePresentationProgram)
+{
+    auto Script = std::make_unique<TScriptedPPT>();
+    (*Script)->DocumentReady = false;
+    TPPTInfo::PlaySlideShow();
+    EXPECT_TRUE(TPPTInfo::IsPlayingSlideShow());
+    Script.reset();
+    EXPECT_FALSE(TPPTInfo::IsPlayingSlideShow());
 }
 
 // The starter's checks, made by hand until it stops (or far past its longest run): the presentation program

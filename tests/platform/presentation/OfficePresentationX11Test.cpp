@@ -329,6 +329,9 @@ TEST_F(OfficePresentationX11Test, TheFirstShowWithANewProfileDrawsItsFirstSlide)
         Ring->tmCheckAndPlayPPTTimer();
         EXPECT_TRUE(WaitFor([] { return ScreenShows(FirstSlideColour); }, ShowUp));
         EXPECT_TRUE(TPPTInfo::IsSlideShowWindow(WindowOfKind(pwkShow)));
+        // Its checks are over before its office goes.
+        EXPECT_TRUE(WaitFor([] { return !TPPTInfo::IsPlayingSlideShow(); }, ShowUp));
+        EXPECT_TRUE(ScreenShows(FirstSlideColour));
         Ring.reset();
         EndOurOffice();
     }
