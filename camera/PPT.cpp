@@ -212,8 +212,7 @@ void TSlideShowStarter::Check()
     IPresentation& Presentation = TPPTInfo::Presentation();
     ++FChecks;
     if (FStarts == 0) {
-        // Started while the office still builds the document's window, the show came up without ever
-        // drawing its first slide.
+        // Not while the office still loads the document or builds its window: the show needs both.
         if (Presentation.IsDocumentReady())
             Start();
         else if (FChecks >= ReadyChecks)

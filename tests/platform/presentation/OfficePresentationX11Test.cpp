@@ -399,9 +399,10 @@ TEST_F(OfficePresentationX11Test, AStoppedOfficeFreezesNothing)
     };
     for (const auto& Click : Clicks)
         EXPECT_LT(Timed(Click.Click), 100) << Click.name;
-    // The first page command times out unanswered: the show reads as none, later clicks fail at once.
+    // The first page command times out unanswered: the show reads as none (its failure comes through the
+    // event loop), later clicks fail at once.
     EXPECT_TRUE(WaitFor([&] { return !Office->Helper().IsResponsive(); }, Answer));
-    EXPECT_EQ(TPPTInfo::GetPointerType(), 0);
+    EXPECT_TRUE(WaitFor([] { return TPPTInfo::GetPointerType() == 0; }, Answer));
     for (const auto& Click : Clicks)
         EXPECT_LT(Timed(Click.Click), 100) << Click.name << " while unresponsive";
     // The bars go on following the ring's target by their own timers.
