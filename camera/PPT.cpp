@@ -4,12 +4,29 @@
 #include "PresentationRules.h"
 #include "X11fn.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
 namespace {
 
 std::unique_ptr<IPresentation>& Current()
 {
     static std::unique_ptr<IPresentation> Instance;
     return Instance;
+}
+
+QPointer<TSlideShowStarter>& StarterInstance()
+{
+    static QPointer<TSlideShowStarter> Instance;
+    return Instance;
+}
+
+TSlideShowStarter& Starter()
+{
+    if (!StarterInstance())
+        StarterInstance() = new TSlideShowStarter(QCoreApplication::instance());
+    return *StarterInstance();
 }
 
 TPresentationPointer PointerOfType(int AType)
@@ -35,6 +52,8 @@ IPresentation& TPPTInfo::Presentation()
 
 void TPPTInfo::SetPresentation(std::unique_ptr<IPresentation> APresentation)
 {
+    if (StarterInstance())
+        StarterInstance()->Stop();
     Current() = std::move(APresentation);
 }
 
@@ -146,4 +165,67 @@ bool TPPTInfo::OpenPresentation(const QString& AFileName)
 bool TPPTInfo::StartSlideShow()
 {
     return Presentation().StartShow();
+}
+
+void TPPTInfo::PlaySlideShow()
+{
+    Starter().Play();
+}
+
+bool TPPTInfo::IsPlayingSlideShow()
+{
+    return StarterInstance() && StarterInstance()->IsPlaying();
+}
+
+TSlideShowStarter::TSlideShowStarter(QObject* AParent) : QObject(AParent), FTimer(new QTimer(this))
+{
+    FTimer->setInterval(CheckInterval);
+    connect(FTimer, &QTimer::timeout, this, &TSlideShowStarter::Check);
+}
+
+void TSlideShowStarter::Play()
+{
+    FChecks = 0;
+    FStarts = 0;
+    FTimer->start();
+}
+
+void TSlideShowStarter::Stop()
+{
+    FTimer->stop();
+}
+
+bool TSlideShowStarter::IsPlaying() const
+{
+    return FTimer->isActive();
+}
+
+void TSlideShowStarter::Start()
+{
+    TPPTInfo::StartSlideShow();
+    ++FStarts;
+    FChecks = 0;
+}
+
+void TSlideShowStarter::Check()
+{
+    IPresentation& Presentation = TPPTInfo::Presentation();
+    ++FChecks;
+    if (FStarts == 0) {
+        // Not while the office still loads the document or builds its window: the show needs both.
+        if (Presentation.IsDocumentReady())
+            Start();
+        else if (FChecks >= ReadyChecks)
+            Stop();
+        return;
+    }
+    TPresentationShow Show;
+    if (Presentation.GetShow(Show) && Show.SlideIndex >= 0 && Presentation.IsShowWindowShown())
+        Stop();
+    else if (FChecks >= ComeUpChecks) {
+        if (FStarts < MaxStarts)
+            Start();
+        else
+            Stop();
+    }
 }

@@ -3,6 +3,7 @@
 #include "GPTypes.h"
 #include "Presentation.h"
 
+#include <QObject>
 #include <QString>
 #include <QtGlobal>
 
@@ -42,12 +43,47 @@ public:
     // Read-only, in the program; it is started with what it needs to be driven from here.
     static bool OpenPresentation(const QString& AFileName);
     static bool StartSlideShow();
+    // The show of the presentation just opened, started once it is ready and seen to come up
+    // (TSlideShowStarter); returns at once.
+    static void PlaySlideShow();
+    static bool IsPlayingSlideShow();
 
     // The presentation program behind these methods, made on first use; tests put a scripted one in
-    // (null goes back to the real one).
+    // (null goes back to the real one). A show being played is left to the one it was asked of.
     static IPresentation& Presentation();
     static void SetPresentation(std::unique_ptr<IPresentation> APresentation);
 
 private:
     static void SetPointerType(int AType);
+};
+
+class QTimer;
+
+// Plays the show of a presentation that was just opened: starts it once the program says the document is
+// loaded and shown, then sees that it came up (running, at a slide, in its own window on the screen), and
+// starts it again when it did not, a few times. The checks run on a timer; nothing waits for the program.
+class TSlideShowStarter : public QObject {
+public:
+    // A check every CheckInterval ms: ReadyChecks of them for the document to become ready, then
+    // ComeUpChecks for each start to come up, at most MaxStarts starts.
+    static constexpr int CheckInterval = 250;
+    static constexpr int ReadyChecks = 240;
+    static constexpr int ComeUpChecks = 40;
+    static constexpr int MaxStarts = 3;
+
+    explicit TSlideShowStarter(QObject* AParent = nullptr);
+
+    // From the beginning, also while playing.
+    void Play();
+    void Stop();
+    bool IsPlaying() const;
+    // What the timer runs.
+    void Check();
+
+private:
+    QTimer* FTimer;
+    int FChecks = 0;
+    int FStarts = 0;
+
+    void Start();
 };

@@ -324,9 +324,10 @@ void TMainForm::tmCheckAndPlayPPTTimer()
         tmCheckAndPlayPPT->stop();
         return;
     }
-    // The presentation is in front but shows no slide show yet: F5 starts it.
+    // The presentation is in front but shows no slide show yet. A key pressed into the editor this early
+    // started a show that never drew its first slide; the program starts it once the document is ready.
     if (VeloraApp().TargetKind == tkPPTWindow) {
         tmCheckAndPlayPPT->stop();
-        FParts.Desktop->PressF5();
+        FParts.PPTInfo->PlaySlideShow();
     }
 }

@@ -1,13 +1,6 @@
 #include "RingTargets.h"
 
-#include "X11XTest.h"
 #include "X11fn.h"
-
-namespace {
-
-const quint32 KeySymF5 = 0xffc2;
-
-} // namespace
 
 quint32 TX11RingDesktop::ForegroundWindow()
 {
@@ -37,10 +30,4 @@ void TX11RingDesktop::BringWindowToTop(quint32 AWindow)
 void TX11RingDesktop::ToggleDesktop()
 {
     TX11fn::SetShowingDesktop(!TX11fn::ShowingDesktop());
-}
-
-void TX11RingDesktop::PressF5()
-{
-    TX11XTest::KeyDown(KeySymF5);
-    TX11XTest::KeyUp(KeySymF5);
 }

@@ -66,6 +66,8 @@ public:
     virtual void ShowPowerPoint() = 0;
     // Opens the document in the program, started so that it can be driven from here.
     virtual void OpenPresentation(const QString& AFileName) = 0;
+    // Starts the slide show of the document just opened once the program has it ready; returns at once.
+    virtual void PlaySlideShow() = 0;
 };
 
 // The desktop around the ring.
@@ -81,8 +83,6 @@ public:
     virtual void BringWindowToTop(quint32 AWindow) = 0;
     // Shows the desktop, or the windows again when the desktop is shown.
     virtual void ToggleDesktop() = 0;
-    // F5 to the window in front: it starts the slide show of a presentation.
-    virtual void PressF5() = 0;
 };
 
 // The X11 desktop: active window, map and WM state, the showing-desktop mode, XTest keys.
@@ -94,7 +94,6 @@ public:
     QList<quint32> TopLevelWindows() override;
     void BringWindowToTop(quint32 AWindow) override;
     void ToggleDesktop() override;
-    void PressF5() override;
 };
 
 // A machine without a presentation program: nothing is recognised and nothing can be opened.
@@ -106,6 +105,7 @@ public:
     bool IsPowerPointRunning() override { return false; }
     void ShowPowerPoint() override {}
     void OpenPresentation(const QString&) override {}
+    void PlaySlideShow() override {}
 };
 
 // The windows and services the ring's sectors act on; the parts left empty do nothing.

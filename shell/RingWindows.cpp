@@ -101,6 +101,7 @@ public:
     bool IsPowerPointRunning() override { return TPPTInfo::IsPowerPointRunning(); }
     void ShowPowerPoint() override { TPPTInfo::ShowPowerPoint(); }
     void OpenPresentation(const QString& AFileName) override { TPPTInfo::OpenPresentation(AFileName); }
+    void PlaySlideShow() override { TPPTInfo::PlaySlideShow(); }
 };
 
 } // namespace

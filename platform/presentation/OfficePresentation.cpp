@@ -189,12 +189,13 @@ void TOfficePresentation::TakeState(const QJsonObject& AAnswer)
     FShow.SlideIndex = AAnswer["slide"].toInt();
 }
 
-bool TOfficePresentation::Command(QJsonObject ARequest)
+bool TOfficePresentation::Command(QJsonObject ARequest, int ATimeout)
 {
     TOfficeHelperClient& Client = Helper();
     if (!Client.IsResponsive())
         return false;
-    Client.Request(std::move(ARequest), FTimeout, [this](const QJsonObject& AAnswer) { TakeState(AAnswer); });
+    Client.Request(std::move(ARequest), ATimeout > 0 ? ATimeout : FTimeout,
+                   [this](const QJsonObject& AAnswer) { TakeState(AAnswer); });
     return true;
 }
 
@@ -223,28 +224,53 @@ bool TOfficePresentation::BringToFront()
 
 bool TOfficePresentation::Open(const QString& AFileName)
 {
+    // What was told of the document before is not told of this one.
+    FDocumentReady = false;
     // Read-only: a lock file left by a crash would otherwise raise a modal question that blocks the office.
     return StartOffice({"--view", AFileName});
 }
 
+void TOfficePresentation::Ask(const QString& ACommand, bool& AAsked, TAnswerFn AOnAnswer)
+{
+    if (AAsked || !Helper().IsResponsive())
+        return;
+    AAsked = true;
+    Helper().Request(QJsonObject{{"cmd", ACommand}}, FTimeout,
+                     [this, &AAsked, OnAnswer = std::move(AOnAnswer)](const QJsonObject& AAnswer) {
+                         AAsked = false;
+                         if (OnAnswer)
+                             OnAnswer(AAnswer);
+                         TakeState(AAnswer);
+                     });
+}
+
+bool TOfficePresentation::IsDocumentReady()
+{
+    // The answer comes later; until then the last one stands.
+    Ask("document", FDocumentAsked, [this](const QJsonObject& AAnswer) {
+        FDocumentReady = AAnswer["ok"].toBool() && AAnswer["ready"].toBool();
+    });
+    return FDocumentReady;
+}
+
 bool TOfficePresentation::StartShow()
 {
-    return Command(QJsonObject{{"cmd", "start"}});
+    // The helper answers once the show has drawn its first slide.
+    return Command(QJsonObject{{"cmd", "start"}}, 2 * FTimeout);
 }
 
 bool TOfficePresentation::GetShow(TPresentationShow& AShow)
 {
-    // The answer comes later; until then the last one stands.
-    if (!FStateAsked && Helper().IsResponsive()) {
-        FStateAsked = true;
-        Helper().Request(QJsonObject{{"cmd", "state"}}, FTimeout, [this](const QJsonObject& AAnswer) {
-            FStateAsked = false;
-            TakeState(AAnswer);
-        });
-    }
+    Ask("state", FStateAsked);
     if (FHasShow)
         AShow = FShow;
     return FHasShow;
+}
+
+bool TOfficePresentation::IsShowWindowShown()
+{
+    const quint32 Window = PresentationWindow();
+    return ClassifyPresentationWindow(Window) == pwkShow && TX11fn::IsWindowVisible(Window);
 }
 
 bool TOfficePresentation::SetPointer(TPresentationPointer APointer)

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class TOfficeHelperClient;
@@ -27,16 +28,19 @@ public:
     bool IsRunning() override;
     bool BringToFront() override;
     bool Open(const QString& AFileName) override;
+    bool IsDocumentReady() override;
     bool StartShow() override;
     bool GetShow(TPresentationShow& AShow) override;
+    bool IsShowWindowShown() override;
     bool SetPointer(TPresentationPointer APointer) override;
     bool SetPenColor(quint32 ARGB) override;
     bool GotoFirst() override;
     bool NextEffect() override;
     bool PreviousEffect() override;
 
-    // The time-out of every request; the show's start waits for the office to build its window, which
-    // a slow machine may not do in time (the show then still comes up, reported as not started).
+    // The time-out of every request; the show's start waits for the office to build its window and draw
+    // the first slide, which a slow machine may not do in time (the show then still comes up, reported as
+    // not started).
     void SetTimeout(int ATimeout) { FTimeout = ATimeout; }
     TOfficeHelperClient& Helper();
     // "pipe,name=...;urp;StarOffice.ComponentContext": the accept argument and the profile's setting.
@@ -68,8 +72,16 @@ private:
     TPresentationShow FShow;
     bool FHasShow = false;
     bool FStateAsked = false;
+    bool FDocumentReady = false;
+    bool FDocumentAsked = false;
 
-    bool Command(QJsonObject ARequest);
+    using TAnswerFn = std::function<void(const QJsonObject&)>;
+
+    // A command with the request time-out, or ATimeout when given.
+    bool Command(QJsonObject ARequest, int ATimeout = 0);
+    // A question whose answer comes later (to AOnAnswer, then to the show's state); one at a time for each
+    // flag.
+    void Ask(const QString& ACommand, bool& AAsked, TAnswerFn AOnAnswer = {});
     void TakeState(const QJsonObject& AAnswer);
     // The presentation window (the show before the editor) of an office of this profile; 0 without one.
     static quint32 PresentationWindow();

@@ -28,10 +28,14 @@ public:
     virtual bool BringToFront() = 0;
     // Opens a presentation read-only, starting the program when it does not run; does not wait for it.
     virtual bool Open(const QString& AFileName) = 0;
-    // Starts the show of the presentation in front.
+    // The presentation in front is loaded and shown in its window, so that its show can start; as last told.
+    virtual bool IsDocumentReady() = 0;
+    // Starts the show of the presentation in front, from its first slide (a running show starts anew).
     virtual bool StartShow() = 0;
     // False without a running show, as last told.
     virtual bool GetShow(TPresentationShow& AShow) = 0;
+    // The running show's own window is on the screen.
+    virtual bool IsShowWindowShown() = 0;
     virtual bool SetPointer(TPresentationPointer APointer) = 0;
     virtual bool SetPenColor(quint32 ARGB) = 0;
     virtual bool GotoFirst() = 0;

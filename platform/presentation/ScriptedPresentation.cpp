@@ -36,11 +36,21 @@ bool TScriptedPresentation::Open(const QString& AFileName)
     return true;
 }
 
+bool TScriptedPresentation::IsDocumentReady()
+{
+    Calls << "IsDocumentReady";
+    return !Failing && Running && DocumentReady;
+}
+
 bool TScriptedPresentation::StartShow()
 {
     Calls << "StartShow";
     if (Failing || !Running)
         return false;
+    if (LostStarts > 0) {
+        --LostStarts;
+        return true;
+    }
     ShowRunning = true;
     Show.SlideIndex = 0;
     return true;
@@ -53,6 +63,12 @@ bool TScriptedPresentation::GetShow(TPresentationShow& AShow)
         return false;
     AShow = Show;
     return true;
+}
+
+bool TScriptedPresentation::IsShowWindowShown()
+{
+    Calls << "IsShowWindowShown";
+    return InShow() && ShowWindowShown;
 }
 
 bool TScriptedPresentation::SetPointer(TPresentationPointer APointer)

@@ -12,6 +12,10 @@ public:
     bool Installed = true;
     bool Running = true;
     bool ShowRunning = true;
+    bool DocumentReady = true;
+    bool ShowWindowShown = true;
+    // How many of the next starts are handed over but never bring the show up.
+    int LostStarts = 0;
     // Every call fails, as with a program that does not answer.
     bool Failing = false;
     TPresentationShow Show;
@@ -22,8 +26,10 @@ public:
     bool IsRunning() override;
     bool BringToFront() override;
     bool Open(const QString& AFileName) override;
+    bool IsDocumentReady() override;
     bool StartShow() override;
     bool GetShow(TPresentationShow& AShow) override;
+    bool IsShowWindowShown() override;
     bool SetPointer(TPresentationPointer APointer) override;
     bool SetPenColor(quint32 ARGB) override;
     bool GotoFirst() override;

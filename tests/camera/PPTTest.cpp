@@ -1,12 +1,15 @@
 #include "PPT.h"
 
 #include "ScriptedPPT.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace {
+
+const auto* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TPrivateEnvironment("offscreen"));
 
 struct TCallCase {
     const char* name;
@@ -136,6 +139,68 @@ TEST(PPTTest, StartingAndOpeningGoToTheProgram)
     EXPECT_TRUE(TPPTInfo::OpenPresentation("/tmp/deck.pptx"));
     EXPECT_TRUE(TPPTInfo::StartSlideShow());
     EXPECT_EQ(TPPTInfo::GetPointerType(), TPPTInfo::pptAutoArrow);
+}
+
+// A show is played for the presentation program it was asked of, not for one that replaced it.
+TEST(PPTTest, PlayingStopsWithThePresentationProgram)
+{
+    auto Script = std::make_unique<TScriptedPPT>();
+    (*Script)->DocumentReady = false;
+    TPPTInfo::PlaySlideShow();
+    EXPECT_TRUE(TPPTInfo::IsPlayingSlideShow());
+    Script.reset();
+    EXPECT_FALSE(TPPTInfo::IsPlayingSlideShow());
+}
+
+// The starter's checks, made by hand until it stops (or far past its longest run): the presentation program
+// as a row of the table sets it, its document ready from the given check on.
+TEST(PPTTest, ThePlayedShowStartsOnceTheDocumentIsReadyAndAgainUntilItComesUp)
+{
+    using T = TSlideShowStarter;
+    constexpr int Never = 0;
+    const struct {
+        const char* name;
+        int ReadyAt; // the check from which the document is ready
+        int LostStarts;
+        bool WindowShown;
+        bool Failing;
+        int Starts;
+        int FirstStartAt; // 0 without a start
+        int Checks;       // until the starter stopped
+    } Cases[] = {
+        {"ready at once", 1, 0, true, false, 1, 1, 2},
+        {"ready later", 5, 0, true, false, 1, 5, 6},
+        {"never ready", Never, 0, true, false, 0, 0, T::ReadyChecks},
+        {"not answering", 1, 0, true, true, 0, 0, T::ReadyChecks},
+        {"the first start lost", 1, 1, true, false, 2, 1, 1 + T::ComeUpChecks + 1},
+        {"no start comes up", 1, 99, true, false, T::MaxStarts, 1, 1 + T::MaxStarts * T::ComeUpChecks},
+        {"running without its window", 1, 0, false, false, T::MaxStarts, 1,
+         1 + T::MaxStarts * T::ComeUpChecks},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.name);
+        TScriptedPPT Script;
+        Script->ShowRunning = false;
+        Script->Show.SlideIndex = -1;
+        Script->DocumentReady = false;
+        Script->LostStarts = Case.LostStarts;
+        Script->ShowWindowShown = Case.WindowShown;
+        Script->Failing = Case.Failing;
+        TSlideShowStarter Starter;
+        Starter.Play();
+        int Checks = 0;
+        int FirstStartAt = 0;
+        while (Starter.IsPlaying() && Checks < 10 * T::ReadyChecks) {
+            ++Checks;
+            Script->DocumentReady = Case.ReadyAt != Never && Checks >= Case.ReadyAt;
+            Starter.Check();
+            if (FirstStartAt == 0 && Script->Calls.contains("StartShow"))
+                FirstStartAt = Checks;
+        }
+        EXPECT_EQ(Script->Calls.count("StartShow"), Case.Starts);
+        EXPECT_EQ(FirstStartAt, Case.FirstStartAt);
+        EXPECT_EQ(Checks, Case.Checks);
+    }
 }
 
 } // namespace

@@ -35,7 +35,6 @@ public:
     QList<quint32> TopLevelWindows() override { return Windows; }
     void BringWindowToTop(quint32 AWindow) override { Calls << QStringLiteral("top %1").arg(AWindow); }
     void ToggleDesktop() override { Calls << QStringLiteral("toggle desktop"); }
-    void PressF5() override { Calls << QStringLiteral("F5"); }
 
     quint32 Foreground = 0;
     QSet<quint32> Closed;
@@ -456,14 +455,14 @@ TEST_F(MainFrmTargetTest, PresentationSectorAsksForAFileAndOpensIt)
     EXPECT_EQ(Fake.PPT->Shown, 1);
 }
 
-TEST_F(MainFrmTargetTest, OpenedPresentationGetsF5OnceItIsInFrontWithinNineChecks)
+TEST_F(MainFrmTargetTest, OpenedPresentationIsPlayedOnceItIsInFrontWithinNineChecks)
 {
     struct TCase {
         const char* name;
         int InFrontAt; // the check at which the presentation is the target; 0 never
         TTargetKind Kind;
         int Checks;
-        int F5;
+        int Played;
     };
     const TCase Cases[] = {
         {"never opens", 0, tkPPTWindow, 10, 0},
@@ -475,7 +474,7 @@ TEST_F(MainFrmTargetTest, OpenedPresentationGetsF5OnceItIsInFrontWithinNineCheck
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.name);
-        Desktop->Calls.clear();
+        Fake.PPT->Played = 0;
         VeloraApp().TargetKind = tkNone;
         Ring->tmCheckAndPlayPPTTag = 0;
         Ring->tmCheckAndPlayPPT->start();
@@ -487,6 +486,7 @@ TEST_F(MainFrmTargetTest, OpenedPresentationGetsF5OnceItIsInFrontWithinNineCheck
             Ring->tmCheckAndPlayPPTTimer();
         }
         EXPECT_EQ(Checks, Case.Checks);
-        EXPECT_EQ(Desktop->Calls.count(QStringLiteral("F5")), Case.F5);
+        EXPECT_EQ(Fake.PPT->Played, Case.Played);
+        EXPECT_TRUE(Desktop->Calls.isEmpty());
     }
 }

@@ -107,12 +107,14 @@ public:
     bool IsPowerPointRunning() override { return Running; }
     void ShowPowerPoint() override { ++Shown; }
     void OpenPresentation(const QString& AFileName) override { Opened << AFileName; }
+    void PlaySlideShow() override { ++Played; }
 
     QSet<quint32> SlideShows;
     QSet<quint32> Documents;
     bool Installed = true;
     bool Running = false;
     int Shown = 0;
+    int Played = 0;
     QStringList Opened;
 };
 

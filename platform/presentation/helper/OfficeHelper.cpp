@@ -14,6 +14,7 @@
 #include <chrono>
 #include <com/sun/star/awt/AsyncCallback.hpp>
 #include <com/sun/star/awt/XCallback.hpp>
+#include <com/sun/star/awt/XWindow2.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
@@ -21,7 +22,10 @@
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/frame/XFrame.hpp>
+#include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/presentation/XPresentation2.hpp>
 #include <com/sun/star/presentation/XPresentationSupplier.hpp>
@@ -51,6 +55,9 @@ namespace {
 
 // The default eraser of the office's engine is too small to hit a pen stroke.
 constexpr sal_Int32 EraserSize = 400;
+// How long the show's engine is kept going after the show came up: rounds and the pause before each, in ms.
+constexpr int SettleRounds = 10;
+constexpr int SettlePause = 100;
 
 enum TMode { mArrow, mPen, mEraser };
 
@@ -137,6 +144,7 @@ private:
     void Connect();
     void OnMainThread(std::function<void()> ACall);
     void Step(const std::function<void(const TShow&, const TController&)>& AStep);
+    Reference<presentation::XPresentationSupplier> FindDocument();
     Reference<presentation::XPresentation2> FindPresentation();
     Reference<presentation::XPresentation2> ShowingPresentation();
     Reference<presentation::XSlideShowController> RunningShow();
@@ -145,6 +153,11 @@ private:
     void SetMode(const Reference<presentation::XSlideShowController>& AController, TMode AMode);
     void Open(const QString& AFileName, bool AShow);
     void Start(const Reference<presentation::XPresentation2>& APresentation);
+    // The presentation in front is loaded (its controllers no longer locked by the import) and shown in its
+    // frame's windows.
+    bool DocumentReady();
+    void End();
+    bool AtEndScreen();
     QJsonObject State();
     QJsonObject Run(const QString& ACommand, const QJsonObject& ARequest);
 };
@@ -193,19 +206,26 @@ void TOffice::Step(const std::function<void(const TShow&, const TController&)>& 
         });
 }
 
-Reference<presentation::XPresentation2> TOffice::FindPresentation()
+Reference<presentation::XPresentationSupplier> TOffice::FindDocument()
 {
     // The document in front first, then any presentation that is open.
     Reference<presentation::XPresentationSupplier> Current(FDesktop->getCurrentComponent(), UNO_QUERY);
     if (Current.is())
-        return Reference<presentation::XPresentation2>(Current->getPresentation(), UNO_QUERY);
+        return Current;
     Reference<container::XEnumeration> Components = FDesktop->getComponents()->createEnumeration();
     while (Components->hasMoreElements()) {
         Reference<presentation::XPresentationSupplier> Supplier(Components->nextElement(), UNO_QUERY);
         if (Supplier.is())
-            return Reference<presentation::XPresentation2>(Supplier->getPresentation(), UNO_QUERY);
+            return Supplier;
     }
     return {};
+}
+
+Reference<presentation::XPresentation2> TOffice::FindPresentation()
+{
+    const Reference<presentation::XPresentationSupplier> Document = FindDocument();
+    return Document.is() ? Reference<presentation::XPresentation2>(Document->getPresentation(), UNO_QUERY)
+                         : Reference<presentation::XPresentation2>();
 }
 
 Reference<presentation::XPresentation2> TOffice::ShowingPresentation()
@@ -278,14 +298,42 @@ void TOffice::Start(const Reference<presentation::XPresentation2>& APresentation
 {
     if (!APresentation.is())
         throw TFailure{"no presentation"};
-    APresentation->start();
+    OnMainThread([&] { APresentation->start(); });
     // The show comes up a moment after start() returns; the program's time-out bounds the wait.
+    TController Controller;
     for (;;) {
-        Reference<presentation::XSlideShowController> Controller = APresentation->getController();
+        Controller = APresentation->getController();
         if (Controller.is() && Controller->isRunning())
-            return;
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    // The first slide is drawn in an update of the engine, which the office's timer was seen not to make
+    // with a document just opened: the show's window stayed full screen and blank on top of the editor. The
+    // updates go on for a while, as the window manager sizes the new window.
+    for (int Round = 0; Round < SettleRounds; ++Round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(SettlePause));
+        OnMainThread([&] {
+            const TShow Show = Controller->isRunning() ? Controller->getSlideShow() : TShow();
+            if (Show.is())
+                Update(Show);
+        });
+    }
+}
+
+bool TOffice::DocumentReady()
+{
+    Reference<frame::XModel> Model(FindDocument(), UNO_QUERY);
+    if (!Model.is() || Model->hasControllersLocked())
+        return false;
+    const Reference<frame::XController> Controller = Model->getCurrentController();
+    if (!Controller.is())
+        return false;
+    const Reference<frame::XFrame> Frame = Controller->getFrame();
+    if (!Frame.is())
+        return false;
+    const Reference<awt::XWindow2> Component(Frame->getComponentWindow(), UNO_QUERY);
+    const Reference<awt::XWindow2> Container(Frame->getContainerWindow(), UNO_QUERY);
+    return Component.is() && Container.is() && Component->isVisible() && Container->isVisible();
 }
 
 void TOffice::Open(const QString& AFileName, bool AShow)
@@ -302,6 +350,25 @@ void TOffice::Open(const QString& AFileName, bool AShow)
         throw TFailure{"not a presentation"};
     if (AShow)
         Start(Reference<presentation::XPresentation2>(Supplier->getPresentation(), UNO_QUERY));
+}
+
+void TOffice::End()
+{
+    Reference<presentation::XPresentation2> Presentation = ShowingPresentation();
+    if (!Presentation.is())
+        throw TFailure{"no show"};
+    Presentation->end();
+}
+
+bool TOffice::AtEndScreen()
+{
+    // Past its last slide the show pauses with nothing to go on to.
+    bool AtEnd = false;
+    OnMainThread([&] {
+        const TController Controller = RequireShow();
+        AtEnd = Controller->isPaused() && Controller->getNextSlideIndex() < 0;
+    });
+    return AtEnd;
 }
 
 QJsonObject TOffice::State()
@@ -324,21 +391,28 @@ QJsonObject TOffice::Run(const QString& ACommand, const QJsonObject& ARequest)
     Connect();
     if (ACommand == "state")
         return State();
+    if (ACommand == "document") {
+        QJsonObject Answer = State();
+        Answer["ready"] = DocumentReady();
+        return Answer;
+    }
     if (ACommand == "open")
         Open(ARequest["path"].toString(), ARequest["show"].toBool());
     else if (ACommand == "start")
         Start(FindPresentation());
-    else if (ACommand == "end") {
-        Reference<presentation::XPresentation2> Presentation = ShowingPresentation();
-        if (!Presentation.is())
-            throw TFailure{"no show"};
-        Presentation->end();
-    } else if (ACommand == "first")
+    else if (ACommand == "end")
+        End();
+    else if (ACommand == "first")
         Step([](const TShow&, const TController& AController) { AController->gotoFirstSlide(); });
-    else if (ACommand == "next")
-        // What Page Down does in the show: the next on-click effect, else the next slide.
-        Step([](const TShow& AShow, const TController&) { AShow->nextEffect(); });
-    else if (ACommand == "previous")
+    else if (ACommand == "next") {
+        // What Page Down does in the show: the next on-click effect, else the next slide; on the end screen
+        // the end of the show, which the show's window does by itself (the controller would go back to the
+        // last slide).
+        if (AtEndScreen())
+            End();
+        else
+            Step([](const TShow& AShow, const TController&) { AShow->nextEffect(); });
+    } else if (ACommand == "previous")
         Step([](const TShow& AShow, const TController&) { AShow->previousEffect(); });
     else if (ACommand == "arrow")
         SetMode(RequireShow(), mArrow);

@@ -38,6 +38,31 @@ const auto* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TPrivat
 // The office's first start with a fresh profile is slow on a loaded machine.
 constexpr int OfficeStart = 180000;
 constexpr int Answer = 20000;
+// From the ring's start of a show to its first slide on the screen.
+constexpr int ShowUp = 60000;
+
+// The decks of tests/fixtures/OfficePresentation, made by hand: two slides, the first filled with this
+// colour, the second blue.
+const QRgb FirstSlideColour = qRgb(0x00, 0xA0, 0x40);
+
+// Most of the screen has the colour: a show's slide, not the smaller picture of it in the editor.
+bool ScreenShows(QRgb AColour)
+{
+    const QImage Screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    const auto Near = [](int A, int B) { return qAbs(A - B) <= 16; };
+    int Samples = 0;
+    int Hits = 0;
+    for (int Y = 4; Y < Screen.height(); Y += 8) {
+        for (int X = 4; X < Screen.width(); X += 8) {
+            const QRgb Pixel = Screen.pixel(X, Y);
+            ++Samples;
+            if (Near(qRed(Pixel), qRed(AColour)) && Near(qGreen(Pixel), qGreen(AColour)) &&
+                Near(qBlue(Pixel), qBlue(AColour)))
+                ++Hits;
+        }
+    }
+    return Hits * 10 >= Samples * 6;
+}
 
 // Three slides, in the office's single-file format; the second has a block that appears on a click.
 const char Deck[] = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -112,9 +137,15 @@ protected:
     void TearDown() override
     {
         TPPTInfo::SetPresentation(nullptr);
-        if (const qint64 Pid = OurOffice()) {
+        EndOurOffice();
+    }
+
+    void EndOurOffice()
+    {
+        while (const qint64 Pid = OurOffice()) {
             ::kill(pid_t(Pid), SIGCONT);
             ::kill(pid_t(Pid), SIGKILL);
+            WaitFor([&] { return OurOffice() != Pid; }, Answer);
         }
     }
 
@@ -279,6 +310,56 @@ TEST_F(OfficePresentationX11Test, EveryPressMovesOneStepAtAHumanPaceAndFast)
     EXPECT_TRUE(WaitStep({1, 0})) << ::testing::PrintToString(Seen());
 }
 
+// A teacher's first day: the office makes its profile as the deck opens from the ring, and the ring's check
+// comes the moment the editor is in front; the show's first slide is on the screen all the same.
+TEST_F(OfficePresentationX11Test, TheFirstShowWithANewProfileDrawsItsFirstSlide)
+{
+    const QByteArray ConfigHome = qgetenv("XDG_CONFIG_HOME");
+    const auto RestoreConfigHome = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", ConfigHome); });
+    for (const char* const Deck : {"GreenFirst.pptx", "GreenFirst.odp"}) {
+        SCOPED_TRACE(Deck);
+        QTemporaryDir Profile;
+        qputenv("XDG_CONFIG_HOME", Profile.path().toUtf8());
+        const QString Name = Dir.filePath(Deck);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELORA_FIXTURES "/OfficePresentation/") + Deck, Name));
+        std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
+        ASSERT_TRUE(TPPTInfo::OpenPresentation(Name));
+        ASSERT_TRUE(WaitFor([] { return VeloraApp().TargetKind == tkPPTWindow; }, OfficeStart));
+        Ring->tmCheckAndPlayPPTTag = 0;
+        Ring->tmCheckAndPlayPPTTimer();
+        EXPECT_TRUE(WaitFor([] { return ScreenShows(FirstSlideColour); }, ShowUp));
+        EXPECT_TRUE(TPPTInfo::IsSlideShowWindow(WindowOfKind(pwkShow)));
+        // Its checks are over before its office goes.
+        EXPECT_TRUE(WaitFor([] { return !TPPTInfo::IsPlayingSlideShow(); }, ShowUp));
+        EXPECT_TRUE(ScreenShows(FirstSlideColour));
+        Ring.reset();
+        EndOurOffice();
+    }
+}
+
+// Past the last slide the show stands at its end screen, where the next press of "下一页" ends the show as
+// Page Down does.
+TEST_F(OfficePresentationX11Test, NextOnTheEndScreenEndsTheShow)
+{
+    OpenAndStart();
+    if (HasFatalFailure())
+        return;
+    TTargetHost Host;
+    std::unique_ptr<TPPTToolBarForm> Bar(QVCreate<TPPTToolBarForm>(nullptr, quint8(0), &Host));
+    const auto Next = [&] {
+        Bar->btnRotateLeft->click();
+        return WaitFor([&] { return Office->Helper().PendingCount() == 0; }, Answer);
+    };
+    // The second slide, its effect, the third slide, the end screen.
+    for (int Press = 0; Press < 4; ++Press)
+        ASSERT_TRUE(Next()) << "press " << Press + 1;
+    ASSERT_EQ(Slide(), 2);
+    ASSERT_NE(WindowOfKind(pwkShow), 0u);
+    ASSERT_TRUE(Next());
+    EXPECT_TRUE(WaitFor([] { return Slide() == -2 && WindowOfKind(pwkShow) == 0; }, Answer))
+        << "slide " << Slide();
+}
+
 // With the office stopped, neither the bars nor the ring wait for it; once it runs again the next press
 // acts once.
 TEST_F(OfficePresentationX11Test, AStoppedOfficeFreezesNothing)
@@ -318,9 +399,10 @@ TEST_F(OfficePresentationX11Test, AStoppedOfficeFreezesNothing)
     };
     for (const auto& Click : Clicks)
         EXPECT_LT(Timed(Click.Click), 100) << Click.name;
-    // The first page command times out unanswered: the show reads as none, later clicks fail at once.
+    // The first page command times out unanswered: the show reads as none (its failure comes through the
+    // event loop), later clicks fail at once.
     EXPECT_TRUE(WaitFor([&] { return !Office->Helper().IsResponsive(); }, Answer));
-    EXPECT_EQ(TPPTInfo::GetPointerType(), 0);
+    EXPECT_TRUE(WaitFor([] { return TPPTInfo::GetPointerType() == 0; }, Answer));
     for (const auto& Click : Clicks)
         EXPECT_LT(Timed(Click.Click), 100) << Click.name << " while unresponsive";
     // The bars go on following the ring's target by their own timers.

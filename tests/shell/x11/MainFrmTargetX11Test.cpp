@@ -10,7 +10,6 @@
 
 #include <QFile>
 #include <QFileDialog>
-#include <QKeyEvent>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -39,17 +38,10 @@ public:
     QWidget Window;
 };
 
-// A presentation program's window: F5 turns it into its slide show.
+// A presentation program's window; playing its show turns it into the slide show.
 class TPresentationWindow : public QWidget {
 public:
     bool SlideShow = false;
-
-protected:
-    void keyPressEvent(QKeyEvent* AEvent) override
-    {
-        if (AEvent->key() == Qt::Key_F5)
-            SlideShow = true;
-    }
 };
 
 // The presentation program with its rules for the stand-in window, which opening a document shows.
@@ -68,6 +60,11 @@ public:
         Window->setWindowTitle(AFileName);
         Window->resize(480, 360);
         Window->show();
+    }
+    void PlaySlideShow() override
+    {
+        if (Window)
+            Window->SlideShow = true;
     }
 
     QPointer<TPresentationWindow> Window;
@@ -284,7 +281,7 @@ TEST_F(MainFrmTargetX11Test, PresentationOpenedFromTheRingStartsItsSlideShowOnce
     EXPECT_EQ(Presentation->Opened, QStringList{File});
     ASSERT_TRUE(Presentation->Window);
 
-    // The check every two seconds finds the presentation in front and presses F5 into it.
+    // The check every two seconds finds the presentation in front and plays its show.
     EXPECT_TRUE(WaitFor([&] { return Presentation->Window->SlideShow; }, 30000));
     EXPECT_TRUE(WaitTarget(tkSlideShow));
     EXPECT_FALSE(Ring->tmCheckAndPlayPPT->isActive());
