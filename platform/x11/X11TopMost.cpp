@@ -56,6 +56,23 @@ QSet<xcb_window_t> OwnDialogs(xcb_connection_t* C)
     return Result;
 }
 
+// A modal dialog of a kept window (which the window manager does not see) or of no window holds up the whole
+// program: as a transient of the program's group, WM_TRANSIENT_FOR the root window, it stays above every
+// window of the program, also above one that the user clicks meanwhile.
+void TieModalDialogsToTheProgram()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    for (const QWindow* Window : QGuiApplication::topLevelWindows()) {
+        if (Window->modality() == Qt::NonModal || !Window->isVisible() || !Window->handle())
+            continue;
+        const QWindow* Owner = Window->transientParent();
+        if (Owner && Owner->handle() && !TX11fn::IsOverrideRedirect(quint32(Owner->winId())))
+            continue;
+        TX11fn::SetTransientFor(quint32(Window->winId()), TX11fn::RootWindow());
+    }
+}
+
 // Puts AWindow right above the highest managed window or, while dialogs of the program's own are in front,
 // right below the lowest of them; true when it had to move. A dialog is in front while no other managed
 // window lies over it: one that another window covers is no reason to stay low, the user cannot see it
@@ -195,6 +212,7 @@ private:
 
     void Check()
     {
+        TieModalDialogsToTheProgram();
         if (!FBudgetClock.isValid() || FBudgetClock.elapsed() >= 1000) {
             FBudgetClock.start();
             FBudgetUsed = 0;

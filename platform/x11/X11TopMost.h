@@ -10,7 +10,8 @@
 // menus and tool tips stay above it. While dialogs of the program's own (message boxes, file dialogs) are
 // in front, with no other window over them, kept windows stand right below the lowest of them: the user
 // must see and answer them; once another window comes over such a dialog, kept windows go back above it.
-// Only windows that a window manager handles are answered, so two keepers
+// A modal dialog of a kept window belongs to the whole program, so that the window manager keeps it above
+// every window of the program. Only windows that a window manager handles are answered, so two keepers
 // never fight each other, and the answers are rationed, so a window manager that insists cannot make them
 // spin.
 class TX11TopMost {
