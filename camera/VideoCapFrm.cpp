@@ -696,6 +696,11 @@ void TVideoCapForm::PlaceToolBars()
         Bar->move(Left, Frame.top() + (Frame.height() - Bar->height()) / 2);
         // Shown once the window is on the screen: the window manager keeps a bar above the window, and
         // minimises it with it, only when it knew the window when the bar came.
-        Bar->setVisible(isVisible() && !isMinimized() && windowHandle() && windowHandle()->isExposed());
+        const bool Shown = isVisible() && !isMinimized() && windowHandle() && windowHandle()->isExposed();
+        // A bar that the window manager minimised with the window would come back asking to be minimised,
+        // and the window manager would take the window down with it again.
+        if (Shown && Bar->isMinimized())
+            Bar->setWindowState(Bar->windowState() & ~Qt::WindowMinimized);
+        Bar->setVisible(Shown);
     }
 }
