@@ -1,21 +1,37 @@
 #include "BenchSupport.h"
+#include "IconsFrm.h"
+#include "MainFrm.h"
 #include "MjpegDecoder.h"
 #include "MyVideoRenderer.h"
 #include "SyntheticDevice.h"
+#include "Velorafn.h"
+#include "VideoCapFrm.h"
+#include "X11XTest.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPointer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <unistd.h>
 #include <vector>
 
 // The camera's frame path at 1920 x 1080: a YUYV frame turned a quarter, zoomed 2 and composed into a
 // 1920 x 1080 back buffer, against memcpy of the bytes that path writes; an MJPEG frame through decoding and
 // the same path, against libavcodec's decoding alone. With --synthetic-run=SECONDS it instead streams the
 // synthetic camera at 30 frames per second into a shown renderer and reports the dropped frames.
+// With --window-shown[=RUNS] it starts a private desktop (scripts/x11-test-env) and times a click on the
+// ring's Camera sector until the camera window's first paint, with the synthetic 1280 x 720 camera, against
+// the same click showing a bare maximised window.
 namespace {
 
 constexpr int Width = 1920;
@@ -160,10 +176,150 @@ int SyntheticRun(int ASeconds)
     return 0;
 }
 
+// Milliseconds from AClick until the first paint of a window that AIsWindow picks; below 0 when none painted
+// within ten seconds.
+class TFirstPaint : public QObject {
+public:
+    double Measure(const std::function<void()>& AClick, const std::function<bool(QWidget*)>& AIsWindow)
+    {
+        FIsWindow = AIsWindow;
+        FPainted = -1;
+        QElapsedTimer Clock;
+        qApp->installEventFilter(this);
+        Clock.start();
+        FClock = &Clock;
+        AClick();
+        while (FPainted < 0 && Clock.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        qApp->removeEventFilter(this);
+        return FPainted;
+    }
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        auto* Widget = qobject_cast<QWidget*>(AWatched);
+        if (AEvent->type() == QEvent::Paint && FPainted < 0 && Widget && FIsWindow(Widget->window()))
+            FPainted = double(FClock->nsecsElapsed()) / 1e6;
+        return false;
+    }
+
+private:
+    std::function<bool(QWidget*)> FIsWindow;
+    QElapsedTimer* FClock = nullptr;
+    double FPainted = -1;
+};
+
+bool WaitUntil(const std::function<bool()>& ACondition, int AMilliseconds = 10000)
+{
+    QElapsedTimer Clock;
+    Clock.start();
+    while (!ACondition()) {
+        if (Clock.elapsed() > AMilliseconds)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void Settle(int AMilliseconds)
+{
+    WaitUntil([] { return false; }, AMilliseconds);
+}
+
+double Median(std::vector<double> AValues)
+{
+    std::sort(AValues.begin(), AValues.end());
+    const size_t Middle = AValues.size() / 2;
+    return AValues.size() % 2 ? AValues[Middle] : (AValues[Middle - 1] + AValues[Middle]) / 2;
+}
+
+// The ring's Camera sector clicked through the X server, until the camera window's first paint, against the
+// same click showing a bare maximised window instead, in turns; each camera window streams a moment and is
+// closed before the next run.
+int WindowShownRun(int ARuns)
+{
+    CreateIconsForm();
+    std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
+    Ring->show();
+    // Painted, and the encoder loaded, as it is before the user's first click.
+    if (!WaitUntil([&] { return Ring->windowHandle()->isExposed() && Ring->FFEncoder; })) {
+        std::fprintf(stderr, "the ring did not show\n");
+        return 1;
+    }
+    Settle(500);
+    const QPoint Sector = Ring->mapToGlobal(Ring->Buttons[mbiVideoCap].IconCenter);
+    const auto Click = [Sector] { TX11XTest::Click(Sector); };
+    std::unique_ptr<QWidget> Bare;
+    const auto ShowBare = [&] {
+        Bare = std::make_unique<QWidget>();
+        Bare->setWindowFlag(Qt::FramelessWindowHint);
+        Bare->setWindowState(Qt::WindowMaximized);
+        TVelorafn::BringToFront(Bare.get());
+    };
+    TFirstPaint Watch;
+    std::vector<double> Camera, Reference;
+    for (int Run = 0; Run < ARuns; ++Run) {
+        Ring->SetButtonAction(mbiVideoCap, [&] { Ring->ShowVideoCap(); });
+        const double CameraMs =
+            Watch.Measure(Click, [](QWidget* AWindow) { return qobject_cast<TVideoCapForm*>(AWindow); });
+        // Streaming before it goes: the device start belongs to the window's opening too.
+        const auto Form = [&] { return qobject_cast<TVideoCapForm*>(Ring->VideoCapWindow()); };
+        if (!WaitUntil([&] { return Form() && Form()->GetRunning() && Form()->GetRenderer()->GetComposer().RenderedFrames() > 0; })) {
+            std::fprintf(stderr, "the synthetic camera did not stream\n");
+            return 1;
+        }
+        Form()->acClose->trigger();
+        WaitUntil([&] { return !Form(); });
+        Settle(200);
+        Ring->SetButtonAction(mbiVideoCap, ShowBare);
+        const double BareMs = Watch.Measure(Click, [&](QWidget* AWindow) { return AWindow == Bare.get(); });
+        Bare.reset();
+        Settle(200);
+        if (CameraMs < 0 || BareMs < 0) {
+            std::fprintf(stderr, "a window did not paint\n");
+            return 1;
+        }
+        Camera.push_back(CameraMs);
+        Reference.push_back(BareMs);
+    }
+    const double CameraMedian = Median(Camera), BareMedian = Median(Reference);
+    std::printf("target: camera window shown ms <= 150\n");
+    std::printf("camera window shown ms: %.0f (median of %d, first %.0f, slowest %.0f)\n", CameraMedian, ARuns,
+                Camera.front(), *std::max_element(Camera.begin(), Camera.end()));
+    std::printf("bare maximised window shown ms: %.0f\n", BareMedian);
+    std::printf("camera window shown ratio vs bare window: %.2f\n", CameraMedian / BareMedian);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    for (int I = 1; I < argc; ++I)
+        if (std::strncmp(argv[I], "--window-shown", 14) == 0) {
+            const int Runs = argv[I][14] == '=' ? std::max(1, std::atoi(argv[I] + 15)) : 9;
+            // Outside the private desktop, start it and come back inside it.
+            if (!qEnvironmentVariableIsSet("VELORA_CAMERA_BENCH_DESKTOP")) {
+                qputenv("VELORA_CAMERA_BENCH_DESKTOP", "1");
+                const QByteArray RunsArgument = "--window-shown=" + QByteArray::number(Runs);
+                char* Arguments[] = {const_cast<char*>("sh"), const_cast<char*>(VELORA_DESKTOP_SCRIPT), argv[0],
+                                     const_cast<char*>(RunsArgument.constData()), nullptr};
+                execvp("sh", Arguments);
+                std::perror("sh");
+                return 1;
+            }
+            // Settings and instance block of its own, so that the user's are neither read nor changed.
+            QTemporaryDir Folder;
+            qputenv("XDG_CONFIG_HOME", Folder.filePath(QStringLiteral("config")).toUtf8());
+            qputenv("XDG_DATA_HOME", Folder.filePath(QStringLiteral("data")).toUtf8());
+            qputenv("VELORA_REGISTRY_FILE", Folder.filePath(QStringLiteral("registry.json")).toUtf8());
+            qputenv("VELORA_TEST_RUNTIME_DIR", Folder.path().toUtf8());
+            qputenv("VELORA_SYNTHETIC_CAMERA", "1280x720");
+            qputenv("QT_QPA_PLATFORM", "xcb");
+            QApplication Application(argc, argv);
+            return WindowShownRun(Runs);
+        }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication Application(argc, argv);
     for (int I = 1; I < argc; ++I)

@@ -12,6 +12,7 @@
 #include "Velorafn.h"
 #include "VelorafnBoard.h"
 #include "VideoCapToolBarFrm.h"
+#include "WBFileCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -219,6 +220,7 @@ void TVideoCapForm::Translate()
     ResStartMark = QStringLiteral(u"开始笔标注");
     ResStopMark = QStringLiteral(u"取消笔标注");
     ResNoDevice = QStringLiteral(u"没有找到摄像头。请连接摄像头，然后在“设备”菜单中选择它。");
+    ResStartingDevice = QStringLiteral(u"正在启动摄像头，请稍候……");
     TBaseForm::Translate();
     UpdateCaption();
 }
@@ -282,11 +284,8 @@ void TVideoCapForm::ShowStartFailure()
 void TVideoCapForm::showEvent(QShowEvent* AEvent)
 {
     TBaseForm::showEvent(AEvent);
-    if (!FirstShown) {
-        FirstShown = true;
-        tmStart->start();
+    if (!FirstShown)
         windowHandle()->installEventFilter(this);
-    }
     PlaceToolBars();
 }
 
@@ -310,8 +309,15 @@ void TVideoCapForm::moveEvent(QMoveEvent* AEvent)
 
 bool TVideoCapForm::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
-    if (AWatched == windowHandle() && AEvent->type() == QEvent::Expose)
-        PlaceToolBars();
+    if (AWatched == windowHandle() && AEvent->type() == QEvent::Expose) {
+        // The window shows first, black, and the camera and the bars come behind it: the exposure paints once
+        // this filter lets it pass.
+        if (!FirstShown && windowHandle()->isExposed()) {
+            FirstShown = true;
+            tmStart->start();
+        }
+        QMetaObject::invokeMethod(this, &TVideoCapForm::PlaceToolBars, Qt::QueuedConnection);
+    }
     if (AWatched == pnlVideo && AEvent->type() == QEvent::Resize) {
         SetupVideoWindow();
         lblVideoState->setGeometry(pnlVideo->rect().adjusted(40, 0, -40, 0));
@@ -426,13 +432,23 @@ void TVideoCapForm::StartCapture()
     TVelorafnBoard::ApplyCanvasInfo(Renderer->GetController(), AppInfo().GetWBCanvasInfo());
     Renderer->SetTool(0);
 
-    const bool Started =
-        Device && HasFormat && TMyVideoRenderer::CheckMediaType(RenderedPixelFormat(MediaTypes[size_t(Index)].FourCC)) &&
-        Device->Start(
-            MediaTypes[size_t(Index)], [Renderer](const TCaptureFrame& AFrame) { Renderer->DoRenderSample(AFrame); },
-            [this, Stream = ++FStreamNumber] {
-                QMetaObject::invokeMethod(this, [this, Stream] { DeviceLost(Stream); }, Qt::QueuedConnection);
-            });
+    bool Started = false;
+    if (Device && HasFormat && TMyVideoRenderer::CheckMediaType(RenderedPixelFormat(MediaTypes[size_t(Index)].FourCC))) {
+        const TCaptureFormat Format = MediaTypes[size_t(Index)];
+        const int Stream = ++FStreamNumber;
+        // Opening the device, agreeing on the format and starting the stream may take a driver long: the
+        // windows go on painting meanwhile.
+        FStarting = true;
+        FLostWhileStarting = false;
+        TWBFileCommands::RunAnswering(this, ResStartingDevice, [&] {
+            Started = Device->Start(
+                Format, [Renderer](const TCaptureFrame& AFrame) { Renderer->DoRenderSample(AFrame); },
+                [this, Stream] {
+                    QMetaObject::invokeMethod(this, [this, Stream] { DeviceLost(Stream); }, Qt::QueuedConnection);
+                });
+        });
+        FStarting = false;
+    }
     if (!Started) {
         FRenderer.reset();
         Running = false;
@@ -450,12 +466,18 @@ void TVideoCapForm::StartCapture()
     ShowVideoState({});
     Running = true;
     UpdateActions();
+    if (FLostWhileStarting)
+        DeviceLost(FStreamNumber);
 }
 
 void TVideoCapForm::DeviceLost(int AStream)
 {
     // A report of an earlier stream comes too late to concern the running one.
-    if (!Running || AStream != FStreamNumber)
+    if (AStream != FStreamNumber)
+        return;
+    if (FStarting)
+        FLostWhileStarting = true;
+    if (!Running)
         return;
     StopCapture();
     BrightnessAvailable = false;
@@ -696,6 +718,11 @@ void TVideoCapForm::PlaceToolBars()
         Bar->move(Left, Frame.top() + (Frame.height() - Bar->height()) / 2);
         // Shown once the window is on the screen: the window manager keeps a bar above the window, and
         // minimises it with it, only when it knew the window when the bar came.
-        Bar->setVisible(isVisible() && !isMinimized() && windowHandle() && windowHandle()->isExposed());
+        const bool Shown = isVisible() && !isMinimized() && windowHandle() && windowHandle()->isExposed();
+        // A bar that the window manager minimised with the window would come back asking to be minimised,
+        // and the window manager would take the window down with it again.
+        if (Shown && Bar->isMinimized())
+            Bar->setWindowState(Bar->windowState() & ~Qt::WindowMinimized);
+        Bar->setVisible(Shown);
     }
 }

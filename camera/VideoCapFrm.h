@@ -68,6 +68,7 @@ class TVideoCapForm : public TBaseForm {
     Q_PROPERTY(QString ResStopMark MEMBER ResStopMark)
     Q_PROPERTY(QString ResVideoCapCaption MEMBER ResVideoCapCaption)
     Q_PROPERTY(QString ResNoDevice MEMBER ResNoDevice)
+    Q_PROPERTY(QString ResStartingDevice MEMBER ResStartingDevice)
 
 public:
     explicit TVideoCapForm(QObject* AOwner = nullptr);
@@ -147,6 +148,8 @@ public:
     QString ResStopMark;
     QString ResVideoCapCaption;
     QString ResNoDevice;
+    // Shown when a camera takes long to start.
+    QString ResStartingDevice;
 
 protected:
     void Create() override;
@@ -179,5 +182,8 @@ private:
     ICaptureDevice* FStreaming = nullptr;
     // Counts the streams started, so that a device's report of loss reaches only its own stream.
     int FStreamNumber = 0;
+    // The device starts on a worker; a loss it reports meanwhile is handled once the start is done.
+    bool FStarting = false;
+    bool FLostWhileStarting = false;
     std::array<TVideoCapToolBarForm*, 2> ToolBars{};
 };

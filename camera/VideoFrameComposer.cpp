@@ -17,29 +17,33 @@ int RoundEven(double AValue)
     return int(std::nearbyint(AValue));
 }
 
-// Zoom and pan along one side: the shown length, where it starts, and the pan that leads there.
-void CropSide(int ALength, float AZoomRate, int APan, std::int32_t& AStart, std::int32_t& AShown,
+// Zoom and pan along one side: the shown length, where it starts, and the pan that leads there. The pan is in
+// window pixels, and a frame pixel covers AZoomRate x AScale of them.
+void CropSide(int ALength, float AZoomRate, double AScale, int APan, std::int32_t& AStart, std::int32_t& AShown,
               int& APanOut)
 {
+    // A frame squeezed to nothing on the screen pans by frame pixels.
+    const double PixelSize = double(AZoomRate) * (AScale > 0.0 ? AScale : 1.0);
     AShown = RoundEven(double(ALength) / double(AZoomRate));
     const int Centre = (ALength - AShown) / 2;
-    int Start = Centre - RoundEven(double(APan) / double(AZoomRate));
+    int Start = Centre - RoundEven(double(APan) / PixelSize);
     Start = std::min(std::max(0, Start), ALength - AShown);
     AStart = Start;
-    APanOut = RoundEven(double(Centre - Start) * double(AZoomRate));
+    APanOut = RoundEven(double(Centre - Start) * PixelSize);
 }
 
 } // namespace
 
-TZoomCrop CropByZoom(int AWidth, int AHeight, float AZoomRate, int APanX, int APanY)
+TZoomCrop CropByZoom(int AWidth, int AHeight, float AZoomRate, int APanX, int APanY, double AScaleX,
+                     double AScaleY)
 {
     TZoomCrop Crop;
     Crop.PanX = APanX;
     Crop.PanY = APanY;
     if (AZoomRate <= 0.0f)
         return Crop;
-    CropSide(AWidth, AZoomRate, APanX, Crop.Source.X, Crop.Source.Width, Crop.PanX);
-    CropSide(AHeight, AZoomRate, APanY, Crop.Source.Y, Crop.Source.Height, Crop.PanY);
+    CropSide(AWidth, AZoomRate, AScaleX, APanX, Crop.Source.X, Crop.Source.Width, Crop.PanX);
+    CropSide(AHeight, AZoomRate, AScaleY, APanY, Crop.Source.Y, Crop.Source.Height, Crop.PanY);
     return Crop;
 }
 
@@ -77,7 +81,9 @@ bool TVideoFrameComposer::Compose(const TCaptureFrame& AFrame)
     const QSize Turned = TurnedSize(AFrame.Width, AFrame.Height, Type);
     const TGPRect Dest = FitGPRect({0, 0, Turned.width(), Turned.height()},
                                    {0, 0, FClientSize.width(), FClientSize.height()}, false);
-    const TZoomCrop Crop = CropByZoom(Turned.width(), Turned.height(), FZoomRate, FPanX, FPanY);
+    // The pan follows the hand: it counts the window's pixels, whatever the frame's size on the screen.
+    const TZoomCrop Crop = CropByZoom(Turned.width(), Turned.height(), FZoomRate, FPanX, FPanY,
+                                      double(Dest.Width) / Turned.width(), double(Dest.Height) / Turned.height());
     if (FZoomRate > 0.0f) {
         FSourceRect = Crop.Source;
         FPanX = Crop.PanX;

@@ -17,13 +17,15 @@ class QPainter;
 class QRect;
 
 // The part of a turned frame that zoom and pan show, and the pan corrected so that it never leads outside
-// the frame. Zoom rates of 0 or below leave both as they were.
+// the frame. The pan is in window pixels; at zoom 1 a frame pixel covers AScaleX x AScaleY of them (the
+// frame fitted to the window). Zoom rates of 0 or below leave both as they were.
 struct TZoomCrop {
     TGPRect Source;
     int PanX = 0;
     int PanY = 0;
 };
-TZoomCrop CropByZoom(int AWidth, int AHeight, float AZoomRate, int APanX, int APanY);
+TZoomCrop CropByZoom(int AWidth, int AHeight, float AZoomRate, int APanX, int APanY, double AScaleX = 1.0,
+                     double AScaleY = 1.0);
 
 // The turn and mirror of a frame for a rotation (quarter turns clockwise) and the two flips; a rotation
 // above 3 neither turns nor mirrors.

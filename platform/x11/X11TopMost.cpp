@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QRect>
 #include <QSet>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -55,9 +56,28 @@ QSet<xcb_window_t> OwnDialogs(xcb_connection_t* C)
     return Result;
 }
 
-// Puts AWindow right above the highest managed window or, while the program shows dialogs of its own,
-// right below the lowest of them; true when it had to move. Windows that bypass the window manager (menus,
-// tool tips, other kept windows) stay where they are.
+// A modal dialog of a kept window (which the window manager does not see) or of no window holds up the whole
+// program: as a transient of the program's group, WM_TRANSIENT_FOR the root window, it stays above every
+// window of the program, also above one that the user clicks meanwhile.
+void TieModalDialogsToTheProgram()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    for (const QWindow* Window : QGuiApplication::topLevelWindows()) {
+        if (Window->modality() == Qt::NonModal || !Window->isVisible() || !Window->handle())
+            continue;
+        const QWindow* Owner = Window->transientParent();
+        if (Owner && Owner->handle() && !TX11fn::IsOverrideRedirect(quint32(Owner->winId())))
+            continue;
+        TX11fn::SetTransientFor(quint32(Window->winId()), TX11fn::RootWindow());
+    }
+}
+
+// Puts AWindow right above the highest managed window or, while dialogs of the program's own are in front,
+// right below the lowest of them; true when it had to move. A dialog is in front while no other managed
+// window lies over it: one that another window covers is no reason to stay low, the user cannot see it
+// there either. Windows that bypass the window manager (menus, tool tips, other kept windows) stay where
+// they are.
 bool StackAboveManaged(quint32 AWindow)
 {
     xcb_connection_t* C = TX11fn::Connection();
@@ -73,37 +93,51 @@ bool StackAboveManaged(quint32 AWindow)
     const int Own = int(std::find(Children, Children + Count, AWindow) - Children);
     if (Own == Count)
         return false; // inside a window manager's frame: the window manager stacks it
-    std::vector<xcb_get_window_attributes_cookie_t> Cookies;
-    for (int I = 0; I < Count; ++I)
-        Cookies.push_back(xcb_get_window_attributes(C, Children[I]));
-    std::vector<int> Managed;
-    int LowestDialog = -1;
+    std::vector<xcb_get_window_attributes_cookie_t> Attributes;
+    std::vector<xcb_get_geometry_cookie_t> Geometries;
+    for (int I = 0; I < Count; ++I) {
+        Attributes.push_back(xcb_get_window_attributes(C, Children[I]));
+        Geometries.push_back(xcb_get_geometry(C, Children[I]));
+    }
+    struct TShown {
+        int Index;
+        bool Dialog;
+        QRect Rect;
+    };
+    std::vector<TShown> Shown; // the managed windows and the dialogs, bottom to top
     for (int I = 0; I < Count; ++I) {
         xcb_generic_error_t* Error = nullptr;
         TReply<xcb_get_window_attributes_reply_t> Reply(
-            xcb_get_window_attributes_reply(C, Cookies[size_t(I)], &Error));
+            xcb_get_window_attributes_reply(C, Attributes[size_t(I)], &Error));
         std::free(Error);
-        if (!Reply || Reply->map_state != XCB_MAP_STATE_VIEWABLE)
+        TReply<xcb_get_geometry_reply_t> Geometry(xcb_get_geometry_reply(C, Geometries[size_t(I)], &Error));
+        std::free(Error);
+        if (!Reply || !Geometry || Reply->map_state != XCB_MAP_STATE_VIEWABLE)
             continue;
-        if (Dialogs.contains(Children[I])) {
-            if (LowestDialog < 0)
-                LowestDialog = I;
-        } else if (!Reply->override_redirect) {
-            Managed.push_back(I);
-        }
+        const bool Dialog = Dialogs.contains(Children[I]);
+        if (Dialog || !Reply->override_redirect)
+            Shown.push_back({I, Dialog,
+                             QRect(Geometry->x, Geometry->y, Geometry->width + 2 * Geometry->border_width,
+                                   Geometry->height + 2 * Geometry->border_width)});
     }
-    // The user must see and answer the program's questions: they come before any other window (a panel
-    // stands in the window manager's upper layer).
-    const int Limit = LowestDialog >= 0 ? LowestDialog : Count;
-    const auto Below = std::find_if(Managed.rbegin(), Managed.rend(), [Limit](int I) { return I < Limit; });
-    const int Highest = Below == Managed.rend() ? -1 : *Below;
+    // The user must see and answer the program's questions in front: they come before any other window.
+    int Limit = Count;
+    for (auto Dialog = Shown.begin(); Dialog != Shown.end() && Limit == Count; ++Dialog)
+        if (Dialog->Dialog && std::none_of(Dialog + 1, Shown.end(), [&](const TShown& AOver) {
+                return !AOver.Dialog && AOver.Rect.intersects(Dialog->Rect);
+            }))
+            Limit = Dialog->Index;
+    int Highest = -1;
+    for (const TShown& Window : Shown)
+        if (!Window.Dialog && Window.Index < Limit)
+            Highest = Window.Index;
     if (Own > Highest && Own < Limit)
         return false;
-    if (LowestDialog < 0 && Highest < 0)
+    if (Limit == Count && Highest < 0)
         return false;
     // Not redirected to the window manager: the window bypasses it.
-    const quint32 Values[] = {LowestDialog >= 0 ? Children[LowestDialog] : Children[Highest],
-                              quint32(LowestDialog >= 0 ? XCB_STACK_MODE_BELOW : XCB_STACK_MODE_ABOVE)};
+    const quint32 Values[] = {Limit < Count ? Children[Limit] : Children[Highest],
+                              quint32(Limit < Count ? XCB_STACK_MODE_BELOW : XCB_STACK_MODE_ABOVE)};
     xcb_configure_window(C, AWindow, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, Values);
     xcb_flush(C);
     ++RestackCount;
@@ -120,6 +154,8 @@ xcb_window_t Restacked(const xcb_generic_event_t* AEvent)
         return reinterpret_cast<const xcb_configure_notify_event_t*>(AEvent)->window;
     case XCB_MAP_NOTIFY:
         return reinterpret_cast<const xcb_map_notify_event_t*>(AEvent)->window;
+    case XCB_UNMAP_NOTIFY: // a window that went may leave a dialog in front again
+        return reinterpret_cast<const xcb_unmap_notify_event_t*>(AEvent)->window;
     case XCB_REPARENT_NOTIFY:
         return reinterpret_cast<const xcb_reparent_notify_event_t*>(AEvent)->window;
     case XCB_CIRCULATE_NOTIFY:
@@ -176,6 +212,7 @@ private:
 
     void Check()
     {
+        TieModalDialogsToTheProgram();
         if (!FBudgetClock.isValid() || FBudgetClock.elapsed() >= 1000) {
             FBudgetClock.start();
             FBudgetUsed = 0;

@@ -7,11 +7,13 @@
 // let the active full-screen window cover it. So a kept window bypasses the window manager
 // (override-redirect), and window managers stack their own windows below such windows. Should one put a
 // window over it anyway, the kept window goes back just above that window, never to the very top, so
-// menus and tool tips stay above it. While the program shows dialogs of its own (message boxes, file
-// dialogs), kept windows stand right below the lowest of them: the user must see and answer them. Only
-// windows that a window manager handles are answered, so two
-// keepers never fight each other, and the answers are rationed, so a window manager that insists cannot
-// make them spin.
+// menus and tool tips stay above it. While dialogs of the program's own (message boxes, file dialogs) are
+// in front, with no other window over them, kept windows stand right below the lowest of them: the user
+// must see and answer them; once another window comes over such a dialog, kept windows go back above it.
+// A modal dialog of a kept window belongs to the whole program, so that the window manager keeps it above
+// every window of the program. Only windows that a window manager handles are answered, so two keepers
+// never fight each other, and the answers are rationed, so a window manager that insists cannot make them
+// spin.
 class TX11TopMost {
 public:
     TX11TopMost() = delete;

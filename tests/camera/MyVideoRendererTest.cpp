@@ -103,9 +103,10 @@ TEST(MyVideoRendererTest, ZoomedSnapshotHasTheSourceRectangleAtCameraResolution)
     Fixture.Renderer.SetZoomRate(2.0f);
     Fixture.Composer().SetPan({-100, 0});
     Fixture.Renderer.DoRenderSample(FrameOf(Picture));
-    // Panned as far right as the frame goes: the right half, the middle rows.
+    // Panned as far right as the frame goes: the right half, the middle rows; the pan that leads there, in
+    // window pixels, is two frame pixels shown 20 times.
     EXPECT_EQ(Fixture.Composer().GetSourceRect(), (TGPRect{4, 1, 4, 2}));
-    EXPECT_EQ(Fixture.Composer().GetPan(), QPoint(-4, 0));
+    EXPECT_EQ(Fixture.Composer().GetPan(), QPoint(-40, 0));
     ASSERT_TRUE(Fixture.Renderer.Snapshot(Snapshot));
     QImage Snapped;
     Snapshot.AssignTo(Snapped);
@@ -638,5 +639,53 @@ TEST(MyVideoRendererTest, PenMarksGoOverTheFrozenPictureAndLeaveWithTheTool)
         Fixture.Renderer.SetTool(1);
         EXPECT_EQ(Fixture.Shown().pixel(32, 16), qRgb(0, 0, 255)) << "no mark comes back";
         Fixture.Renderer.SetTool(0);
+    }
+}
+
+// A zoomed picture dragged with the mouse: the frame's pixel under the pointer at the press is under it at
+// the release, however large the frame shows on the screen, turned or mirrored. A 256 x 144 frame in a
+// 384 x 216 window shows 1.5 times as large, turned a quarter 0.84 times.
+TEST(MyVideoRendererTest, ThePictureUnderThePointerFollowsThePanDrag)
+{
+    // Every pixel in a colour of its own: red counts the columns, green the rows.
+    QImage Picture(256, 144, QImage::Format_RGB32);
+    for (int Y = 0; Y < Picture.height(); ++Y)
+        for (int X = 0; X < Picture.width(); ++X)
+            Picture.setPixel(X, Y, qRgb(X, Y, 99));
+    const struct {
+        const char* Name;
+        float Zoom;
+        quint8 Angle;
+        bool FlipHorz, FlipVert;
+        QPoint Drag;
+    } Cases[] = {
+        {"140 %", 1.4f, 0, false, false, {15, -10}},
+        {"200 % mirrored", 2.0f, 0, true, false, {-40, 25}},
+        {"200 % turned right", 2.0f, 1, false, false, {30, -40}},
+        {"320 % upside down", 3.2f, 2, false, true, {50, 30}},
+        {"320 % turned left and mirrored both ways", 3.2f, 3, true, true, {-35, -45}},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TRendererFixture Fixture({384, 216});
+        Fixture.Renderer.SetZoomRate(Case.Zoom);
+        Fixture.Renderer.SetRotateAngle(Case.Angle);
+        Fixture.Renderer.SetFlipHorz(Case.FlipHorz);
+        Fixture.Renderer.SetFlipVert(Case.FlipVert);
+        Fixture.Renderer.DoRenderSample(FrameOf(Picture));
+        const QPoint From(192, 108);
+        const QRgb Grabbed = Fixture.Shown().pixel(From);
+        ASSERT_EQ(qBlue(Grabbed), 99) << "the picture lies under the pointer";
+
+        Mouse(Fixture.Renderer, QEvent::MouseButtonPress, From, Qt::LeftButton);
+        Mouse(Fixture.Renderer, QEvent::MouseMove, From + Case.Drag / 2, Qt::LeftButton);
+        Mouse(Fixture.Renderer, QEvent::MouseMove, From + Case.Drag, Qt::LeftButton);
+        Mouse(Fixture.Renderer, QEvent::MouseButtonRelease, From + Case.Drag, Qt::LeftButton);
+        Fixture.Renderer.DoRenderSample(FrameOf(Picture));
+
+        // Within the frame pixel that whole window pixels can hit.
+        const QRgb Under = Fixture.Shown().pixel(From + Case.Drag);
+        EXPECT_LE(std::abs(qRed(Under) - qRed(Grabbed)), 1) << "column " << qRed(Under) << " for " << qRed(Grabbed);
+        EXPECT_LE(std::abs(qGreen(Under) - qGreen(Grabbed)), 1) << "row " << qGreen(Under) << " for " << qGreen(Grabbed);
     }
 }

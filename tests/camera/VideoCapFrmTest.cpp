@@ -14,12 +14,17 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <deque>
+#include <thread>
 
 #include <linux/videodev2.h>
 
@@ -500,4 +505,104 @@ TEST_F(VideoCapFrmTest, UnpluggedOrBrokenCameraStopsWithTheFailureText)
         delete Form;
         Form = nullptr;
     }
+}
+
+// The window paints first and the camera starts behind it, on a worker: a driver that takes long to start
+// holds up neither the painting nor the timers, and after a while the window says that the camera is starting.
+TEST_F(VideoCapFrmTest, TheWindowPaintsFirstAndASlowCameraStartsBehindIt)
+{
+    struct TSlowDevice : TFakeCaptureDevice {
+        using TFakeCaptureDevice::TFakeCaptureDevice;
+        bool Start(const TCaptureFormat& AFormat, TFrameSink ASink, std::function<void()> AOnLost) override
+        {
+            Thread = std::this_thread::get_id();
+            PaintedBefore = Painted->load();
+            const int TicksBefore = Ticks->load();
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            TicksMeanwhile = Ticks->load() - TicksBefore;
+            return TFakeCaptureDevice::Start(AFormat, std::move(ASink), std::move(AOnLost));
+        }
+        const std::atomic<bool>* Painted = nullptr;
+        const std::atomic<int>* Ticks = nullptr;
+        std::thread::id Thread;
+        bool PaintedBefore = false;
+        int TicksMeanwhile = 0;
+    };
+    // The window's paints, and a timer's ticks, as the main thread sees them.
+    class TPaintWatch : public QObject {
+    public:
+        std::atomic<bool> Painted{false};
+        QWidget* Window = nullptr;
+
+    protected:
+        bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+        {
+            if (AEvent->type() == QEvent::Paint && AWatched->isWidgetType() &&
+                static_cast<QWidget*>(AWatched)->window() == Window)
+                Painted = true;
+            return false;
+        }
+    } Watch;
+    std::atomic<int> Ticks{0};
+    TSlowDevice* Device = nullptr;
+    TVideoCapForm::DeviceLister = [&] {
+        std::vector<std::unique_ptr<ICaptureDevice>> List;
+        auto Slow = std::make_unique<TSlowDevice>(QStringLiteral("Slow camera"),
+                                                  std::vector<TCaptureFormat>{{YUYV, 640, 480, 16, 1, 30}});
+        Slow->Painted = &Watch.Painted;
+        Slow->Ticks = &Ticks;
+        Device = Slow.get();
+        List.push_back(std::move(Slow));
+        return List;
+    };
+    Form = QVCreate<TVideoCapForm>(nullptr);
+    Watch.Window = Form;
+    qApp->installEventFilter(&Watch);
+    bool BusyShown = false;
+    QTimer Ticker;
+    QObject::connect(&Ticker, &QTimer::timeout, [&] {
+        ++Ticks;
+        for (QWidget* Window : QApplication::topLevelWidgets())
+            if (auto* Busy = qobject_cast<QProgressDialog*>(Window))
+                BusyShown = BusyShown ||
+                            (Busy->isVisible() && Busy->labelText() == QStringLiteral(u"正在启动摄像头，请稍候……"));
+    });
+    Ticker.start(20);
+
+    Form->show();
+    EXPECT_TRUE(WaitFor([&] { return Form->GetRunning(); }, 5000));
+    qApp->removeEventFilter(&Watch);
+    ASSERT_NE(Device, nullptr);
+    EXPECT_EQ(Device->Starts, 1);
+    EXPECT_TRUE(Device->PaintedBefore) << "the camera started before the window was painted";
+    EXPECT_NE(Device->Thread, std::this_thread::get_id()) << "the camera started on the main thread";
+    EXPECT_GE(Device->TicksMeanwhile, 10) << "the main thread waited for the camera";
+    EXPECT_TRUE(BusyShown);
+}
+
+// A camera that goes while it starts (its loss reported before the start is through) stops as any lost camera.
+TEST_F(VideoCapFrmTest, ACameraLostWhileItStartsStopsWithTheFailureText)
+{
+    struct TVanishingDevice : TFakeCaptureDevice {
+        using TFakeCaptureDevice::TFakeCaptureDevice;
+        bool Start(const TCaptureFormat& AFormat, TFrameSink ASink, std::function<void()> AOnLost) override
+        {
+            AOnLost();
+            return TFakeCaptureDevice::Start(AFormat, std::move(ASink), {});
+        }
+    };
+    TVideoCapForm::DeviceLister = [] {
+        std::vector<std::unique_ptr<ICaptureDevice>> List;
+        List.push_back(std::make_unique<TVanishingDevice>(QStringLiteral("Camera 0"),
+                                                          std::vector<TCaptureFormat>{{YUYV, 640, 480, 16, 1, 30}}));
+        return List;
+    };
+    TBoxAnswerer Boxes;
+    Form = QVCreate<TVideoCapForm>(nullptr);
+    Form->tmStartTimer();
+    ASSERT_TRUE(WaitFor([&] { return !Boxes.Texts.isEmpty(); }, 5000));
+    EXPECT_EQ(Boxes.Texts.first(),
+              QStringLiteral(u"启动摄像头 Camera 0 失败！请检查驱动程序是否正确，或者有别的应用程序在占用此设备。"));
+    EXPECT_FALSE(Form->GetRunning());
+    EXPECT_EQ(Form->GetRenderer(), nullptr);
 }

@@ -37,6 +37,7 @@ TEST(VideoFrameComposerTest, ZoomAndPanCropTheFrame)
         int PanX, PanY;
         TGPRect Source;
         int NewPanX, NewPanY;
+        double Scale = 1.0; // window pixels per frame pixel at zoom 1
     };
     const TCase Cases[] = {
         {"zoom 1 shows everything and resets the pan", 640, 480, 1.0f, 50, -30, {0, 0, 640, 480}, 0, 0},
@@ -47,9 +48,13 @@ TEST(VideoFrameComposerTest, ZoomAndPanCropTheFrame)
         {"halves round to even", 641, 481, 2.0f, 3, 5, {158, 118, 320, 240}, 4, 4},
         {"zoom 3", 640, 480, 3.0f, 30, 0, {203, 160, 213, 160}, 30, 0},
         {"zoom 0 keeps everything", 640, 480, 0.0f, 77, 9, {0, 0, 0, 0}, 77, 9},
+        // 1280 x 720 shown on 1920 x 1080 at 140 %: a frame pixel covers 2.1 window pixels, so a drag of
+        // 100 moves 48 of them.
+        {"the pan counts window pixels", 1280, 720, 1.4f, 100, 0, {135, 103, 914, 514}, 101, 0, 1.5},
     };
     for (const TCase& Case : Cases) {
-        const TZoomCrop Crop = CropByZoom(Case.Width, Case.Height, Case.Zoom, Case.PanX, Case.PanY);
+        const TZoomCrop Crop =
+            CropByZoom(Case.Width, Case.Height, Case.Zoom, Case.PanX, Case.PanY, Case.Scale, Case.Scale);
         EXPECT_EQ(Crop.Source, Case.Source) << Case.name;
         EXPECT_EQ(Crop.PanX, Case.NewPanX) << Case.name;
         EXPECT_EQ(Crop.PanY, Case.NewPanY) << Case.name;

@@ -59,10 +59,15 @@ bool TWBFileCommands::OpenFile(const QString& AFileName)
 
 void TWBFileCommands::RunAnswering(QWidget* AOwner, const std::function<void()>& AWork)
 {
+    RunAnswering(AOwner, QString::fromUtf16(ResSavingBoard), AWork);
+}
+
+void TWBFileCommands::RunAnswering(QWidget* AOwner, const QString& ABusyText, const std::function<void()>& AWork)
+{
     std::exception_ptr Failure;
     QEventLoop Loop;
     // Modal once shown: the window system's close requests wait too.
-    QProgressDialog Progress(QString::fromUtf16(ResSavingBoard), QString(), 0, 0, AOwner);
+    QProgressDialog Progress(ABusyText, QString(), 0, 0, AOwner);
     Progress.setWindowModality(Qt::ApplicationModal);
     Progress.setMinimumDuration(SavingShownAfterMs);
     Progress.setValue(0);

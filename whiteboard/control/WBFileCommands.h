@@ -51,8 +51,9 @@ public:
     void SaveFile(const QString& AFileName);
     // Runs AWork on a worker thread and returns when it is done, passing on what it raised. Meanwhile the
     // main thread handles everything but user input, and a busy indication owned by AOwner shows once
-    // the work lasts longer than SavingShownAfterMs.
+    // the work lasts longer than SavingShownAfterMs: ABusyText, by default ResSavingBoard.
     static void RunAnswering(QWidget* AOwner, const std::function<void()>& AWork);
+    static void RunAnswering(QWidget* AOwner, const QString& ABusyText, const std::function<void()>& AWork);
     // Saves to the remembered file when it exists, else asks for a name; cancelling does nothing and gives
     // false.
     bool Save();

@@ -30,6 +30,16 @@ void XTestClickAt(QPoint ARoot)
     xcb_flush(C);
 }
 
+// The synthetic camera of the size, alone.
+void UseSyntheticCamera(int AWidth, int AHeight)
+{
+    TVideoCapForm::DeviceLister = [AWidth, AHeight] {
+        std::vector<std::unique_ptr<ICaptureDevice>> List;
+        List.push_back(std::make_unique<TSyntheticDevice>(AWidth, AHeight));
+        return List;
+    };
+}
+
 // Points across the middle row of the widget, as the screen shows them, that are not black.
 int LitPoints(QWidget* AWidget)
 {
@@ -46,11 +56,7 @@ int LitPoints(QWidget* AWidget)
 
 TEST(VideoCapFrmX11Test, CameraSectorShowsTheCameraTakesPenMarksAndItsSideBarsLeaveItTheFocus)
 {
-    TVideoCapForm::DeviceLister = [] {
-        std::vector<std::unique_ptr<ICaptureDevice>> List;
-        List.push_back(std::make_unique<TSyntheticDevice>(320, 240));
-        return List;
-    };
+    UseSyntheticCamera(320, 240);
     AppInfo().GetVideoCapInfo()->SetFlipHorz(false);
     CreateIconsForm();
     std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
@@ -121,11 +127,7 @@ TEST(VideoCapFrmX11Test, CameraSectorShowsTheCameraTakesPenMarksAndItsSideBarsLe
 
 TEST(VideoCapFrmX11Test, SideBarsStayWithTheCameraWindowAndNeverOverOtherPrograms)
 {
-    TVideoCapForm::DeviceLister = [] {
-        std::vector<std::unique_ptr<ICaptureDevice>> List;
-        List.push_back(std::make_unique<TSyntheticDevice>(320, 240));
-        return List;
-    };
+    UseSyntheticCamera(320, 240);
     CreateIconsForm();
     std::unique_ptr<TVideoCapForm> Camera(QVCreate<TVideoCapForm>(nullptr));
     ASSERT_TRUE(WaitShown(Camera.get()));
@@ -155,8 +157,7 @@ TEST(VideoCapFrmX11Test, SideBarsStayWithTheCameraWindowAndNeverOverOtherProgram
     ASSERT_TRUE(WaitFor([&] { return TX11fn::ActiveWindow() == CameraId; }));
     EXPECT_TRUE(WaitFor([&] { return BarsShownOver(CameraId) && BarsShownOver(OtherId); }));
 
-    // Minimised, the bars go. (That they come back with the restored window is not checked: the test
-    // desktop's window manager at times keeps them unmapped for a while after it gives the window back.)
+    // Minimised, the bars go; the next test sees them come back.
     Camera->showMinimized();
     // Minimised by the window manager before it is asked to give the window back.
     ASSERT_TRUE(WaitFor([&] { return !TX11fn::IsWindowVisible(CameraId); }));
@@ -168,4 +169,63 @@ TEST(VideoCapFrmX11Test, SideBarsStayWithTheCameraWindowAndNeverOverOtherProgram
     TVelorafn::BringToFront(Camera.get());
     ASSERT_TRUE(WaitFor([&] { return TX11fn::IsWindowVisible(CameraId); }));
     EXPECT_TRUE(Other.Finish());
+}
+
+// Minimised through the window manager, the camera window comes back whole, with its bars over it, both when
+// the window manager gives it back (as a task bar does) and when the ring's Camera sector is clicked.
+TEST(VideoCapFrmX11Test, AMinimisedCameraComesBackWholeWithItsBars)
+{
+    UseSyntheticCamera(1280, 720);
+    CreateIconsForm();
+    const struct {
+        const char* Name;
+        bool BySector;
+    } Ways[] = {{"the window manager gives it back", false}, {"the Camera sector", true}};
+    for (const auto& Way : Ways) {
+        SCOPED_TRACE(Way.Name);
+        std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
+        ASSERT_TRUE(WaitShown(Ring.get()));
+        const QPoint CameraSector = RootPosition(Ring.get(), Ring->Buttons[mbiVideoCap].IconCenter);
+        XTestClickAt(CameraSector);
+        ASSERT_TRUE(WaitFor([&] {
+            auto* Camera = qobject_cast<TVideoCapForm*>(Ring->VideoCapWindow());
+            return Camera && Camera->GetRunning() && TX11fn::IsWindowVisible(quint32(Camera->winId()));
+        }));
+        auto* Camera = qobject_cast<TVideoCapForm*>(Ring->VideoCapWindow());
+        const quint32 CameraId = quint32(Camera->winId());
+        const quint32 Bars[2] = {quint32(Camera->GetToolBar(0)->winId()), quint32(Camera->GetToolBar(1)->winId())};
+        auto Whole = [&] {
+            if (!TX11fn::IsWindowVisible(CameraId) || TX11fn::IsIconic(CameraId))
+                return false;
+            for (const quint32 Bar : Bars)
+                if (!TX11fn::IsWindowVisible(Bar) || TX11fn::HasWmState(Bar, "_NET_WM_STATE_HIDDEN") ||
+                    !StackedOver(Bar, CameraId))
+                    return false;
+            return true;
+        };
+        ASSERT_TRUE(WaitFor(Whole));
+
+        // The window manager's minimise, as its title bar button or a task bar asks for it.
+        ASSERT_TRUE(TX11fn::SendToWindowManager(CameraId, "WM_CHANGE_STATE", {3, 0, 0, 0, 0}));
+        ASSERT_TRUE(WaitFor([&] { return TX11fn::IsIconic(CameraId); }));
+        for (const quint32 Bar : Bars)
+            EXPECT_TRUE(WaitFor([&] { return !TX11fn::IsWindowVisible(Bar); }));
+        ASSERT_TRUE(WaitForWindowManager());
+
+        if (Way.BySector)
+            XTestClickAt(CameraSector);
+        else
+            TX11fn::ActivateWindow(CameraId);
+        EXPECT_TRUE(WaitFor(Whole));
+        // And it stays: the bars' return does not take the window down again.
+        ASSERT_TRUE(WaitForWindowManager());
+        QElapsedTimer Settle;
+        Settle.start();
+        while (Settle.elapsed() < 1000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(Whole());
+        EXPECT_TRUE(Camera->GetRunning());
+        Camera->acClose->trigger();
+        EXPECT_TRUE(WaitFor([&] { return !Ring->VideoCapWindow(); }));
+    }
 }

@@ -171,3 +171,42 @@ TEST(MainFrmRecordX11Test, TheQuestionAfterARecordingStandsAboveTheRingAndItsBut
         }
     }
 }
+
+// The question after a recording made over the board holds up the ring: a click on the board meanwhile
+// leaves it above the board, and the ring between them.
+TEST(MainFrmRecordX11Test, TheQuestionAfterARecordingStaysAboveTheBoardClickedMeanwhile)
+{
+    QTemporaryDir Dir;
+    AppInfo().GetSettingsInfo()->GetRecordSettings()->SetSavePath(Dir.filePath(QStringLiteral("Records")));
+    std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
+    ASSERT_TRUE(WaitShown(Ring.get()));
+    ASSERT_TRUE(TX11XTest::Click(RootPosition(Ring.get(), Ring->Buttons[mbiBoard].IconCenter + QPoint(0, -10))));
+    ASSERT_TRUE(WaitFor([&] { return Ring->BoardWindow() && TX11fn::IsWindowVisible(quint32(Ring->BoardWindow()->winId())); }));
+    QWidget* Board = Ring->BoardWindow();
+    const quint32 BoardId = quint32(Board->winId());
+    const quint32 RingId = quint32(Ring->winId());
+    ASSERT_TRUE(WaitFor([&] { return TX11fn::ActiveWindow() == BoardId; }));
+
+    Ring->ToggleRecording();
+    ASSERT_TRUE(Ring->Recording) << LogForm()->memLog->toPlainText().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo(Ring->RecordFileName).size() > 1000; }, 20000));
+    bool Closed = false;
+    WhenModal<QMessageBox>([&](QMessageBox* ABox) {
+        const quint32 BoxId = quint32(ABox->winId());
+        auto InOrder = [&] { return StackedOver(BoxId, RingId) && StackedOver(RingId, BoardId); };
+        EXPECT_TRUE(WaitFor([&] { return ABox->windowHandle()->isExposed() && InOrder(); }));
+        // A click on the board beside the question, as a teacher who goes on writing would.
+        EXPECT_TRUE(TX11XTest::Click(RootPosition(Board, {Board->width() / 4, Board->height() / 4})));
+        EXPECT_TRUE(WaitForWindowManager());
+        auto Order = [&] {
+            return testing::Message() << "question " << StackingIndex(BoxId) << ", ring " << StackingIndex(RingId)
+                                      << ", board " << StackingIndex(BoardId);
+        };
+        EXPECT_TRUE(WaitFor(InOrder)) << Order();
+        Closed = ClickRingBox(ABox, Ring.get(), QMessageBox::No);
+    });
+    Ring->ToggleRecording();
+    ASSERT_TRUE(WaitFor([&] { return !Ring->Recording; }, 20000));
+    EndModalActions();
+    EXPECT_TRUE(Closed);
+}

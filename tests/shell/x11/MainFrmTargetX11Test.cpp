@@ -1,5 +1,7 @@
 #include "MainFrm.h"
+#include "QVVclUtils.h"
 #include "RingWindows.h"
+#include "SettingsFrm.h"
 #include "VeloraAppObj.h"
 #include "X11XTest.h"
 #include "X11fn.h"
@@ -10,6 +12,8 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -313,4 +317,63 @@ TEST_F(MainFrmTargetX11Test, ProgramSlideShowBarsFloatOverTheSlideShowOnceShown)
     EXPECT_TRUE(WaitTarget(tkNone));
     for (const auto& Bar : Ring->PPTToolBars)
         EXPECT_TRUE(WaitFor([&] { return TX11fn::TransientFor(Bar->WindowId()) == 0; }));
+}
+
+// The ring stands right below a dialog of the program's own only while the dialog is in front: a window that
+// comes over the dialog, the full-screen board or another program's, has the ring above it, and once that
+// window goes the ring is below the dialog again.
+TEST_F(MainFrmTargetX11Test, RingStandsBelowTheSettingsOnlyWhileNothingCoversThem)
+{
+    TRingParts Parts = Fake.Parts();
+    Parts.NewBoardForm = [Make = Parts.NewBoardForm](QWidget* AOwner) {
+        std::unique_ptr<IRingToolWindow> Board = Make(AOwner);
+        Board->Widget()->setWindowState(Qt::WindowFullScreen);
+        return Board;
+    };
+    Ring->SetRingParts(Parts);
+    std::unique_ptr<TWindowProbe> Program;
+    const struct {
+        const char* Name;
+        std::function<quint32()> Cover;
+        std::function<void()> Uncover;
+    } Cases[] = {
+        {"the board from the Board sector",
+         [&] {
+             ClickSector(mbiBoard);
+             return WaitFor([&] { return Fake.Board && TX11fn::IsWindowVisible(Fake.Board->WindowId()); })
+                        ? Fake.Board->WindowId()
+                        : 0u;
+         },
+         [&] { Fake.Board->Hide(); }},
+        {"another program's full-screen window",
+         [&] {
+             Program = std::make_unique<TWindowProbe>(QStringList{QStringLiteral("--fullscreen")});
+             return Program->ReadWindow();
+         },
+         [&] { EXPECT_TRUE(Program->Finish()); }},
+    };
+
+    // Opened from the ring's menu, and left open.
+    ClickSector(mbiMainMenu);
+    ASSERT_TRUE(WaitFor([&] { return Ring->ppMain->isVisible(); }));
+    ASSERT_TRUE(TX11XTest::Click(RootPosition(Ring->ppMain, Ring->ppMain->actionGeometry(Ring->acSettings).center())));
+    ASSERT_TRUE(WaitFor([] { return TQVVclfn::FindForm<TSettingsForm>(); }));
+    TSettingsForm* Settings = TQVVclfn::FindForm<TSettingsForm>();
+    ASSERT_TRUE(WaitShown(Settings));
+    const quint32 SettingsId = quint32(Settings->winId());
+    const quint32 RingId = quint32(Ring->winId());
+    EXPECT_TRUE(WaitFor([&] { return StackedOver(SettingsId, RingId); }));
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const quint32 Cover = Case.Cover();
+        ASSERT_NE(Cover, 0u);
+        ASSERT_TRUE(WaitFor([&] { return StackedOver(Cover, SettingsId); }));
+        ASSERT_TRUE(WaitForWindowManager());
+        EXPECT_TRUE(WaitFor([&] { return StackedOver(RingId, Cover); }));
+
+        Case.Uncover();
+        ASSERT_TRUE(WaitFor([&] { return !TX11fn::IsWindowVisible(Cover); }));
+        EXPECT_TRUE(WaitFor([&] { return StackedOver(SettingsId, RingId); }));
+        EXPECT_TRUE(Settings->isVisible());
+    }
 }
