@@ -63,7 +63,7 @@ TQVImageSize Reduced(const TQVImageSize& ASize, int AScale)
 
 bool WithinPixels(const TQVImageSize& ASize)
 {
-    return ASize.Width * ASize.Height <= TQVBitmap::MaxDecodedPixels;
+    return QVWithinPixels(ASize, TQVBitmap::MaxDecodedPixels);
 }
 
 // A JPEG past the pixel limit asks the reader for the largest reduced scale that keeps within it; the

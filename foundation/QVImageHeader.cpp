@@ -198,3 +198,11 @@ bool QVReadImageSize(TQVImageKind AKind, QByteArrayView AData, TQVImageSize& ASi
     }
     return false;
 }
+
+bool QVWithinPixels(const TQVImageSize& ASize, qint64 ALimit)
+{
+    // Sides of up to 2^32 each: their product needs more than 64 bits.
+    if (ASize.Width <= 0 || ASize.Height <= 0)
+        return ALimit >= 0;
+    return ASize.Width <= ALimit / ASize.Height;
+}

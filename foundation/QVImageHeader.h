@@ -15,3 +15,6 @@ struct TQVImageSize {
 // its first image, the one that is decoded. False when the header
 // is not of that kind, is cut short or is malformed.
 bool QVReadImageSize(TQVImageKind AKind, QByteArrayView AData, TQVImageSize& ASize);
+
+// Whether a picture of ASize holds at most ALimit pixels, for any sides a header can give.
+bool QVWithinPixels(const TQVImageSize& ASize, qint64 ALimit);

@@ -134,4 +134,24 @@ TEST(QVImageHeader, RefusesCutOrForeignHeaders)
     }
 }
 
+TEST(QVImageHeader, PixelLimitHoldsForEverySideAHeaderCanGive)
+{
+    const qint64 Limit = 50'000'000;
+    const struct {
+        const char* name;
+        TQVImageSize Size;
+        bool Within;
+    } Rows[] = {
+        {"at the limit", {10'000, 5'000}, true},
+        {"one row past it", {10'000, 5'001}, false},
+        {"empty", {0, 0}, true},
+        // The product of two PNG sides passes 2^63.
+        {"PNG sides near 2^32", {0xFEFFFFFF, 0xFFFFFFFF}, false},
+        {"PNG sides of 2^32 - 1", {0xFFFFFFFF, 0xFFFFFFFF}, false},
+        {"one pixel high, far too wide", {0xFFFFFFFF, 1}, false},
+    };
+    for (const auto& Row : Rows)
+        EXPECT_EQ(QVWithinPixels(Row.Size, Limit), Row.Within) << Row.name;
+}
+
 } // namespace
