@@ -2,9 +2,12 @@
 #include "ThumbImageList.h"
 #include "WBFile.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
+#include <QImageWriter>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -13,15 +16,20 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 
 // Peak memory of outside pictures and board files, each case in a process of its own that reports its
 // resident size before the case (idle) and its peak after: a 16000 x 16000 PNG of under a megabyte opened
-// inside a board, made into a thumbnail and put on a board, and a zlib bomb opened as a board file.
+// inside a board, made into a thumbnail and put on a board, a zlib bomb opened as a board file, progressive
+// JPEGs of a few hundred bytes claiming 40000 x 40000 and more taken every way a picture comes in, and a
+// board of twenty 7000 x 7000 pictures.
 
 namespace {
 
 constexpr int PictureSide = 16000;
+constexpr int BoardPictureSide = 7000;
+constexpr int BoardPictureCount = 20;
 constexpr qint64 BombTextSize = qint64(1200) << 20;
 constexpr qint64 NearCapBombTextSize = (qint64(1) << 30) - (qint64(1) << 20);
 
@@ -67,18 +75,18 @@ void Chunk(QByteArray& APng, const char* AType, const QByteArray& AData)
     APng.append(CrcBytes, 4);
 }
 
-// A valid RGBA PNG of one colour: tiny packed, a gigabyte decoded.
-QByteArray FlatPng()
+// A valid RGBA PNG of one colour: tiny packed, a gigabyte decoded at 16000 a side.
+QByteArray FlatPng(int ASide)
 {
     QByteArray Header(13, '\0');
     for (int I = 0; I < 2; ++I) {
-        Header[I * 4 + 2] = char(PictureSide >> 8);
-        Header[I * 4 + 3] = char(PictureSide & 0xFF);
+        Header[I * 4 + 2] = char(ASide >> 8);
+        Header[I * 4 + 3] = char(ASide & 0xFF);
     }
     Header[8] = 8; // bits per channel
     Header[9] = 6; // RGBA
-    const qint64 Row = 1 + qint64(PictureSide) * 4;
-    const QByteArray Image = Deflate(Row * PictureSide, [Row](QByteArray& AChunk, qint64) {
+    const qint64 Row = 1 + qint64(ASide) * 4;
+    const QByteArray Image = Deflate(Row * ASide, [Row](QByteArray& AChunk, qint64) {
         for (int I = 0; I < 64; ++I) {
             AChunk.append('\0');
             AChunk.append(QByteArray(qsizetype(Row - 1), char(0xC0)));
@@ -91,12 +99,36 @@ QByteArray FlatPng()
     return Png;
 }
 
-QByteArray BoardWithPicture(const QByteArray& APng)
+QByteArray BoardWithPicture(const QByteArray& APicture, int ACount = 1)
 {
-    const QByteArray Text = "<TWBFile><Pages><TWBPage><Metas><TGraphicMeta><Points><TQVPointF X=\"0\" Y=\"0\"/>"
-                            "<TQVPointF X=\"100\" Y=\"100\"/></Points><Graphic Format=\"PNG\"><Data>" +
-                            APng.toHex().toUpper() + "</Data></Graphic></TGraphicMeta></Metas></TWBPage></Pages></TWBFile>";
+    const QByteArray Picture = "<TGraphicMeta><Points><TQVPointF X=\"0\" Y=\"0\"/><TQVPointF X=\"100\" Y=\"100\"/>"
+                               "</Points><Graphic Format=\"PNG\"><Data>" +
+                               APicture.toHex().toUpper() + "</Data></Graphic></TGraphicMeta>";
+    const QByteArray Text =
+        "<TWBFile><Pages><TWBPage><Metas>" + Picture.repeated(ACount) + "</Metas></TWBPage></Pages></TWBFile>";
     return Deflate(Text.size(), [&](QByteArray& AChunk, qint64 ADone) { AChunk = Text.mid(ADone, 1 << 20); });
+}
+
+// A progressive JPEG of a few hundred bytes whose frame claims ASide x ASide: its decoder would hold 128
+// bytes for every 8 x 8 block of every component before the first pixel.
+QByteArray ProgressiveBomb(int ASide, QImage::Format AFormat)
+{
+    QImage Image(16, 16, AFormat);
+    Image.fill(Qt::darkCyan);
+    QByteArray Data;
+    QBuffer Buffer(&Data);
+    Buffer.open(QIODevice::WriteOnly);
+    QImageWriter Writer(&Buffer, "jpeg");
+    Writer.setProgressiveScanWrite(true);
+    Writer.write(Image);
+    const qsizetype Frame = Data.indexOf("\xFF\xC2");
+    if (Frame < 0)
+        return {};
+    for (const qsizetype At : {Frame + 5, Frame + 7}) {
+        Data[At] = char(ASide >> 8);
+        Data[At + 1] = char(ASide & 0xFF);
+    }
+    return Data;
 }
 
 QByteArray Bomb(qint64 ATextSize)
@@ -130,6 +162,17 @@ int RunCase(const QString& ACase, const QString& AFile)
         } else if (ACase == QLatin1String("insert")) {
             TQVBitmap Bitmap;
             Outcome = Bitmap.LoadPictureFile(AFile) ? QStringLiteral("taken") : QStringLiteral("refused");
+        } else if (ACase == QLatin1String("every way")) {
+            // Put on a board, made into a thumbnail, and found inside a board file.
+            TQVBitmap Inserted;
+            const bool Taken = Inserted.LoadPictureFile(AFile);
+            const bool Thumbnail = !TGetThumbThread::MakeThumbnail(AFile, {64, 64}).isNull();
+            QFile Picture(AFile);
+            Picture.open(QIODevice::ReadOnly);
+            const std::unique_ptr<TWBFile> Board = TWBFile::ReadBoard(BoardWithPicture(Picture.readAll()));
+            Outcome = QStringLiteral("inserted: %1, thumbnail: %2, pages losing a picture in a board: %3")
+                          .arg(Taken ? "yes" : "no", Thumbnail ? "yes" : "no",
+                               QString::number(Board->LoadNotes().PagesLosingPictures.size()));
         }
     } catch (const std::exception& E) {
         Outcome = QStringLiteral("refused (%1)").arg(QString::fromUtf8(E.what()).left(60));
@@ -200,7 +243,7 @@ int main(int argc, char** argv)
         return RunCase(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
 
     QTemporaryDir Dir;
-    const QByteArray Png = FlatPng();
+    const QByteArray Png = FlatPng(PictureSide);
     const auto Write = [&](const char* AName, const QByteArray& AData) {
         const QString Name = Dir.filePath(QLatin1String(AName));
         QFile File(Name);
@@ -227,6 +270,16 @@ int main(int argc, char** argv)
     Measure("picture inserted", QStringLiteral("insert"), PngFile);
     Measure("bomb opened as a board", QStringLiteral("open"), BombFile);
     Measure("bomb under the size cap opened as a board", QStringLiteral("open"), SmallBombFile);
+    const QByteArray JpegBomb = ProgressiveBomb(40000, QImage::Format_RGB32);
+    const QByteArray GreyJpegBomb = ProgressiveBomb(56000, QImage::Format_Grayscale8);
+    std::printf("progressive JPEG bombs: 40000 x 40000 colour, %lld bytes; 56000 x 56000 grey, %lld bytes\n",
+                static_cast<long long>(JpegBomb.size()), static_cast<long long>(GreyJpegBomb.size()));
+    Measure("progressive JPEG bomb", QStringLiteral("every way"), Write("bomb.jpg", JpegBomb));
+    Measure("grey progressive JPEG bomb", QStringLiteral("every way"), Write("grey-bomb.jpg", GreyJpegBomb));
+    const QByteArray Twenty = BoardWithPicture(FlatPng(BoardPictureSide), BoardPictureCount);
+    std::printf("board of %d RGBA PNGs of %d x %d: %lld bytes\n", BoardPictureCount, BoardPictureSide,
+                BoardPictureSide, static_cast<long long>(Twenty.size()));
+    Measure("twenty 7000 x 7000 pictures", QStringLiteral("open"), Write("twenty.bod", Twenty));
     MeasureHelperLine();
     return 0;
 }

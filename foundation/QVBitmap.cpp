@@ -79,23 +79,44 @@ int HexValue(char AChar)
     return -1;
 }
 
-// Half the text's length; an odd last digit is dropped and the first bad pair ends the decoding, leaving
-// zeros behind it.
-QByteArray HexToBytes(QByteArrayView AText)
+// Half the text's length; an odd last digit is dropped. False at the first pair that is not two digits.
+bool HexToBytes(QByteArrayView AText, QByteArray& ABytes)
 {
-    QByteArray Result(AText.size() / 2, '\0');
-    for (qsizetype I = 0; I < Result.size(); ++I) {
+    ABytes = QByteArray(AText.size() / 2, Qt::Uninitialized);
+    for (qsizetype I = 0; I < ABytes.size(); ++I) {
         const int High = HexValue(AText[2 * I]), Low = HexValue(AText[2 * I + 1]);
         if (High < 0 || Low < 0)
-            break;
-        Result[I] = char(High << 4 | Low);
+            return false;
+        ABytes[I] = char(High << 4 | Low);
     }
-    return Result;
+    return true;
 }
 
-bool IsPNGOrJPEG(const QByteArray& ABytes)
+bool IsPNG(const QByteArray& ABytes)
 {
-    return ABytes.startsWith("\x89PNG\r\n\x1A\n") || ABytes.startsWith("\xFF\xD8\xFF");
+    return ABytes.startsWith("\x89PNG\r\n\x1A\n");
+}
+
+bool IsJPEG(const QByteArray& ABytes)
+{
+    return ABytes.startsWith("\xFF\xD8\xFF");
+}
+
+// The Format value for a picture element's data: what the data holds, told from its first bytes.
+QString FormatNameOf(const QByteArray& ABytes)
+{
+    if (IsJPEG(ABytes))
+        return QStringLiteral("JPEG");
+    if (!IsPNG(ABytes)) {
+        QBuffer Buffer;
+        Buffer.setData(ABytes);
+        Buffer.open(QIODevice::ReadOnly);
+        TQVFreeImageIO IO(&Buffer);
+        const QString Name = TQVFreeImage::FormatName(FI().GetFileTypeFromHandle(IO.IO(), IO.Handle(), 0));
+        if (!Name.isEmpty())
+            return Name;
+    }
+    return QStringLiteral("PNG");
 }
 
 // Read from a file, a JPEG is not turned by its EXIF orientation but read from a board it is: only an
@@ -109,6 +130,25 @@ bool UprightFromFile(FIBITMAP* AImage, const QByteArray& ABytes)
         return true;
     return FI().GetTagType(Tag) == FIDT_SHORT && FI().GetTagCount(Tag) == 1 &&
            *static_cast<const WORD*>(FI().GetTagValue(Tag)) == 1;
+}
+
+// Pictures of 16 bits a channel come in at 8, as they look; floating-point colour is tone-mapped, other
+// types are scaled into the 8-bit range.
+FIBITMAP* StandardImage(FIBITMAP* AImage)
+{
+    switch (FI().GetImageType(AImage)) {
+    case FIT_UINT16:
+        return FI().ConvertTo8Bits(AImage);
+    case FIT_RGB16:
+        return FI().ConvertTo24Bits(AImage);
+    case FIT_RGBA16:
+        return FI().ConvertTo32Bits(AImage);
+    case FIT_RGBF:
+    case FIT_RGBAF:
+        return FI().ToneMapping(AImage, FITMO_DRAGO03, 0, 0);
+    default:
+        return FI().ConvertToStandardType(AImage, TRUE);
+    }
 }
 
 QByteArray NodeText(const TXmlNode* ANode)
@@ -150,6 +190,7 @@ void TQVBitmap::Clear()
         FI().Unload(FImage);
     FImage = nullptr;
     FStale = false;
+    FLoadFailed = false;
     FSource.clear();
 }
 
@@ -205,6 +246,7 @@ void TQVBitmap::ReplaceImage(FIBITMAP* AImage, TQVBitmap* ADest)
         FI().Unload(Target->FImage);
     Target->FImage = AImage;
     Target->FStale = true;
+    Target->FLoadFailed = false;
     Target->FSource.clear();
 }
 
@@ -216,7 +258,7 @@ void TQVBitmap::KeepFileSource(const QByteArray& ABytes)
 
 void TQVBitmap::KeepSource(const QByteArray& ABytes)
 {
-    if (!IsPNGOrJPEG(ABytes) || !FImage)
+    if (!(IsPNG(ABytes) || IsJPEG(ABytes)) || !FImage)
         return;
     // A JPEG decoded at a reduced scale holds fewer pixels than its file: written again, the file
     // would bring back the picture that had to be reduced. (A JPEG turned by its EXIF orientation
@@ -256,7 +298,7 @@ bool TQVBitmap::TakeImage(FIBITMAP* AImage)
     if (!FI().HasPixels(Image.get()))
         return false;
     if (FI().GetImageType(Image.get()) != FIT_BITMAP) {
-        Image.reset(FI().ConvertToStandardType(Image.get(), TRUE));
+        Image.reset(StandardImage(Image.get()));
         if (!Image)
             return false;
     }
@@ -596,30 +638,41 @@ void TQVBitmap::SetTransparentIndex(int AValue)
 
 void TQVBitmap::SaveToNode(TXmlNode* ANode) const
 {
-    if (IsEmpty())
-        return;
-    ANode->AttributeByName(u"Format")->SetValue(QStringLiteral("PNG"));
-    TXmlNode* Data = ANode->NodeByName(u"Data");
-    if (!FSource.isEmpty() && PixelPrint() == FSourcePrint) {
-        Data->SetRawValue(HexUpper(FSource));
-        return;
+    QByteArray Bytes;
+    if (IsEmpty()) {
+        if (!FLoadFailed || FSource.isEmpty())
+            return;
+        Bytes = FSource;
+    } else if (!FSource.isEmpty() && PixelPrint() == FSourcePrint) {
+        Bytes = FSource;
+    } else {
+        QBuffer Buffer;
+        Buffer.open(QIODevice::WriteOnly);
+        SaveToStream(qifPNG, &Buffer);
+        Bytes = Buffer.data();
     }
-    QBuffer Buffer;
-    Buffer.open(QIODevice::WriteOnly);
-    SaveToStream(qifPNG, &Buffer);
-    Data->SetRawValue(HexUpper(Buffer.data()));
+    ANode->AttributeByName(u"Format")->SetValue(FormatNameOf(Bytes));
+    ANode->NodeByName(u"Data")->SetRawValue(HexUpper(Bytes));
 }
 
 void TQVBitmap::LoadFromNode(const TXmlNode* ANode)
 {
+    Clear();
     const TXmlAttribute* Format = ANode->FindAttribute(u"Format");
     const TXmlNode* Data = ANode->FindNode(u"Data");
-    const QByteArray Bytes =
-        Format && !Format->Value().isEmpty() && Data ? HexToBytes(NodeText(Data)) : QByteArray();
-    if (Bytes.isEmpty() || !LoadChecked(Bytes, prStored, 0))
-        Clear();
+    if (!Format || Format->Value().isEmpty() || !Data)
+        return;
+    QByteArray Bytes;
+    if (!HexToBytes(NodeText(Data), Bytes)) {
+        FLoadFailed = true;
+        return;
+    }
+    if (Bytes.isEmpty())
+        return;
+    if (TQVPictureBudget* Budget = TQVPictureBudget::Current())
+        Budget->Defer(this, std::move(Bytes));
     else
-        KeepSource(Bytes);
+        LoadStored(Bytes, MaxDecodedPixels);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <QSize>
 
 #include <memory>
+#include <vector>
 
 class QIODevice;
 class QPainter;
@@ -106,18 +107,23 @@ public:
     // AFlag: FreeImage's load flags. Load from a stream turns a JPEG by its EXIF orientation.
     bool LoadFromFile(const QString& AFileName, int AFlag = 0);
     bool LoadFromStream(QIODevice* AStream, int AFlag = 0);
-    // A picture from outside (a download, a thumbnail's file): PNG, JPEG, BMP, GIF or ICO only, and only when
-    // it decodes within MaxDecodedPixels, told from its header before any decoder allocates it; a JPEG
-    // past that decodes at the largest of its reduced scales that keeps within it, an 8-bit RGB(A) PNG
-    // row by row at half of it (or the size AFlag's upper half asks for). False for anything
-    // else, never raising. A JPEG turns by its EXIF orientation.
+    // A picture from outside (a download, a thumbnail's file): PNG, JPEG, BMP, GIF or ICO only, told from its
+    // header before any decoder allocates it, and decoded within MaxDecodedPixels: a JPEG at the largest
+    // of its reduced scales that keeps within them (or the smallest that covers the size AFlag's upper
+    // half asks for), a PNG that is not interlaced row by row straight into a smaller picture, any other
+    // picture that decodes whole within the memory of one picture at the limit is decoded so and then
+    // reduced. Pictures of 16 bits a channel come in at 8. False for anything else, never raising. A JPEG
+    // turns by its EXIF orientation.
     bool LoadFromOutside(const QByteArray& AData, int AFlag = 0);
-    // A picture file that the user puts on a board. Nothing at the path blocks (a named pipe, a device):
-    // only a regular file of up to MaxPictureFileSize is read. Any format whose size FreeImage tells
-    // before decoding is taken within MaxDecodedPixels as above; a picture wider or higher than
-    // MaxStoredSide is then shrunk to it with its aspect kept, so that a board holding it opens again.
-    // False for anything else, never raising; the image is then as it was.
-    bool LoadPictureFile(const QString& AFileName);
+    // A picture file that the user puts on a board (AFlag as above: a preview asks for a size). Nothing at
+    // the path blocks (a named pipe, a device): only a regular file of up to MaxPictureFileSize is read.
+    // Any format FreeImage reads and sizes before decoding is taken as above, turned upright by its EXIF
+    // orientation; a picture wider or higher than MaxStoredSide is then shrunk to it with its aspect kept,
+    // so that a board holding it opens again. False for anything else, never raising; the image is then as
+    // it was.
+    bool LoadPictureFile(const QString& AFileName, int AFlag = 0);
+    // Whether the file's name says it holds a picture of a format FreeImage reads.
+    static bool NamesPicture(const QString& AFileName);
     // The format comes from the extension. An existing file is replaced only by a complete save; a write
     // that fails raises EWriteError.
     bool SaveToFile(const QString& AFileName) const;
@@ -150,16 +156,23 @@ public:
     int GetTransparentIndex() const;
     void SetTransparentIndex(int AValue);
 
-    // The element holds Format="PNG" and Data, the picture's file in upper-case hexadecimal: the PNG or
-    // JPEG file it was read from while its pixels are unchanged, else a PNG file made from them.
+    // The element holds Format and Data, the picture's file in upper-case hexadecimal: the PNG or JPEG file it
+    // was read from while its pixels are unchanged, else a PNG file made from them; Format names what Data
+    // holds ("PNG", "JPEG"). A picture that could not be read writes back the data it was read from.
     void SaveToNode(TXmlNode* ANode) const override;
-    // Takes PNG, JPEG, BMP and GIF data only, up to MaxDecodedPixels (a JPEG or an RGB(A) PNG past that
-    // is read reduced, as LoadFromOutside reads it), shrunk to MaxStoredSide a side as LoadPictureFile shrinks; other
-    // pictures raise EFreeImageException and change nothing.
+    // Takes Data of any format that FreeImage reads, whatever Format says, as LoadPictureFile takes a file;
+    // a JPEG turns by its EXIF orientation. Never raises: a picture that cannot be read leaves the image
+    // empty and LoadFailed set. While a TQVPictureBudget is open on this thread, the picture is decoded
+    // when the budget finishes.
     void LoadFromNode(const TXmlNode* ANode) override;
+    // The element it was last read from held picture data that could not be read.
+    bool LoadFailed() const { return FLoadFailed; }
     static constexpr qint64 MaxStoredSide = 16384;
     // One decoded picture from outside stays within this many pixels: 200 MB at 32 bits.
     static constexpr qint64 MaxDecodedPixels = 50'000'000;
+    // A progressive JPEG holds all its coefficients while it decodes: at most what a full-colour picture at
+    // the pixel limit takes, two bytes a sample.
+    static constexpr qint64 MaxCoefficientBytes = MaxDecodedPixels * 3 * 2;
     static constexpr qint64 MaxPictureFileSize = 128 * 1024 * 1024;
 
     // A bitmap source is copied; anything else is a property copy.
@@ -187,13 +200,18 @@ private:
     // Installs a freshly loaded image, owning it from the call on.
     bool TakeImage(FIBITMAP* AImage);
     bool LoadFromDevice(QIODevice* AStream, int AFlag, bool AExifRotate);
-    // What a picture from outside must be: a stored one raises when refused.
+    // Which formats a picture from outside may have: the five of the exchange, or any FreeImage reads.
     enum TPictureRule { prStored, prOutside, prAnyFormat };
-    bool LoadChecked(const QByteArray& AData, TPictureRule ARule, int AFlag);
+    bool LoadChecked(const QByteArray& AData, TPictureRule ARule, int AFlag, qint64 APixels = MaxDecodedPixels);
+    // The decoded picture with a view to draw through, within APixels, and within MaxStoredSide a side
+    // with AStoredSide.
+    bool FitWithin(qint64 APixels, bool AStoredSide);
     // Wider or higher than MaxStoredSide: rescaled to it with the aspect kept.
     bool ShrinkToStoredSide();
-    // A PNG read at ASize, in bands of rows.
-    bool LoadPngReduced(const QByteArray& AData, QSize ASize);
+    // Data of a board's picture element, decoded within APixels; what cannot be read is kept to be written
+    // again.
+    bool LoadStored(const QByteArray& ABytes, qint64 APixels);
+    friend class TQVPictureBudget;
     void ReleaseGPBitmap();
     // A PNG or JPEG file that holds exactly these pixels is kept to be written again as it is.
     void KeepSource(const QByteArray& ABytes);
@@ -206,6 +224,41 @@ private:
     size_t FSourcePrint = 0;
     QImage FGPBitmap;
     bool FStale = false;
+    bool FLoadFailed = false;
+};
+
+// The pictures of one board share one memory budget. While a budget is open, the pictures that board
+// elements are read into on its thread wait; Finish decodes them, reducing the largest alike where they
+// would not all keep within it together. Budgets nest: the innermost holds.
+class TQVPictureBudget {
+public:
+    // About 1 GiB of pictures at 32 bits.
+    static constexpr qint64 DefaultPixels = (qint64(1) << 30) / 4;
+
+    explicit TQVPictureBudget(qint64 APixels = DefaultPixels);
+    ~TQVPictureBudget();
+    TQVPictureBudget(const TQVPictureBudget&) = delete;
+    TQVPictureBudget& operator=(const TQVPictureBudget&) = delete;
+
+    // Decodes every picture waiting; the pictures must still exist.
+    void Finish();
+    // Some picture was decoded in fewer pixels than it would have had on its own.
+    bool Reduced() const { return FReduced; }
+    static TQVPictureBudget* Current();
+
+private:
+    friend class TQVBitmap;
+    void Defer(TQVBitmap* ABitmap, QByteArray ABytes);
+
+    struct TWaiting {
+        TQVBitmap* Bitmap;
+        QByteArray Bytes;
+        qint64 Pixels; // as many as it decodes to on its own; 0 when its header cannot be read
+    };
+    std::vector<TWaiting> FWaiting;
+    qint64 FPixels;
+    bool FReduced = false;
+    TQVPictureBudget* FOuter;
 };
 
 using TQVPixelFormat = TQVBitmap::TQVPixelFormat;

@@ -4,13 +4,12 @@
 #include "QVFreeImage.h"
 #include "QVFreeImageLib.h"
 #include "QVImageHeader.h"
+#include "QVPictureReduce.h"
 
 #include <QBuffer>
 #include <QImage>
-#include <QImageReader>
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -19,12 +18,16 @@
 
 namespace {
 
-// AIconToo: an icon file is welcome among a user's pictures, never inside a board file.
-std::optional<TQVImageKind> KindOf(FREE_IMAGE_FORMAT AFormat, bool AIconToo)
+// Decoded whole, a picture and the copy its conversion makes take at most one picture at the limit.
+constexpr qint64 MaxDecodingBytes = TQVBitmap::MaxDecodedPixels * 4;
+
+thread_local TQVPictureBudget* GCurrentBudget = nullptr;
+
+std::optional<TQVImageKind> KindOf(FREE_IMAGE_FORMAT AFormat)
 {
     switch (AFormat) {
     case FIF_ICO:
-        return AIconToo ? std::optional(ikICO) : std::nullopt;
+        return ikICO;
     case FIF_BMP:
         return ikBMP;
     case FIF_JPEG:
@@ -61,147 +64,164 @@ TQVImageSize Reduced(const TQVImageSize& ASize, int AScale)
     return {(ASize.Width + AScale - 1) / AScale, (ASize.Height + AScale - 1) / AScale};
 }
 
-bool WithinPixels(const TQVImageSize& ASize)
-{
-    return ASize.Width * ASize.Height <= TQVBitmap::MaxDecodedPixels;
-}
-
-// A JPEG past the pixel limit asks the reader for the largest reduced scale that keeps within it; the
-// flag's own size request stands when it is smaller already.
-int JpegFlagWithin(const TQVImageSize& ASize, int AFlag)
+// A JPEG past APixels asks the reader for the largest reduced scale that keeps within them; the flag's
+// own size request stands when it is smaller already.
+int JpegFlagWithin(const TQVImageSize& ASize, int AFlag, qint64 APixels)
 {
     const qint64 Side = std::max(ASize.Width, ASize.Height);
     int Flag = AFlag;
-    for (int Scale = JpegScale(ASize, AFlag); Scale < 8 && !WithinPixels(Reduced(ASize, Scale));) {
+    for (int Scale = JpegScale(ASize, AFlag); Scale < 8 && !QVWithinPixels(Reduced(ASize, Scale), APixels);) {
         Scale *= 2;
         Flag = (AFlag & 0xFFFF) | int(Side / Scale) << 16;
     }
     return Flag;
 }
 
-// The size a PNG past the pixel limit is read at: the flag's size request when it asks for one (a
-// thumbnail), else half the limit, as the picture read is then copied into the bitmap; the aspect kept.
-QSize PngSizeWithin(const TQVImageSize& ASize, int AFlag)
+// After the signature and the chunk's length and type: width, height, depth, colour type, compression,
+// filter and interlace method.
+constexpr qsizetype PngDepthAt = 8 + 8 + 8;
+
+bool PngInterlaced(const QByteArray& AData)
 {
-    const double Side = double(std::max(ASize.Width, ASize.Height));
-    const qint64 Requested = RequestedSide(AFlag);
-    const double Pixels = double(TQVBitmap::MaxDecodedPixels / 2);
-    double Scale = std::sqrt(Pixels / (double(ASize.Width) * double(ASize.Height)));
-    if (Requested > 0)
-        Scale = std::min(Scale, double(Requested) / Side);
-    const auto Scaled = [Scale](qint64 ALength) { return std::max(1, int(std::floor(double(ALength) * Scale))); };
-    return {Scaled(ASize.Width), Scaled(ASize.Height)};
+    return AData.size() <= PngDepthAt + 4 || AData[PngDepthAt + 4] != 0;
 }
 
-// Qt reads 8-bit RGB and RGBA rows into a smaller picture band by band; other kinds it reads whole first,
-// and an interlaced PNG spreads every row over seven passes.
-bool PngReadsInBands(const QByteArray& AData)
+// What FreeImage's picture of a PNG takes a pixel, with the 8-bit copy that 16 bits a channel are turned into.
+qint64 PngDecodingBytes(const QByteArray& AData)
 {
-    // After the signature and the chunk's length and type: width, height, depth, colour type,
-    // compression, filter and interlace method.
-    constexpr qsizetype DepthAt = 8 + 8 + 8;
-    if (AData.size() <= DepthAt + 4)
-        return false;
-    const char ColourType = AData[DepthAt + 1];
-    return AData[DepthAt] == 8 && (ColourType == 2 || ColourType == 6) && AData[DepthAt + 4] == 0;
+    const bool Wide = quint8(AData[PngDepthAt]) == 16;
+    switch (quint8(AData[PngDepthAt + 1])) {
+    case 0:
+        return Wide ? 2 + 1 : 1;
+    case 3:
+        return 1;
+    case 2:
+        return Wide ? 6 + 3 : 4;
+    default:
+        return Wide ? 8 + 4 : 4;
+    }
 }
 
-// The header of a format other than the four read here, through FreeImage's header-only load. The
-// depth counts too: such formats decode to up to 128 bits a pixel.
-bool FreeImageHeaderSize(const QByteArray& AData, FREE_IMAGE_FORMAT AFormat, TQVImageSize& ASize)
+// What a picture is, told from its first bytes and its header alone.
+struct TPictureHeader {
+    FREE_IMAGE_FORMAT Format = FIF_UNKNOWN;
+    TQVImageSize Size;
+    // What decoding it whole takes a pixel.
+    qint64 DecodingBytes = 4;
+};
+
+// The header of a format other than the five read here, through FreeImage's header-only load. The depth
+// and type count too: such formats decode to up to 128 bits a pixel, converted to 8 bits a channel after.
+bool FreeImageHeader(const QByteArray& AData, TPictureHeader& AHeader)
 {
-    if (!FI().FIFSupportsNoPixels(AFormat))
+    if (!FI().FIFSupportsNoPixels(AHeader.Format))
         return false;
     QBuffer Buffer;
     Buffer.setData(AData);
     Buffer.open(QIODevice::ReadOnly);
     TQVFreeImageIO IO(&Buffer);
-    const TFIBitmapPtr Header(FI().LoadFromHandle(AFormat, IO.IO(), IO.Handle(), FIF_LOAD_NOPIXELS));
+    const TFIBitmapPtr Header(FI().LoadFromHandle(AHeader.Format, IO.IO(), IO.Handle(), FIF_LOAD_NOPIXELS));
     if (!Header)
         return false;
-    const qint64 Widening = std::max<qint64>(FI().GetBPP(Header.get()), 32) / 32;
-    ASize = {qint64(FI().GetWidth(Header.get())) * Widening, qint64(FI().GetHeight(Header.get()))};
+    AHeader.Size = {qint64(FI().GetWidth(Header.get())), qint64(FI().GetHeight(Header.get()))};
+    AHeader.DecodingBytes = (qint64(FI().GetBPP(Header.get())) + 7) / 8;
+    if (FI().GetImageType(Header.get()) != FIT_BITMAP)
+        AHeader.DecodingBytes += 4;
     return true;
 }
 
-} // namespace
-
-bool TQVBitmap::LoadChecked(const QByteArray& AData, TPictureRule ARule, int AFlag)
+FREE_IMAGE_FORMAT FormatOf(const QByteArray& AData)
 {
     QBuffer Buffer;
     Buffer.setData(AData);
     Buffer.open(QIODevice::ReadOnly);
-    FREE_IMAGE_FORMAT Format;
-    {
-        TQVFreeImageIO IO(&Buffer);
-        Format = FI().GetFileTypeFromHandle(IO.IO(), IO.Handle(), 0);
-    }
-    if (Format == FIF_UNKNOWN || !Buffer.seek(0))
+    TQVFreeImageIO IO(&Buffer);
+    return FI().GetFileTypeFromHandle(IO.IO(), IO.Handle(), 0);
+}
+
+// AAnyFormat: besides the five formats of the exchange, whatever FreeImage reads and sizes first.
+bool ReadPictureHeader(const QByteArray& AData, bool AAnyFormat, TPictureHeader& AHeader)
+{
+    const TQVFreeImageCall Call;
+    AHeader.Format = FormatOf(AData);
+    if (AHeader.Format == FIF_UNKNOWN || !FI().FIFSupportsReading(AHeader.Format))
         return false;
-    const bool Stored = ARule == prStored;
-    const auto Refuse = [&](const QString& AWhy) {
-        if (Stored)
-            throw EFreeImageException(TQVFreeImage::FormatName(Format) + QStringLiteral(": ") + AWhy);
+    const std::optional<TQVImageKind> Kind = KindOf(AHeader.Format);
+    if (!Kind)
+        return AAnyFormat && FreeImageHeader(AData, AHeader);
+    if (!QVReadImageSize(*Kind, AData, AHeader.Size))
         return false;
-    };
-    const std::optional<TQVImageKind> Kind = KindOf(Format, ARule == prOutside);
-    if (!Kind && ARule != prAnyFormat)
-        return Refuse(QStringLiteral("a stored picture must be PNG, JPEG, BMP or GIF"));
-    TQVImageSize Size;
-    {
-        const TQVFreeImageCall Call;
-        if (Kind ? !QVReadImageSize(*Kind, AData, Size) : !FreeImageHeaderSize(AData, Format, Size))
-            return false;
-    }
-    const auto TooLarge = [&] {
-        return Refuse(QStringLiteral("a stored picture of %1 x %2 pixels is too large").arg(Size.Width).arg(Size.Height));
-    };
-    int Flag = AFlag;
-    TQVImageSize Decoded = Size;
-    // A JPEG past the pixel limit is read at a reduced scale, a stored one too: a board that holds
-    // such a photo opens, with the photo in fewer pixels.
-    if (Format == FIF_JPEG) {
-        Flag = JpegFlagWithin(Size, AFlag);
-        Decoded = Reduced(Size, JpegScale(Size, Flag));
-    }
-    if (!WithinPixels(Decoded)) {
-        if (Format != FIF_PNG || !PngReadsInBands(AData))
-            return TooLarge();
-        // Read in bands of rows straight into the smaller picture, never whole.
-        if (!LoadPngReduced(AData, PngSizeWithin(Size, AFlag)))
-            return TooLarge();
-        return !Stored || ShrinkToStoredSide();
-    }
-    if (Stored) {
-        // A stored picture that passed the checks replaces the image even when it fails to decode.
-        Clear();
-        if (!LoadFromDevice(&Buffer, Flag, true))
-            return false;
-        // Boards saved before pictures were kept within the side hold wider ones: they open shrunk to it,
-        // as such a picture is now shrunk when it is put on a board.
-        return ShrinkToStoredSide();
-    }
+    if (*Kind == ikPNG)
+        AHeader.DecodingBytes = PngDecodingBytes(AData);
+    return true;
+}
+
+// As many pixels as the picture decodes to on its own.
+qint64 OwnPixels(const TPictureHeader& AHeader)
+{
+    TQVImageSize Size = AHeader.Size;
+    if (AHeader.Format == FIF_JPEG)
+        Size = Reduced(Size, JpegScale(Size, JpegFlagWithin(Size, 0, TQVBitmap::MaxDecodedPixels)));
+    return QVWithinPixels(Size, TQVBitmap::MaxDecodedPixels) ? Size.Width * Size.Height
+                                                             : TQVBitmap::MaxDecodedPixels;
+}
+
+} // namespace
+
+bool TQVBitmap::LoadChecked(const QByteArray& AData, TPictureRule ARule, int AFlag, qint64 APixels)
+{
+    // A missing FreeImage library is a picture that cannot be read, as is anything FreeImage reports.
     try {
-        return LoadFromDevice(&Buffer, Flag, ARule == prOutside);
+        TPictureHeader Header;
+        if (!ReadPictureHeader(AData, ARule != prOutside, Header))
+            return false;
+        const qint64 Pixels = std::min(APixels, MaxDecodedPixels);
+        const bool StoredSide = ARule != prOutside;
+        const qint64 Side = RequestedSide(AFlag) > 0 ? RequestedSide(AFlag) : StoredSide ? MaxStoredSide : 0;
+        const bool WholeFits = QVWithinPixels(Header.Size, MaxDecodingBytes / Header.DecodingBytes);
+        QBuffer Buffer;
+        Buffer.setData(AData);
+        Buffer.open(QIODevice::ReadOnly);
+        TQVBitmap Loaded;
+        if (Header.Format == FIF_JPEG) {
+            qint64 Coefficients;
+            const int Flag = JpegFlagWithin(Header.Size, AFlag, Pixels);
+            const TQVImageSize Decoded = Reduced(Header.Size, JpegScale(Header.Size, Flag));
+            if (!QVReadJpegCoefficientBytes(AData, Coefficients) || Coefficients > MaxCoefficientBytes ||
+                !QVWithinPixels(Decoded, MaxDecodingBytes / 4) || !Loaded.LoadFromDevice(&Buffer, Flag, true))
+                return false;
+        } else if (Header.Format == FIF_PNG && !PngInterlaced(AData) &&
+                   (!WholeFits || !QVWithinPixels(Header.Size, Pixels))) {
+            // Read in bands of rows straight into the smaller picture, never whole.
+            TFIBitmapPtr Image = QVReadPngReduced(AData, QVSizeWithin(Header.Size, Pixels, Side));
+            if (!Image)
+                return false;
+            Loaded.ReplaceImage(Image.release(), nullptr);
+        } else if (!WholeFits || !Loaded.LoadFromDevice(&Buffer, AFlag, true)) {
+            return false;
+        }
+        if (Loaded.IsEmpty() || !Loaded.FitWithin(Pixels, StoredSide))
+            return false;
+        ReplaceImage(std::exchange(Loaded.FImage, nullptr), nullptr);
+        return true;
     } catch (const EFreeImageException&) {
         return false;
     }
 }
 
-bool TQVBitmap::LoadPngReduced(const QByteArray& AData, QSize ASize)
+bool TQVBitmap::FitWithin(qint64 APixels, bool AStoredSide)
 {
-    QBuffer Buffer;
-    Buffer.setData(AData);
-    Buffer.open(QIODevice::ReadOnly);
-    QImageReader Reader(&Buffer, "png");
-    // Should Qt read it whole after all, the limit refuses it.
-    Reader.setAllocationLimit(int(MaxDecodedPixels * 4 / (1024 * 1024)) + 1);
-    Reader.setScaledSize(ASize);
-    const QImage Image = Reader.read();
-    if (Image.isNull())
+    // A 16-bit picture of another layout has no view to draw through.
+    if (GetBPP() == 16 && GetGPPixelFormat() == QImage::Format_Invalid && !ConvertTo24Bits())
         return false;
-    // A picture this size may fail to allocate: then the one held before must not pass for the new one.
-    return AssignVCLBitmap(Image);
+    const TQVImageSize Size{GetWidth(), GetHeight()};
+    if (!QVWithinPixels(Size, APixels)) {
+        TFIBitmapPtr Image = QVReduceImage(FImage, QVSizeWithin(Size, APixels, AStoredSide ? MaxStoredSide : 0));
+        if (!Image)
+            return false;
+        ReplaceImage(Image.release(), nullptr);
+    }
+    return !AStoredSide || ShrinkToStoredSide();
 }
 
 bool TQVBitmap::ShrinkToStoredSide()
@@ -214,37 +234,94 @@ bool TQVBitmap::ShrinkToStoredSide()
 
 bool TQVBitmap::LoadFromOutside(const QByteArray& AData, int AFlag)
 {
-    // A missing FreeImage library is a picture that cannot be read.
+    return LoadChecked(AData, prOutside, AFlag);
+}
+
+bool TQVBitmap::LoadPictureFile(const QString& AFileName, int AFlag)
+{
+    QByteArray Data;
+    QString Error;
+    if (TBoundedFile::Read(AFileName, MaxPictureFileSize, Data, Error) != TBoundedRead::brRead ||
+        !LoadChecked(Data, prAnyFormat, AFlag))
+        return false;
+    // A photo saves as the file it came from, unless it had to shrink.
+    KeepSource(Data);
+    return true;
+}
+
+bool TQVBitmap::NamesPicture(const QString& AFileName)
+{
     try {
-        return LoadChecked(AData, prOutside, AFlag);
+        const FREE_IMAGE_FORMAT Format = TQVFreeImage::FormatFromName(AFileName);
+        return Format != FIF_UNKNOWN && FI().FIFSupportsReading(Format);
     } catch (const EFreeImageException&) {
         return false;
     }
 }
 
-bool TQVBitmap::LoadPictureFile(const QString& AFileName)
+bool TQVBitmap::LoadStored(const QByteArray& ABytes, qint64 APixels)
 {
-    QByteArray Data;
-    QString Error;
-    if (TBoundedFile::Read(AFileName, MaxPictureFileSize, Data, Error) != TBoundedRead::brRead)
-        return false;
-    TQVBitmap Loaded;
-    try {
-        if (!Loaded.LoadChecked(Data, prAnyFormat, 0) || Loaded.IsEmpty())
-            return false;
-    } catch (const EFreeImageException&) {
-        return false; // without the FreeImage library
+    if (LoadChecked(ABytes, prStored, 0, APixels)) {
+        KeepSource(ABytes);
+        return true;
     }
-    const bool Shrunk = Loaded.GetWidth() > MaxStoredSide || Loaded.GetHeight() > MaxStoredSide;
+    Clear();
+    // Kept, so that saving the board gives the picture back as it came.
+    FLoadFailed = true;
+    FSource = ABytes;
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// A board's pictures together
+
+TQVPictureBudget::TQVPictureBudget(qint64 APixels) : FPixels(APixels), FOuter(GCurrentBudget)
+{
+    GCurrentBudget = this;
+}
+
+TQVPictureBudget::~TQVPictureBudget()
+{
+    GCurrentBudget = FOuter;
+}
+
+TQVPictureBudget* TQVPictureBudget::Current()
+{
+    return GCurrentBudget;
+}
+
+void TQVPictureBudget::Defer(TQVBitmap* ABitmap, QByteArray ABytes)
+{
+    TPictureHeader Header;
+    qint64 Pixels = 0;
     try {
-        if (!Loaded.ShrinkToStoredSide())
-            return false;
+        if (ReadPictureHeader(ABytes, true, Header))
+            Pixels = OwnPixels(Header);
     } catch (const EFreeImageException&) {
-        return false;
     }
-    ReplaceImage(std::exchange(Loaded.FImage, nullptr), nullptr);
-    // A photo saves as the file it came from, unless it had to shrink.
-    if (!Shrunk)
-        KeepFileSource(Data);
-    return true;
+    FWaiting.push_back({ABitmap, std::move(ABytes), Pixels});
+}
+
+void TQVPictureBudget::Finish()
+{
+    // Small pictures keep their pixels; the largest share what is left alike.
+    std::vector<qint64> Sizes;
+    for (const TWaiting& Picture : FWaiting)
+        Sizes.push_back(Picture.Pixels);
+    std::sort(Sizes.begin(), Sizes.end());
+    qint64 Cap = TQVBitmap::MaxDecodedPixels, Left = FPixels;
+    for (size_t I = 0; I < Sizes.size(); ++I) {
+        const qint64 Share = Left / qint64(Sizes.size() - I);
+        if (Sizes[I] > Share) {
+            Cap = std::max<qint64>(Share, 1);
+            break;
+        }
+        Left -= Sizes[I];
+    }
+    for (TWaiting& Picture : FWaiting) {
+        const QByteArray Bytes = std::exchange(Picture.Bytes, {});
+        if (Picture.Bitmap->LoadStored(Bytes, Cap) && Picture.Pixels > Cap)
+            FReduced = true;
+    }
+    FWaiting.clear();
 }

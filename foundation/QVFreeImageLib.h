@@ -19,7 +19,7 @@
     X(SetDotsPerMeterX) X(SetDotsPerMeterY) X(GetMetadata) X(GetTagType) X(GetTagCount) X(GetTagValue)     \
     X(ConvertTo4Bits) X(ConvertTo8Bits) X(ConvertTo16Bits555) X(ConvertTo16Bits565) X(ConvertTo24Bits)     \
     X(ConvertTo32Bits) X(ConvertToGreyscale) X(ConvertToStandardType) X(ColorQuantize) X(Threshold)        \
-    X(Rescale) X(FlipVertical)
+    X(Rescale) X(FlipVertical) X(ToneMapping)
 
 struct TQVFreeImageLib {
 #define QV_FREEIMAGE_POINTER(AName) decltype(&FreeImage_##AName) AName = nullptr;

@@ -123,39 +123,92 @@ bool IsStartOfFrame(quint8 AMarker)
     return AMarker >= 0xC0 && AMarker <= 0xCF && AMarker != 0xC4 && AMarker != 0xC8 && AMarker != 0xCC;
 }
 
-bool ReadJPEG(TByteReader& AReader, TQVImageSize& ASize)
+bool IsProgressiveFrame(quint8 AMarker)
+{
+    return AMarker == 0xC2 || AMarker == 0xC6 || AMarker == 0xCA || AMarker == 0xCE;
+}
+
+// What the decoder learns before it allocates: the frame and the first scan's component count (0 when
+// the data ends before a scan).
+struct TJpegHeader {
+    TQVImageSize Size;
+    bool Progressive = false;
+    int Components = 0;
+    quint8 Sampling[4][2] = {};
+    int ScanComponents = 0;
+};
+
+// The decoder takes one to four components of sampling factors 1 to 4; anything else it refuses.
+bool ReadJpegFrame(TByteReader& AReader, quint8 AMarker, TJpegHeader& AHeader)
+{
+    quint16 Width, Height;
+    quint8 Count;
+    if (!AReader.Skip(1) || !AReader.Word16BE(Height) || !AReader.Word16BE(Width) || !AReader.Byte(Count))
+        return false;
+    AHeader.Size = {Width, Height};
+    AHeader.Progressive = IsProgressiveFrame(AMarker);
+    AHeader.Components = Count;
+    for (int I = 0; I < Count && I < 4; ++I) {
+        quint8 Factors;
+        if (!AReader.Skip(1) || !AReader.Byte(Factors) || !AReader.Skip(1))
+            return false;
+        AHeader.Sampling[I][0] = Factors >> 4;
+        AHeader.Sampling[I][1] = Factors & 15;
+    }
+    return true;
+}
+
+// Walks the markers as the decoder does, up to the frame, or with AToScan up to the first scan.
+bool ReadJpegHeader(TByteReader& AReader, TJpegHeader& AHeader, bool AToScan)
 {
     if (!AReader.Matches("\xFF\xD8") || !AReader.Skip(2))
         return false;
+    bool Framed = false;
     for (;;) {
         // Stray bytes before a marker are skipped, as the decoder skips them.
         quint8 Byte, Marker;
         do {
             if (!AReader.Byte(Byte))
-                return false;
+                return Framed;
         } while (Byte != 0xFF);
         do {
             if (!AReader.Byte(Marker))
-                return false;
+                return Framed;
         } while (Marker == 0xFF);
         if (Marker == 0x01 || (Marker >= 0xD0 && Marker <= 0xD7))
             continue;
         // The pixels start at the scan; a size must have come before.
-        if (Marker == 0xD9 || Marker == 0xDA)
-            return false;
+        if (Marker == 0xD9 || (Marker == 0xDA && !Framed))
+            return Framed;
         quint16 Length;
         if (!AReader.Word16BE(Length) || Length < 2)
-            return false;
-        if (IsStartOfFrame(Marker)) {
-            quint16 Width, Height;
-            if (!AReader.Skip(1) || !AReader.Word16BE(Height) || !AReader.Word16BE(Width))
-                return false;
-            ASize = {Width, Height};
+            return Framed;
+        if (Marker == 0xDA) {
+            quint8 Count;
+            if (AReader.Byte(Count))
+                AHeader.ScanComponents = Count;
             return true;
         }
+        if (IsStartOfFrame(Marker) && !Framed) {
+            TByteReader Frame = AReader;
+            if (!ReadJpegFrame(Frame, Marker, AHeader))
+                return false;
+            if (!AToScan)
+                return true;
+            Framed = true;
+        }
         if (!AReader.Skip(Length - 2))
-            return false;
+            return Framed;
     }
+}
+
+bool ReadJPEG(TByteReader& AReader, TQVImageSize& ASize)
+{
+    TJpegHeader Header;
+    if (!ReadJpegHeader(AReader, Header, false))
+        return false;
+    ASize = Header.Size;
+    return true;
 }
 
 // The first image of the directory, from its own header: the directory's bytes for the size may say 0
@@ -197,4 +250,41 @@ bool QVReadImageSize(TQVImageKind AKind, QByteArrayView AData, TQVImageSize& ASi
         return ReadICO(Reader, AData, ASize);
     }
     return false;
+}
+
+bool QVWithinPixels(const TQVImageSize& ASize, qint64 ALimit)
+{
+    // Sides of up to 2^32 each: their product needs more than 64 bits.
+    if (ASize.Width <= 0 || ASize.Height <= 0)
+        return ALimit >= 0;
+    return ASize.Width <= ALimit / ASize.Height;
+}
+
+bool QVReadJpegCoefficientBytes(QByteArrayView AData, qint64& ABytes)
+{
+    TByteReader Reader(AData);
+    TJpegHeader Header;
+    if (!ReadJpegHeader(Reader, Header, true) || Header.Components < 1 || Header.Components > 4)
+        return false;
+    int MaxH = 1, MaxV = 1;
+    for (int I = 0; I < Header.Components; ++I) {
+        const int H = Header.Sampling[I][0], V = Header.Sampling[I][1];
+        if (H < 1 || H > 4 || V < 1 || V > 4)
+            return false;
+        MaxH = std::max(MaxH, H);
+        MaxV = std::max(MaxV, V);
+    }
+    ABytes = 0;
+    // A scan that leaves components out, or one the data never reaches, is taken as the decoder must
+    // take it: one of several.
+    if (!Header.Progressive && Header.ScanComponents == Header.Components)
+        return true;
+    const auto RoundUp = [](qint64 AValue, qint64 AMultiple) { return (AValue + AMultiple - 1) / AMultiple * AMultiple; };
+    for (int I = 0; I < Header.Components; ++I) {
+        const qint64 H = Header.Sampling[I][0], V = Header.Sampling[I][1];
+        const qint64 BlocksWide = (Header.Size.Width * H + MaxH * 8 - 1) / (MaxH * 8);
+        const qint64 BlocksHigh = (Header.Size.Height * V + MaxV * 8 - 1) / (MaxV * 8);
+        ABytes += RoundUp(BlocksWide, H) * RoundUp(BlocksHigh, V) * 128;
+    }
+    return true;
 }

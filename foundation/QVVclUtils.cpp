@@ -1,6 +1,7 @@
 #include "QVVclUtils.h"
 
 #include "BaseFrm.h"
+#include "QVBitmap.h"
 #include "QVWinfn.h"
 
 #include <QApplication>
@@ -101,22 +102,22 @@ public:
 void UpdatePreview(QLabel* APreview, const QString& AFileName)
 {
     const int Side = 160;
-    QImageReader Reader(AFileName);
-    const QSize Size = Reader.size();
-    // Dimensions first: a huge or broken picture is not decoded for a preview.
-    if (!Size.isValid() || qint64(Size.width()) * Size.height() > 64 * 1024 * 1024) {
+    // The picture as the board would take it: the same decoder and bounds, upright.
+    TQVBitmap Bitmap;
+    QImage Image;
+    if (!Bitmap.LoadPictureFile(AFileName, Side << 16) || !Bitmap.AssignToBitmap(Image)) {
         APreview->clear();
         return;
     }
-    if (Size.width() > Side || Size.height() > Side)
-        Reader.setScaledSize(Size.scaled(Side, Side, Qt::KeepAspectRatio));
-    const QImage Image = Reader.read();
-    if (Image.isNull()) {
-        APreview->clear();
-        return;
-    }
+    if (Image.width() > Side || Image.height() > Side)
+        Image = Image.scaled(Side, Side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     APreview->setPixmap(QPixmap::fromImage(Image));
-    APreview->setToolTip(QStringLiteral("(%1 x %2)").arg(Size.width()).arg(Size.height()));
+    // The picture's own size, as it stands.
+    QImageReader Reader(AFileName);
+    QSize Size = Reader.size();
+    if (Reader.transformation() & QImageIOHandler::TransformationRotate90)
+        Size.transpose();
+    APreview->setToolTip(Size.isValid() ? QStringLiteral("(%1 x %2)").arg(Size.width()).arg(Size.height()) : QString());
 }
 
 // 1-based; the dialog names its filter by the description alone when it hides the patterns.

@@ -6,7 +6,7 @@ set -eu
 PACKAGES="
 build-essential cmake ninja-build pkg-config git
 qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-translations-l10n
-zlib1g-dev libfreeimage-dev libjpeg62-turbo-dev
+zlib1g-dev libfreeimage-dev libjpeg62-turbo-dev libpng-dev
 libavformat-dev libavcodec-dev libavdevice-dev libavutil-dev libswscale-dev libswresample-dev
 libcurl4-openssl-dev libsodium-dev xdg-utils minisign
 libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-shape0-dev libxcb-xtest0-dev libxcb-xinput-dev

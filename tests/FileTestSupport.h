@@ -76,9 +76,12 @@ private:
     rlimit FOld{};
 };
 
-// A one-colour 8-bit RGB PNG of any size (RGBA with AAlpha), its rows streamed through zlib: huge pictures
-// cost their packed bytes only. AInterlaced writes it in Adam7's seven passes.
-inline QByteArray SolidPng(int AWidth, int AHeight, QRgb AColor, bool AInterlaced = false, bool AAlpha = false)
+// A one-colour PNG of any size, kind and depth, its rows streamed through zlib: huge pictures cost their
+// packed bytes only. APixel: the bytes of one pixel as the file holds them (for depths below 8, of one byte
+// of pixels); AChunks (type and data) go before the pixels: PLTE, tRNS. AInterlaced writes it in Adam7's
+// seven passes.
+inline QByteArray StreamedPng(int AWidth, int AHeight, int ADepth, int AColourType, const QByteArray& APixel,
+                              bool AInterlaced = false, const QList<std::pair<QByteArray, QByteArray>>& AChunks = {})
 {
     const auto BigEndian = [](QByteArray& AOut, quint32 AValue) {
         for (int Shift = 24; Shift >= 0; Shift -= 8)
@@ -90,17 +93,18 @@ inline QByteArray SolidPng(int AWidth, int AHeight, QRgb AColor, bool AInterlace
         AOut += Typed;
         BigEndian(AOut, quint32(crc32(0, reinterpret_cast<const Bytef*>(Typed.constData()), uInt(Typed.size()))));
     };
-    const int Bytes = AAlpha ? 4 : 3;
+    const int Channels = std::array{1, 0, 3, 1, 2, 0, 4}[AColourType];
+    // The bytes of a row of AWidth pixels, the filter byte first.
+    const auto RowBytes = [&](int AWidth) { return 1 + (qsizetype(AWidth) * Channels * ADepth + 7) / 8; };
     QByteArray Header;
     BigEndian(Header, quint32(AWidth));
     BigEndian(Header, quint32(AHeight));
-    Header.append(char(8)).append(char(AAlpha ? 6 : 2)).append(char(0)).append(char(0));
+    Header.append(char(ADepth)).append(char(AColourType)).append(char(0)).append(char(0));
     Header.append(char(AInterlaced ? 1 : 0));
-    QByteArray Row(1 + Bytes * qsizetype(AWidth), Qt::Uninitialized);
+    QByteArray Row(RowBytes(AWidth), Qt::Uninitialized);
     Row[0] = 0;
-    const char Pixel[4] = {char(qRed(AColor)), char(qGreen(AColor)), char(qBlue(AColor)), char(qAlpha(AColor))};
-    for (int X = 0; X < AWidth; ++X)
-        std::copy_n(Pixel, Bytes, Row.data() + 1 + Bytes * X);
+    for (qsizetype I = 1; I < Row.size(); ++I)
+        Row[I] = APixel[(I - 1) % APixel.size()];
     // The rows of each pass: one pass of whole rows, or Adam7's seven passes of sub-images (start x, start y,
     // step x, step y); a pass with no pixels has no rows.
     QList<QSize> Passes;
@@ -129,12 +133,21 @@ inline QByteArray SolidPng(int AWidth, int AHeight, QRgb AColor, bool AInterlace
     };
     for (const QSize& Pass : Passes)
         for (int Y = 0; Y < Pass.height(); ++Y)
-            Deflate(Row.constData(), 1 + Bytes * qsizetype(Pass.width()), Z_NO_FLUSH);
+            Deflate(Row.constData(), RowBytes(Pass.width()), Z_NO_FLUSH);
     Deflate(nullptr, 0, Z_FINISH);
     deflateEnd(&Stream);
     QByteArray Result("\x89PNG\r\n\x1a\n", 8);
     Chunk(Result, "IHDR", Header);
+    for (const auto& [Type, Data] : AChunks)
+        Chunk(Result, Type.constData(), Data);
     Chunk(Result, "IDAT", Packed);
     Chunk(Result, "IEND", {});
     return Result;
+}
+
+// A one-colour 8-bit RGB PNG of any size (RGBA with AAlpha).
+inline QByteArray SolidPng(int AWidth, int AHeight, QRgb AColor, bool AInterlaced = false, bool AAlpha = false)
+{
+    const char Pixel[4] = {char(qRed(AColor)), char(qGreen(AColor)), char(qBlue(AColor)), char(qAlpha(AColor))};
+    return StreamedPng(AWidth, AHeight, 8, AAlpha ? 6 : 2, QByteArray(Pixel, AAlpha ? 4 : 3), AInterlaced);
 }

@@ -393,8 +393,16 @@ void TBoardForm::InsertFiles(const QStringList& AFileNames, QPoint APoint)
             Files.append(Name);
     // Called also with nothing left: the board then goes back to the select tool. Pictures are fitted to
     // the canvas.
-    FController->InsertPictures(Files, APoint, PictureTint(), Canvas->width(), Canvas->height());
+    const QStringList Unreadable =
+        FController->InsertPictures(Files, APoint, PictureTint(), Canvas->width(), Canvas->height());
     UpdateActions();
+    if (!Unreadable.isEmpty())
+        ShowInfoLater(TQVStrfn::FormatOne(QString::fromUtf16(ResPicturesUnreadableFmt), u's', Unreadable.join(u'、')));
+}
+
+void TBoardForm::ShowInfoLater(const QString& AText)
+{
+    QTimer::singleShot(0, this, [this, AText] { TQVVclfn::ShowInfo(this, AText); });
 }
 
 void TBoardForm::InsertPicturesDialog()
@@ -456,6 +464,18 @@ void TBoardForm::SetDocument(std::unique_ptr<TWBFile> ADocument)
     PageIndexChanged();
     Canvas->update();
     FModified = false;
+    const TWBLoadNotes& Notes = Document()->LoadNotes();
+    QStringList Told;
+    if (!Notes.PagesLosingPictures.isEmpty()) {
+        QStringList Pages;
+        for (const int Page : Notes.PagesLosingPictures)
+            Pages.append(QString::number(Page));
+        Told.append(TQVStrfn::FormatOne(QString::fromUtf16(ResPicturesLostFmt), u's', Pages.join(u'、')));
+    }
+    if (Notes.PicturesReduced)
+        Told.append(QString::fromUtf16(ResPicturesReduced));
+    if (!Told.isEmpty())
+        ShowInfoLater(Told.join(u'\n'));
 }
 
 void TBoardForm::PageIndexChanged()

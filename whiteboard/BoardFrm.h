@@ -38,6 +38,11 @@ class TBoardForm : public TBaseForm, public IWBFileHost {
 
 public:
     static constexpr int ResourceWidth = 240;
+    // Told once after a board opened: %s stands for the page numbers.
+    static constexpr const char16_t* ResPicturesLostFmt = u"第 %s 页上的图片无法读取，未能显示。";
+    static constexpr const char16_t* ResPicturesReduced = u"白板中的图片较多，部分图片已缩小显示以节省内存。";
+    // Told after pictures were put on the board: %s stands for the files.
+    static constexpr const char16_t* ResPicturesUnreadableFmt = u"无法读取图片文件 %s，文件可能已损坏或格式不受支持。";
 
     explicit TBoardForm(QObject* AOwner = nullptr);
     ~TBoardForm() override;
@@ -128,6 +133,8 @@ protected:
     bool CloseQuery() override;
     bool event(QEvent* AEvent) override;
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+    // Shows the text once the window's event loop runs again, not inside the caller (a drop, an open).
+    void ShowInfoLater(const QString& AText);
 
 private:
     void CreateResourcePanel();

@@ -329,11 +329,13 @@ TEST_F(TQVBitmapTest, LoadFromNodeTurnsAJpegByItsExifButAFileLoadDoesNot)
     EXPECT_GT(File.ScanLine(0)[3 * 15], 200);
 }
 
-// The Data text an image writes into a fresh element.
-QByteArray SavedData(const TQVBitmap& ABitmap)
+// The Data text an image writes into a fresh element, and its Format.
+QByteArray SavedData(const TQVBitmap& ABitmap, QString* AFormat = nullptr)
 {
     TXmlDocument Document(u"Graphic");
     ABitmap.SaveToNode(Document.Root());
+    if (AFormat)
+        *AFormat = Document.Root()->FindAttribute(u"Format")->GetValue();
     return QByteArray::fromHex(Document.Root()->FindNode(u"Data")->GetValue().toLatin1());
 }
 
@@ -364,12 +366,13 @@ TEST_F(TQVBitmapTest, SavingKeepsTheFileAPictureWasReadFrom)
         const char* Name;
         std::function<void(TQVBitmap&)> Make;
         QByteArray Kept; // empty: a PNG of the pixels
+        const char* Format = "PNG";
     };
     const TCase Cases[] = {
-        {"JPEG from a board", [&](TQVBitmap& B) { FromNode(B, Jpeg); }, Jpeg},
+        {"JPEG from a board", [&](TQVBitmap& B) { FromNode(B, Jpeg); }, Jpeg, "JPEG"},
         {"PNG from a board", [&](TQVBitmap& B) { FromNode(B, Png); }, Png},
-        {"turned JPEG from a board", [&](TQVBitmap& B) { FromNode(B, Turned); }, Turned},
-        {"JPEG file", [&](TQVBitmap& B) { ASSERT_TRUE(B.LoadFromFile(JpegFile)); }, Jpeg},
+        {"turned JPEG from a board", [&](TQVBitmap& B) { FromNode(B, Turned); }, Turned, "JPEG"},
+        {"JPEG file", [&](TQVBitmap& B) { ASSERT_TRUE(B.LoadFromFile(JpegFile)); }, Jpeg, "JPEG"},
         {"PNG file", [&](TQVBitmap& B) { ASSERT_TRUE(B.LoadFromFile(PngFile)); }, Png},
         {"turned JPEG file", [&](TQVBitmap& B) { ASSERT_TRUE(B.LoadFromFile(Fixtures + "ExifRotated.jpg")); }, {}},
         {"BMP file", [&](TQVBitmap& B) { ASSERT_TRUE(B.LoadFromFile(BmpFile)); }, {}},
@@ -385,7 +388,7 @@ TEST_F(TQVBitmapTest, SavingKeepsTheFileAPictureWasReadFrom)
              FromNode(Source, Jpeg);
              B.Assign(&Source);
          },
-         Jpeg},
+         Jpeg, "JPEG"},
         {"JPEG file, then converted", [&](TQVBitmap& B) {
              ASSERT_TRUE(B.LoadFromFile(JpegFile));
              ASSERT_TRUE(B.ConvertTo32Bits());
@@ -396,7 +399,10 @@ TEST_F(TQVBitmapTest, SavingKeepsTheFileAPictureWasReadFrom)
         TQVBitmap Bitmap;
         Case.Make(Bitmap);
         ASSERT_FALSE(Bitmap.IsEmpty());
-        const QByteArray Data = SavedData(Bitmap);
+        QString Format;
+        const QByteArray Data = SavedData(Bitmap, &Format);
+        // Format names what Data holds.
+        EXPECT_EQ(Format, QString::fromLatin1(Case.Format));
         if (!Case.Kept.isEmpty())
             EXPECT_EQ(Data, Case.Kept);
         else
@@ -411,7 +417,9 @@ TEST_F(TQVBitmapTest, SavingKeepsTheFileAPictureWasReadFrom)
     }
 }
 
-TEST_F(TQVBitmapTest, LoadFromNodeRefusesOtherFormatsAndHugePicturesWithoutChange)
+// A board must open whatever one picture holds: any format FreeImage reads is taken, and a picture that
+// cannot be read stays empty, keeping its data so that saving the board gives it back.
+TEST_F(TQVBitmapTest, LoadFromNodeTakesAnyFormatAndNeverRaisesKeepingWhatItCannotRead)
 {
     TQVBitmap Source;
     PaintPattern(Source);
@@ -421,28 +429,40 @@ TEST_F(TQVBitmapTest, LoadFromNodeRefusesOtherFormatsAndHugePicturesWithoutChang
         Buffer.open(QIODevice::WriteOnly);
         ASSERT_TRUE(Source.SaveToStream(qifTIFF, &Buffer));
     }
-    // Headers claiming sizes beyond the caps; the data behind them is never decoded.
+    // Headers claiming sizes that the data behind them does not hold.
     const auto Sized = [&](quint32 AWidth, quint32 AHeight) {
         QByteArray PNG = EncodePNG(Source);
         qToBigEndian(AWidth, PNG.data() + 16);
         qToBigEndian(AHeight, PNG.data() + 20);
-        return PNG.toHex();
+        return PNG;
     };
-    const QByteArray Cases[] = {TIFF.toHex(), Sized(7072, 7071), Sized(16000, 16001)};
-    const char* Reasons[] = {"TIFF: a stored picture must be PNG, JPEG, BMP or GIF",
-                             "PNG: a stored picture of 7072 x 7071 pixels is too large",
-                             "PNG: a stored picture of 16000 x 16001 pixels is too large"};
-    for (int I = 0; I < 3; ++I) {
+    const struct {
+        const char* name;
+        QByteArray Hex;
+        bool Loads;
+        QByteArray Kept; // written back when it does not load
+    } Rows[] = {
+        {"TIFF", TIFF.toHex(), true, {}},
+        {"PNG claiming 7072 x 7071", Sized(7072, 7071).toHex(), false, Sized(7072, 7071)},
+        {"PNG claiming 16000 x 16001", Sized(16000, 16001).toHex(), false, Sized(16000, 16001)},
+        {"PNG cut short", EncodePNG(Source).left(60).toHex(), false, EncodePNG(Source).left(60)},
+        {"not hexadecimal", "not hexadecimal", false, {}},
+    };
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.name);
         TQVBitmap Bitmap;
         PaintPattern(Bitmap, 3, 2);
-        const QByteArray Before = Pixels(Bitmap);
-        try {
-            Bitmap.LoadFromNode(TPictureNode("PNG", &Cases[I]).Node());
-            ADD_FAILURE() << "not refused: " << Reasons[I];
-        } catch (const EFreeImageException& E) {
-            EXPECT_STREQ(E.what(), Reasons[I]);
+        EXPECT_NO_THROW(Bitmap.LoadFromNode(TPictureNode("PNG", &Row.Hex).Node()));
+        EXPECT_EQ(Bitmap.LoadFailed(), !Row.Loads);
+        if (Row.Loads) {
+            EXPECT_EQ(Pixels(Bitmap), Pixels(Source));
+            continue;
         }
-        EXPECT_EQ(Pixels(Bitmap), Before);
+        EXPECT_TRUE(Bitmap.IsEmpty());
+        TXmlDocument Saved(u"Graphic");
+        Bitmap.SaveToNode(Saved.Root());
+        const TXmlNode* Data = Saved.Root()->FindNode(u"Data");
+        EXPECT_EQ(Data ? QByteArray::fromHex(Data->GetValue().toLatin1()) : QByteArray(), Row.Kept);
     }
     // Pictures at the caps load.
     for (const QSize& Size : {QSize(16384, 1), QSize(1, 16384)}) {
@@ -707,8 +727,9 @@ TEST_F(TQVBitmapTest, SixteenBitGreyscaleLoadsAsEightBits)
     TQVBitmap Bitmap;
     ASSERT_TRUE(Bitmap.LoadFromStream(&Buffer));
     EXPECT_EQ(Bitmap.GetQVPixelFormat(), TQVBitmap::qpf8bit);
+    // As it looks, by its high byte: stretching its range would turn a flat grey white.
     EXPECT_EQ(Bitmap.ScanLine(0)[0], 0);
-    EXPECT_EQ(Bitmap.ScanLine(0)[3], 255);
+    EXPECT_EQ(Bitmap.ScanLine(0)[3], 60000 >> 8);
 }
 
 TEST_F(TQVBitmapTest, QImagesRoundTripAtEveryDepthWithAView)

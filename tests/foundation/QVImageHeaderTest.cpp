@@ -1,6 +1,7 @@
 #include "QVImageHeader.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -61,6 +62,25 @@ QByteArray JPEG(quint8 AFrameMarker, quint16 AWidth, quint16 AHeight)
     const QByteArray Frame = QByteArray("\xFF") + char(AFrameMarker) + BE16(11) + "\x08" + BE16(AHeight) +
                              BE16(AWidth) + QByteArray("\x01\x01\x11\0", 4);
     return QByteArray("\xFF\xD8") + App0 + Frame + "\xFF\xDA";
+}
+
+// A frame of the given components' sampling factors, then the first scan's header holding AScanComponents
+// of them (none: the data ends before the scan).
+QByteArray JPEGFrame(quint8 AFrameMarker, quint16 AWidth, quint16 AHeight, const QList<quint8>& AFactors,
+                     int AScanComponents)
+{
+    QByteArray Frame = QByteArray("\xFF") + char(AFrameMarker) + BE16(quint16(8 + 3 * AFactors.size())) + "\x08" +
+                       BE16(AHeight) + BE16(AWidth) + char(AFactors.size());
+    for (qsizetype I = 0; I < AFactors.size(); ++I)
+        Frame += QByteArray(1, char(I + 1)) + char(AFactors[I]) + '\0';
+    QByteArray Scan;
+    if (AScanComponents > 0) {
+        Scan = QByteArray("\xFF\xDA") + BE16(quint16(6 + 2 * AScanComponents)) + char(AScanComponents);
+        for (int I = 0; I < AScanComponents; ++I)
+            Scan += QByteArray(1, char(I + 1)) + '\0';
+        Scan += QByteArray("\0\x3F\0", 3);
+    }
+    return QByteArray("\xFF\xD8") + Frame + Scan;
 }
 
 // An icon file of one image, stored right after the directory; the directory's own size bytes say 0.
@@ -132,6 +152,60 @@ TEST(QVImageHeader, RefusesCutOrForeignHeaders)
         TQVImageSize Size;
         EXPECT_FALSE(QVReadImageSize(Case.Kind, Case.Data, Size)) << Case.Name;
     }
+}
+
+// A progressive JPEG of a few hundred bytes may claim 40000 x 40000: its decoder allocates every
+// coefficient before the first pixel.
+TEST(QVImageHeader, TellsWhatAJpegDecoderKeepsOfItsCoefficients)
+{
+    const QList<quint8> Colour420 = {0x22, 0x11, 0x11};
+    const QList<quint8> Grey = {0x11};
+    const struct {
+        const char* name;
+        QByteArray Data;
+        qint64 Bytes; // -1: refused
+    } Rows[] = {
+        {"baseline in one scan", JPEGFrame(0xC0, 40000, 40000, Colour420, 3), 0},
+        {"baseline whose first scan holds one component", JPEGFrame(0xC0, 40000, 40000, Colour420, 1),
+         4'800'000'000},
+        {"progressive 4:2:0", JPEGFrame(0xC2, 40000, 40000, Colour420, 1), 4'800'000'000},
+        {"progressive grey", JPEGFrame(0xC2, 56000, 56000, Grey, 1), 6'272'000'000},
+        {"arithmetic progressive", JPEGFrame(0xCA, 800, 800, Grey, 1), 1'280'000},
+        {"baseline cut before its scan", JPEGFrame(0xC0, 800, 800, Grey, 0), 1'280'000},
+        // Luma of 3 x 2 blocks rounds to 4 x 2, chroma is 2 x 1 each: 12 blocks.
+        {"odd sides round up to whole sampling units", JPEGFrame(0xC2, 17, 9, Colour420, 1), 12 * 128},
+        {"after stray bytes", JPEGFrame(0xC2, 800, 800, Grey, 1).insert(2, "\x00\x13", 2), 1'280'000},
+        {"no component", JPEGFrame(0xC2, 800, 800, {}, 1), -1},
+        {"sampling factor 0", JPEGFrame(0xC2, 800, 800, {0x10}, 1), -1},
+        {"sampling factor 5", JPEGFrame(0xC2, 800, 800, {0x51}, 1), -1},
+        {"no frame", QByteArray("\xFF\xD8\xFF\xD9", 4), -1},
+    };
+    for (const auto& Row : Rows) {
+        qint64 Bytes = -1;
+        EXPECT_EQ(QVReadJpegCoefficientBytes(Row.Data, Bytes), Row.Bytes >= 0) << Row.name;
+        if (Row.Bytes >= 0)
+            EXPECT_EQ(Bytes, Row.Bytes) << Row.name;
+    }
+}
+
+TEST(QVImageHeader, PixelLimitHoldsForEverySideAHeaderCanGive)
+{
+    const qint64 Limit = 50'000'000;
+    const struct {
+        const char* name;
+        TQVImageSize Size;
+        bool Within;
+    } Rows[] = {
+        {"at the limit", {10'000, 5'000}, true},
+        {"one row past it", {10'000, 5'001}, false},
+        {"empty", {0, 0}, true},
+        // The product of two PNG sides passes 2^63.
+        {"PNG sides near 2^32", {0xFEFFFFFF, 0xFFFFFFFF}, false},
+        {"PNG sides of 2^32 - 1", {0xFFFFFFFF, 0xFFFFFFFF}, false},
+        {"one pixel high, far too wide", {0xFFFFFFFF, 1}, false},
+    };
+    for (const auto& Row : Rows)
+        EXPECT_EQ(QVWithinPixels(Row.Size, Limit), Row.Within) << Row.name;
 }
 
 } // namespace

@@ -282,21 +282,29 @@ TEST_F(QVVclUtilsTest, PictureDialogListsPictureFormatsAndPreviewsThePicture)
     ASSERT_TRUE(Image.save(Picture));
     EXPECT_TRUE(TQVOpenPictureDialog::DefaultFilter().contains("*.png"));
 
+    // A phone photo stored lying, 16 x 8, whose EXIF orientation stands it up.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELORA_FIXTURES "/QVBitmap/ExifRotated.jpg"), FDir.filePath("photo.jpg")));
+
     TQVOpenPictureDialog Dialog;
     Dialog.InitialDir = FDir.path();
     bool Previewed = false;
+    QSize Photo;
     WhenModal<QFileDialog>([&](QFileDialog* ADialog) {
         EXPECT_TRUE(ADialog->selectedNameFilter().startsWith(u"所有图片 ("));
         EXPECT_TRUE(ADialog->nameFilters().contains(
             TQVCustomFileDialog::NameFilters(QStringLiteral(u"PNG 图片 (*.png)|*.png")).value(0)));
         auto* Preview = ADialog->findChild<QLabel*>("Preview");
         ASSERT_NE(Preview, nullptr);
+        ASSERT_TRUE(ClickFile(ADialog, "photo.jpg"));
+        if (WaitFor([Preview] { return !Preview->pixmap().isNull(); }))
+            Photo = Preview->pixmap().size();
         ASSERT_TRUE(ClickFile(ADialog, "p.png"));
-        Previewed = WaitFor([Preview] { return !Preview->pixmap().isNull(); });
+        Previewed = WaitFor([Preview] { return Preview->pixmap().size() == QSize(40, 20); });
         Accept(ADialog);
     });
     EXPECT_TRUE(Dialog.Execute(nullptr));
     EXPECT_TRUE(Previewed);
+    EXPECT_EQ(Photo, QSize(8, 16)) << "the photo previews upright";
     EXPECT_EQ(Dialog.FileName, Picture);
 }
 

@@ -9,9 +9,14 @@
 #include "VeloraInfos.h"
 #include "WBCanvas.h"
 #include "WBFile.h"
+#include "FileTestSupport.h"
 #include "foundation/ModalTestSupport.h"
+#include "whiteboard/model/BoardTestSupport.h"
+
+#include "QVStrfn.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
@@ -230,6 +235,71 @@ TEST_F(BoardFrmTest, DroppedFilesComeInCentredOnTheDropPointFoldersAndMissingFil
                 << "a refused drop does not reach the canvas";
         }
     }
+}
+
+// A board of pages each holding one picture element: a good one, or data that is no picture.
+QByteArray BoardWithPictures(const QList<bool>& AReadable)
+{
+    QImage Good(100, 100, QImage::Format_RGB32);
+    Good.fill(Qt::red);
+    QBuffer Buffer;
+    Buffer.open(QIODevice::WriteOnly);
+    Good.save(&Buffer, "PNG");
+    QByteArray Text = "<TWBFile><Pages>";
+    for (const bool Readable : AReadable)
+        Text += "<TWBPage><Metas><TGraphicMeta><Points><TQVPointF X=\"0\" Y=\"0\"/><TQVPointF X=\"9\" Y=\"9\"/>"
+                "</Points><Graphic Format=\"PNG\"><Data>" +
+                (Readable ? Buffer.data().toHex() : QByteArray("0BAD")) + "</Data></Graphic></TGraphicMeta></Metas></TWBPage>";
+    return BoardBytesOf(Text + "</Pages></TWBFile>");
+}
+
+// What opening could not keep is told once, after the board shows, in one message.
+TEST_F(BoardFrmTest, ABoardThatLostOrReducedPicturesSaysSoOnceItShows)
+{
+    const QString Lost = QStringLiteral(u"第 2、4 页上的图片无法读取，未能显示。");
+    const QString Reduced = QString::fromUtf16(TBoardForm::ResPicturesReduced);
+    const struct {
+        const char* name;
+        QList<bool> Readable;
+        qint64 Budget;
+        QString Told; // empty: nothing
+    } Rows[] = {
+        {"pages 2 and 4 lost theirs", {true, false, true, false}, TQVPictureBudget::DefaultPixels, Lost},
+        {"pictures past the budget", {true, true, true}, 20000, Reduced},
+        {"both", {true, false, true, false}, 10000, Lost + u'\n' + Reduced},
+    };
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.name);
+        QString Told;
+        WhenModal<QMessageBox>([&](QMessageBox* ABox) {
+            Told = ABox->text();
+            ABox->accept();
+        });
+        Board->SetDocument(TWBFile::ReadBoard(BoardWithPictures(Row.Readable), TWBFile::BoardLimits, Row.Budget));
+        EXPECT_EQ(Board->PageCount(), Row.Readable.size());
+        ASSERT_TRUE(WaitFor([&] { return !Told.isEmpty(); }));
+        EXPECT_EQ(Told, Row.Told);
+    }
+}
+
+// A dropped picture that cannot be read is named, and nothing stands in its place.
+TEST_F(BoardFrmTest, DroppedPicturesThatCannotBeReadAreNamed)
+{
+    const QString Deep = FDir.filePath(QStringLiteral("deep.png"));
+    ASSERT_TRUE(WriteFile(Deep, StreamedPng(90, 70, 16, 2, QByteArray("\xFF\xFF\xA5\xA5\0\0", 6))));
+    const QString Broken = FDir.filePath(QStringLiteral("broken.png"));
+    ASSERT_TRUE(WriteFile(Broken, "not a picture"));
+    QString Told;
+    WhenModal<QMessageBox>([&](QMessageBox* ABox) {
+        Told = ABox->text();
+        ABox->accept();
+    });
+    Board->InsertFiles({Deep, Broken}, QPoint(300, 200));
+    const QList<TGraphicMeta*> Inserted = Pictures(Page(0));
+    ASSERT_EQ(Inserted.size(), 1);
+    EXPECT_EQ(Inserted[0]->GetGraphic()->GetWidth(), 90);
+    ASSERT_TRUE(WaitFor([&] { return !Told.isEmpty(); }));
+    EXPECT_EQ(Told, TQVStrfn::FormatOne(QString::fromUtf16(TBoardForm::ResPicturesUnreadableFmt), u's', Broken));
 }
 
 TEST_F(BoardFrmTest, PicturesFromTheDialogComeInAtTheCanvasCentre)

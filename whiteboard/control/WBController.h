@@ -94,8 +94,9 @@ public:
 
     // Pictures from files centred on a client point, shrunk to 70 % of the surface (AWidth x AHeight) at
     // most; a file that is no picture shows as its icon. Pictures of the web library take ATintColor.
-    void InsertPictures(const QStringList& AFiles, const QPoint& APoint, TColor ATintColor, int AWidth,
-                        int AHeight);
+    // Gives the picture files that could not be read: they are left out, for the window to name.
+    QStringList InsertPictures(const QStringList& AFiles, const QPoint& APoint, TColor ATintColor, int AWidth,
+                               int AHeight);
     // Every pixel takes the colour and keeps its alpha; other depths go to 32 bits first.
     static void TintBitmap(TQVBitmap* ABitmap, TColor AColor);
 

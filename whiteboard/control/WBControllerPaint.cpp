@@ -285,8 +285,8 @@ void TWBController::SetPicFile(const QString& AValue)
     }
 }
 
-void TWBController::InsertPictures(const QStringList& AFiles, const QPoint& APoint, TColor ATintColor,
-                                   int AWidth, int AHeight)
+QStringList TWBController::InsertPictures(const QStringList& AFiles, const QPoint& APoint, TColor ATintColor,
+                                          int AWidth, int AHeight)
 {
     PurgeSelection();
     TWBPage* Page = CurrentPage();
@@ -297,12 +297,19 @@ void TWBController::InsertPictures(const QStringList& AFiles, const QPoint& APoi
     const float CY = float(GPRound(double(APoint.y()) - Page->GetOffsetY()));
     const int W7 = GPRound(AWidth * 0.7);
     const int H7 = GPRound(AHeight * 0.7);
+    QStringList Unreadable;
     for (const QString& File : AFiles) {
-        auto* Meta = new TGraphicMeta;
-        TQVBitmap* Graphic = Meta->GetGraphic();
-        Graphic->LoadPictureFile(File);
+        auto Picture = std::make_unique<TGraphicMeta>();
+        TQVBitmap* Graphic = Picture->GetGraphic();
+        const bool Read = Graphic->LoadPictureFile(File) && !Graphic->IsEmpty();
+        // An icon in a picture's place would hide that the picture could not be read.
+        if (!Read && TQVBitmap::NamesPicture(File)) {
+            Unreadable.append(File);
+            continue;
+        }
+        TGraphicMeta* Meta = Picture.release();
         Meta->SetIsWebPicture(TVelorafn::IsWebPicture(File));
-        if (Graphic->IsEmpty())
+        if (!Read)
             DrawFileIcon(Graphic, File);
         else if (Meta->GetIsWebPicture())
             TintBitmap(Graphic, ATintColor);
@@ -321,6 +328,7 @@ void TWBController::InsertPictures(const QStringList& AFiles, const QPoint& APoi
     SetTool(wtSelect);
     DoPageContentChange(Page);
     DoInvalidate();
+    return Unreadable;
 }
 
 void TWBController::DrawFileIcon(TQVBitmap* ABitmap, const QString& AFileName)

@@ -1,5 +1,7 @@
 #include "WBFile.h"
 
+#include "WBMetas.h"
+
 #include "QVExceptions.h"
 #include "QVXmlUtils.h"
 
@@ -14,21 +16,44 @@
 
 #include <algorithm>
 
+namespace {
+
+bool LosesPicture(const TWBPage* APage)
+{
+    for (int I = 0; I < APage->GetMetas()->Count(); ++I)
+        if (const auto* Picture = dynamic_cast<const TGraphicMeta*>(APage->GetMetas()->GetItem(I)))
+            if (Picture->GetGraphic()->LoadFailed())
+                return true;
+    return false;
+}
+
+} // namespace
+
 TWBFile::TWBFile() : FPages(std::make_unique<TWBPageList>()) {}
 
 TWBFile::~TWBFile() = default;
 
-std::unique_ptr<TWBFile> TWBFile::ReadBoard(const QByteArray& ABytes, const TInflateLimits& ALimits)
+std::unique_ptr<TWBFile> TWBFile::ReadBoard(const QByteArray& ABytes, const TInflateLimits& ALimits,
+                                            qint64 APicturePixels)
 {
-    TXmlDocument Document;
-    Document.LoadFromUtf8(TQVSysfn::Decompress(ABytes, ALimits));
-    // Text without an element, an empty file among them, is no board.
-    if (!Document.Root())
-        throw EXmlException();
     auto Result = std::make_unique<TWBFile>();
-    Result->LoadFromNode(Document.Root());
+    TQVPictureBudget Pictures(APicturePixels);
+    {
+        TXmlDocument Document;
+        Document.LoadFromUtf8(TQVSysfn::Decompress(ABytes, ALimits));
+        // Text without an element, an empty file among them, is no board.
+        if (!Document.Root())
+            throw EXmlException();
+        Result->LoadFromNode(Document.Root());
+    }
+    // The text is gone before the pictures take their memory.
+    Pictures.Finish();
     if (Result->FPages->Count() == 0)
         Result->FPages->Add(new TWBPage);
+    Result->FLoadNotes.PicturesReduced = Pictures.Reduced();
+    for (int I = 0; I < Result->FPages->Count(); ++I)
+        if (LosesPicture(Result->GetPage(I)))
+            Result->FLoadNotes.PagesLosingPictures.append(I + 1);
     return Result;
 }
 

@@ -2,11 +2,23 @@
 
 #include "WBPages.h"
 
+#include "QVBitmap.h"
 #include "QVSysfn.h"
 
 #include <QByteArray>
+#include <QList>
 
 #include <memory>
+
+// What opening a board could not keep as its file holds it, for the window to tell once.
+struct TWBLoadNotes {
+    // The pages, counted from 1, on which a picture could not be read and shows nothing.
+    QList<int> PagesLosingPictures;
+    // Some pictures opened in fewer pixels than they have, so that all of them keep within one board's memory.
+    bool PicturesReduced = false;
+
+    bool IsEmpty() const { return PagesLosingPictures.isEmpty() && !PicturesReduced; }
+};
 
 // A board document: its pages in order. Its board file (".bod") is the document's XML text compressed
 // whole as one zlib stream, with no header or version of its own.
@@ -31,10 +43,12 @@ public:
     static constexpr TInflateLimits BoardLimits{MaxXmlSize, TQVSysfn::CountedBeyond, MaxPackRatio};
 
     // A new document from a board file's bytes. Board files are outside input: the XML text must keep
-    // within ALimits and pictures are checked before they are decoded. Anything that is not a
-    // whole board file raises (EZlibError, EXmlException, EFreeImageException, ...). A board without pages
-    // gets one empty page, as everything that shows a board expects page 0.
-    static std::unique_ptr<TWBFile> ReadBoard(const QByteArray& ABytes, const TInflateLimits& ALimits = BoardLimits);
+    // within ALimits and pictures are checked before they are decoded, all of them together within
+    // APicturePixels. Anything that is not a whole board file raises (EZlibError, EXmlException, ...); a
+    // picture that cannot be read does not: it stays empty and LoadNotes name its page. A board without
+    // pages gets one empty page, as everything that shows a board expects page 0.
+    static std::unique_ptr<TWBFile> ReadBoard(const QByteArray& ABytes, const TInflateLimits& ALimits = BoardLimits,
+                                              qint64 APicturePixels = TQVPictureBudget::DefaultPixels);
     // Only a regular file is read, without blocking on what lies at the path (a named pipe, a device); a
     // file too large to hold such a text is refused before it is read.
     static std::unique_ptr<TWBFile> ReadBoardFile(const QString& AFileName,
@@ -47,6 +61,10 @@ public:
     // old file as it was.
     void WriteBoardFile(const QString& AFileName) const;
 
+    // What the reading of the board file could not keep; empty for a document made otherwise.
+    const TWBLoadNotes& LoadNotes() const { return FLoadNotes; }
+
 private:
     std::unique_ptr<TWBPageList> FPages;
+    TWBLoadNotes FLoadNotes;
 };

@@ -1,4 +1,5 @@
 #include "ControllerFixtures.h"
+#include "FileTestSupport.h"
 #include "GPGraphics.h"
 #include "TestSupport.h"
 #include "WBController.h"
@@ -458,6 +459,25 @@ TEST_F(TWBControllerPaintTest, InsertingCentresOnThePagePointAndSelectsNothing)
     // One record for the call, holding the three.
     ASSERT_EQ(Page()->ReUndoMgr()->Count(), 1);
     EXPECT_EQ(static_cast<TAddMetaReUndo*>(Page()->ReUndoMgr()->GetItem(0))->Metas()->Count(), 3);
+}
+
+// A picture goes on the board as itself; one that cannot be read is handed back to be named, never replaced
+// by an icon, while a file that is no picture still shows as its icon.
+TEST_F(TWBControllerPaintTest, PicturesThatCannotBeReadAreHandedBackNotShownAsIcons)
+{
+    const QString Deep = FDir.filePath(QStringLiteral("deep.png"));
+    ASSERT_TRUE(WriteFile(Deep, StreamedPng(90, 70, 16, 2, QByteArray("\xFF\xFF\xA5\xA5\0\0", 6))));
+    const QString Broken = FDir.filePath(QStringLiteral("broken.jpg"));
+    ASSERT_TRUE(WriteFile(Broken, "not a picture"));
+    const QString Notes = FDir.filePath(QStringLiteral("notes.txt"));
+    ASSERT_TRUE(WriteFile(Notes, "not a picture"));
+    EXPECT_EQ(Controller.InsertPictures({Deep, Broken, Notes}, {100, 100}, clWhite, 1000, 800), QStringList{Broken});
+    ASSERT_EQ(Metas()->Count(), 2);
+    const TQVBitmap* Picture = static_cast<TGraphicMeta*>(Metas()->GetItem(0))->GetGraphic();
+    EXPECT_EQ(QSize(Picture->GetWidth(), Picture->GetHeight()), QSize(90, 70));
+    EXPECT_EQ(Picture->ScanLine(0)[2], 255);
+    const TQVBitmap* Icon = static_cast<TGraphicMeta*>(Metas()->GetItem(1))->GetGraphic();
+    EXPECT_EQ(QSize(Icon->GetWidth(), Icon->GetHeight()), QSize(32, 32));
 }
 
 TEST_F(TWBControllerPaintTest, TintKeepsAlphaAndTakesTheColour)

@@ -180,14 +180,90 @@ TEST_F(WBFileTest, BrokenBoardFilesRaise)
         {"cut inside a tag", BoardBytesOf("<TWBFile><Pages><TWBPage OffsetX=\"1")},
         {"not XML", BoardBytesOf("\x01\x02 plain bytes")},
         {"nested too deeply", BoardBytesOf(QByteArray("<a>").repeated(TXmlDocument::MaxDepth + 10))},
-        {"picture larger than any stored one",
-         BoardBytesOf("<TWBFile><Pages><TWBPage><Metas><TGraphicMeta><Graphic Format=\"PNG\"><Data>" + HugePngHex() +
-                 "</Data></Graphic></TGraphicMeta></Metas></TWBPage></Pages></TWBFile>")},
         {"text beyond the inflate cap", Good, 4096},
     };
     for (const auto& Row : Rows)
         EXPECT_ANY_THROW(ReadBytes(Row.Bytes, Row.MaxXmlSize)) << Row.name;
     EXPECT_NO_THROW(ReadBytes(Good));
+}
+
+// A page's text holding one picture element of the given Format and Data.
+QByteArray PictureElement(const QByteArray& AFormat, const QByteArray& AData)
+{
+    return "<TWBPage><Metas><TGraphicMeta><Points><TQVPointF X=\"0\" Y=\"0\"/><TQVPointF X=\"24\" Y=\"16\"/>"
+           "</Points><Graphic Format=\"" + AFormat + "\"><Data>" + AData + "</Data></Graphic></TGraphicMeta></Metas></TWBPage>";
+}
+
+TGraphicMeta* PictureOf(TWBPage* APage)
+{
+    return dynamic_cast<TGraphicMeta*>(APage->GetMetas()->GetItem(0));
+}
+
+// One picture that cannot be read never costs the board: it stays empty, its page is named, and saving
+// gives its data back.
+TEST_F(WBFileTest, APictureThatCannotBeReadLosesOnlyItselfAndItsPageIsNamed)
+{
+    const QByteArray Good = PngHex(StepImage(24, 16));
+    const QByteArray Huge = HugePngHex();
+    const QByteArray Text = "<TWBFile><Pages>" + PictureElement("PNG", Good) + PictureElement("PNG", Huge) + PictureElement("JPEG", "not hexadecimal") +
+                            "<TWBPage/>" + PictureElement("TIFF", Good) + "</Pages></TWBFile>";
+    std::unique_ptr<TWBFile> Board;
+    ASSERT_NO_THROW(Board = ReadBytes(BoardBytesOf(Text)));
+    ASSERT_EQ(Board->GetPages()->Count(), 5);
+    EXPECT_EQ(PictureOf(Board->GetPage(0))->GetGraphic()->GPBitmap()->convertToFormat(QImage::Format_RGB32),
+              StepImage(24, 16));
+    EXPECT_TRUE(PictureOf(Board->GetPage(1))->GetGraphic()->IsEmpty());
+    EXPECT_TRUE(PictureOf(Board->GetPage(2))->GetGraphic()->IsEmpty());
+    EXPECT_FALSE(PictureOf(Board->GetPage(4))->GetGraphic()->IsEmpty()) << "Format names nothing the reader needs";
+    EXPECT_EQ(Board->LoadNotes().PagesLosingPictures, QList<int>({2, 3}));
+    EXPECT_FALSE(Board->LoadNotes().PicturesReduced);
+
+    const std::unique_ptr<TWBFile> Again = ReadBytes(Board->BoardBytes());
+    EXPECT_EQ(Again->LoadNotes().PagesLosingPictures, QList<int>({2}));
+    const QByteArray Saved = TQVSysfn::Decompress(Board->BoardBytes());
+    EXPECT_TRUE(Saved.contains("<Data>" + Huge + "</Data>")) << "the picture that could not be read is kept as it came";
+}
+
+TEST_F(WBFileTest, PicturesPastTheBoardsBudgetOpenReducedAndSaySo)
+{
+    QByteArray Pages;
+    for (int I = 0; I < 3; ++I)
+        Pages += PictureElement("PNG", PngHex(StepImage(100, 100)));
+    const QByteArray Bytes = BoardBytesOf("<TWBFile><Pages>" + Pages + "</Pages></TWBFile>");
+    const std::unique_ptr<TWBFile> Roomy = TWBFile::ReadBoard(Bytes, TWBFile::BoardLimits, 30000);
+    const std::unique_ptr<TWBFile> Tight = TWBFile::ReadBoard(Bytes, TWBFile::BoardLimits, 15000);
+    EXPECT_FALSE(Roomy->LoadNotes().PicturesReduced);
+    EXPECT_TRUE(Tight->LoadNotes().PicturesReduced);
+    EXPECT_TRUE(Tight->LoadNotes().PagesLosingPictures.isEmpty());
+    for (int I = 0; I < 3; ++I) {
+        EXPECT_EQ(PictureOf(Roomy->GetPage(I))->GetGraphic()->GetWidth(), 100);
+        EXPECT_EQ(PictureOf(Tight->GetPage(I))->GetGraphic()->GetWidth(), 70);
+    }
+}
+
+// A photo keeps its own JPEG bytes in the board, and Format says so.
+TEST_F(WBFileTest, APhotoIsSavedAsItsJpegUnderFormatJpegAndReopens)
+{
+    QImage Photo(40, 30, QImage::Format_RGB32);
+    Photo.fill(qRgb(200, 120, 40));
+    const QString Name = FDir.filePath("photo.jpg");
+    ASSERT_TRUE(Photo.save(Name, "JPEG"));
+    auto Board = std::make_unique<TWBFile>();
+    auto* Page = new TWBPage;
+    Board->GetPages()->Add(Page);
+    auto* Picture = new TGraphicMeta;
+    ASSERT_TRUE(Picture->GetGraphic()->LoadPictureFile(Name));
+    Picture->GetPoints()->AddPoint(0, 0);
+    Picture->GetPoints()->AddPoint(40, 30);
+    Page->GetMetas()->Add(Picture);
+
+    const QByteArray Bytes = Board->BoardBytes();
+    const QByteArray Text = TQVSysfn::Decompress(Bytes);
+    EXPECT_TRUE(Text.contains("<Graphic Format=\"JPEG\">"));
+    EXPECT_TRUE(Text.contains("<Data>" + ReadFile(Name).toHex().toUpper() + "</Data>"));
+    const std::unique_ptr<TWBFile> Reopened = ReadBytes(Bytes);
+    const TQVBitmap* Graphic = PictureOf(Reopened->GetPage(0))->GetGraphic();
+    EXPECT_EQ(QSize(Graphic->GetWidth(), Graphic->GetHeight()), QSize(40, 30));
 }
 
 // Saving and opening keep one rule: a board saves exactly when its file opens again, so no file is
