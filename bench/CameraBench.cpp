@@ -248,8 +248,16 @@ int WindowShownRun(int ARuns)
         return 1;
     }
     Settle(500);
+    // The pointer rests on the sector before the press, as the user's hand does: the ring has lit the sector
+    // and shown its hint by then.
     const QPoint Sector = Ring->mapToGlobal(Ring->Buttons[mbiVideoCap].IconCenter);
-    const auto Click = [Sector] { TX11XTest::Click(Sector); };
+    const auto Hover = [Sector] {
+        TX11XTest::MoveTo(Sector + QPoint(0, -8));
+        Settle(100);
+        TX11XTest::MoveTo(Sector);
+        Settle(400);
+    };
+    const auto Click = [] { TX11XTest::Press(1) && TX11XTest::Release(1); };
     std::unique_ptr<QWidget> Bare;
     const auto ShowBare = [&] {
         Bare = std::make_unique<QWidget>();
@@ -261,6 +269,7 @@ int WindowShownRun(int ARuns)
     std::vector<double> Camera, Reference;
     for (int Run = 0; Run < ARuns; ++Run) {
         Ring->SetButtonAction(mbiVideoCap, [&] { Ring->ShowVideoCap(); });
+        Hover();
         const double CameraMs =
             Watch.Measure(Click, [](QWidget* AWindow) { return qobject_cast<TVideoCapForm*>(AWindow); });
         // Streaming before it goes: the device start belongs to the window's opening too.
@@ -273,6 +282,7 @@ int WindowShownRun(int ARuns)
         WaitUntil([&] { return !Form(); });
         Settle(200);
         Ring->SetButtonAction(mbiVideoCap, ShowBare);
+        Hover();
         const double BareMs = Watch.Measure(Click, [&](QWidget* AWindow) { return AWindow == Bare.get(); });
         Bare.reset();
         Settle(200);
