@@ -13,18 +13,23 @@
 #include "WebPicturesFetch.h"
 #include "WebPicturesFram.h"
 #include "WebPicturesMgrFram.h"
+#include "FileTestSupport.h"
 #include "X11XTest.h"
 #include "XTestSupport.h"
+#include "XdndTestSupport.h"
 #include "foundation/ModalTestSupport.h"
 #include "shell/ServiceTestSupport.h"
 #include "whiteboard/PaneFixtures.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -254,6 +259,45 @@ TEST_F(BoardFrmX11Test, ADoubleClickedLocalPictureArmsThePictureToolAndADragOnTh
     ASSERT_EQ(Metas->Count(), 0);
     ASSERT_TRUE(XTestDrag(Board->Canvas, {{300, 300}, {340, 330}, {400, 380}}));
     EXPECT_TRUE(WaitFor([&] { return Metas->Count() == 1; }));
+}
+
+// Dropped from a file manager, a picture of 16 bits a channel comes in as itself, not as a file icon, and a
+// phone photo stands upright by its EXIF orientation.
+TEST_F(BoardFrmX11Test, PicturesDroppedFromAFileManagerComeInAsThemselvesAndUpright)
+{
+    const QString Deep = FDir.filePath("deep.png");
+    ASSERT_TRUE(WriteFile(Deep, StreamedPng(90, 70, 16, 2, QByteArray("\xFF\xFF\xA5\xA5\0\0", 6))));
+    // Stored 16 x 8, red at the left; upright 8 x 16, red on top.
+    const QString Photo = FDir.filePath("photo.jpg");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELORA_FIXTURES "/QVBitmap/ExifRotated.jpg"), Photo));
+    const auto Board = ShownBoard();
+    const TMetaList* Metas = Board->Controller()->GetWBFile()->GetPage(0)->GetMetas();
+    const quint32 Window = quint32(Board->winId());
+    // Nothing is to be told: a message would say a picture was refused. It is closed, not waited on.
+    QString Told;
+    QTimer Closer;
+    QObject::connect(&Closer, &QTimer::timeout, [&] {
+        if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            Told = Box->text();
+            Box->close();
+        }
+    });
+    Closer.start(50);
+    ASSERT_TRUE(TXdndSource::Drop(Window, RootPosition(Board->Canvas, {300, 300}), {Deep}));
+    ASSERT_TRUE(TXdndSource::Drop(Window, RootPosition(Board->Canvas, {700, 300}), {Photo}));
+    ASSERT_TRUE(WaitFor([&] { return Metas->Count() == 2; }));
+    const TQVBitmap* Inserted = static_cast<TGraphicMeta*>(Metas->GetItem(0))->GetGraphic();
+    EXPECT_EQ(QSize(Inserted->GetWidth(), Inserted->GetHeight()), QSize(90, 70));
+    const TQVBitmap* Upright = static_cast<TGraphicMeta*>(Metas->GetItem(1))->GetGraphic();
+    EXPECT_EQ(QSize(Upright->GetWidth(), Upright->GetHeight()), QSize(8, 16));
+    // What the screen shows: orange where the first was dropped, red above blue where the photo was.
+    SyncWithServer();
+    ASSERT_TRUE(WaitFor([&] {
+        return NearColour(ServerPixel(Window, RootPosition(Board->Canvas, {300, 300})), qRgb(255, 165, 0));
+    }));
+    EXPECT_GT(qRed(ServerPixel(Window, RootPosition(Board->Canvas, {700, 296}))), 200);
+    EXPECT_GT(qBlue(ServerPixel(Window, RootPosition(Board->Canvas, {700, 304}))), 200);
+    EXPECT_TRUE(Told.isEmpty()) << qPrintable(Told);
 }
 
 TEST_F(BoardFrmX11Test, TheWebPicturePaneListsThePicturesOfTheServersCatalogue)
