@@ -295,7 +295,7 @@ void TWBController::ToolMouseMove(TGPPointF AP, int AX, int AY)
         if (LeftDown && DrawingMeta) {
             DrawingMeta->GetPoints()->AddPoint(AP.X, AP.Y);
             DrawingMeta->SetRegionDirty(true);
-            DoRepaint();
+            DrawLiveErase();
         }
         EraserPos = {AX, AY};
         DrawEraserCircle();

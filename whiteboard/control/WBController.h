@@ -148,6 +148,8 @@ private:
     // The pixels of ARect set in AMask, as a region.
     static QRegion CoveredPixels(const QImage& AMask, const QRect& ARect);
     void DrawLiveBrush();
+    // The pixels that the eraser stroke's newest point cuts, taken from the page without its strokes.
+    void DrawLiveErase();
     void DrawSelection(TGPGraphics& AGraphics);
     void DrawPageNumber(QPainter& APainter, const QRect& ARect);
     QRect EraserRect() const;

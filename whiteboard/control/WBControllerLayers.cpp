@@ -4,6 +4,7 @@
 #include "WBPages.h"
 
 #include <QPainter>
+#include <QRegion>
 #include <QTransform>
 
 namespace {
@@ -27,6 +28,8 @@ void TWBControllerLayers::Clear()
 {
     FPage = QImage();
     FPageKey = {};
+    FBare = QImage();
+    FBareKey = {};
     EndDrag();
 }
 
@@ -88,20 +91,122 @@ void TWBControllerLayers::PutLayer(QPainter& APainter, const QRect& ARect, const
     APainter.setCompositionMode(Mode);
 }
 
+void TWBControllerLayers::UpdatePage(const TKey& AKey, TWBPage* APage)
+{
+    if (!FPage.isNull() && AKey == FPageKey)
+        return;
+    const TMetaList* Metas = APage->GetMetas();
+    std::vector<TWBMeta*> Items;
+    Items.reserve(size_t(Metas->Count()));
+    for (int I = 0; I < Metas->Count(); ++I)
+        Items.push_back(Metas->GetItem(I));
+    FPage = DrawLayer(AKey.Rect, APage, Items, &AKey.Under);
+    FPageKey = AKey;
+}
+
+void TWBControllerLayers::UpdateBare(TWBPage* APage)
+{
+    if (!FBare.isNull() && FBareKey == FPageKey)
+        return;
+    // The pictures under an eraser over the whole layer, drawn last: the page drawing leaves there what no
+    // eraser cuts, and its pixels come out as they do under any eraser.
+    const QRect& Rect = FPageKey.Rect;
+    TEraserMeta Everything;
+    const float Middle = float(Rect.y()) + float(Rect.height()) / 2 - APage->GetOffsetY();
+    Everything.GetPen()->SetWidth(float(Rect.height() + 16));
+    Everything.GetPoints()->AddPoint(float(Rect.left() - 8) - APage->GetOffsetX(), Middle);
+    Everything.GetPoints()->AddPoint(float(Rect.right() + 8) - APage->GetOffsetX(), Middle);
+    std::vector<TWBMeta*> Items;
+    const TMetaList* Metas = APage->GetMetas();
+    for (int I = 0; I < Metas->Count(); ++I) {
+        TWBMeta* Meta = Metas->GetItem(I);
+        if (!Meta->Erasable() && !dynamic_cast<TEraserMeta*>(Meta))
+            Items.push_back(Meta);
+    }
+    Items.push_back(&Everything);
+    FBare = DrawLayer(Rect, APage, Items, &FPageKey.Under);
+    FBareKey = FPageKey;
+}
+
+QRect TWBControllerLayers::CutArea(const TWBPage* APage, const TGPRegion& ARegion) const
+{
+    if (ARegion.IsEmpty())
+        return {};
+    const TGPRectF B = ARegion.GetBounds();
+    const QRectF Page(B.X + APage->GetOffsetX() - float(FPageKey.Rect.x()),
+                      B.Y + APage->GetOffsetY() - float(FPageKey.Rect.y()), B.Width, B.Height);
+    return Page.toAlignedRect().adjusted(-2, -2, 2, 2) & QRect(QPoint(0, 0), FPageKey.Rect.size());
+}
+
+QImage TWBControllerLayers::CutMask(const TWBPage* APage, const TGPRegion& ARegion, const QRect& AArea) const
+{
+    QImage Mask(AArea.size(), QImage::Format_Alpha8);
+    Mask.fill(0);
+    QPainter Painter(&Mask);
+    Painter.translate(-AArea.topLeft());
+    // As the page's drawing fills an eraser's region into its layers.
+    TGPGraphics Graphics(&Painter);
+    Graphics.TranslateTransform(APage->GetOffsetX() - float(FPageKey.Rect.x()),
+                                APage->GetOffsetY() - float(FPageKey.Rect.y()));
+    Graphics.FillRegion(TGPSolidBrush(aclBlack), ARegion);
+    return Mask;
+}
+
+void TWBControllerLayers::PutBare(const QImage& AMask, const QRect& AArea, QImage& ADest, QPoint AAt) const
+{
+    for (int Y = 0; Y < AArea.height(); ++Y) {
+        const uchar* In = AMask.constScanLine(Y);
+        const auto* Bare = reinterpret_cast<const QRgb*>(FBare.constScanLine(AArea.y() + Y)) + AArea.x();
+        auto* Out = reinterpret_cast<QRgb*>(ADest.scanLine(AAt.y() + Y)) + AAt.x();
+        for (int X = 0; X < AArea.width(); ++X)
+            if (In[X])
+                Out[X] = Bare[X];
+    }
+}
+
 void TWBControllerLayers::DrawPage(QPainter& APainter, const QRect& ARect, TWBPage* APage,
                                    const TUnder& AUnder)
 {
-    const TKey Key = KeyOf(ARect, APage, AUnder);
-    if (FPage.isNull() || !(Key == FPageKey)) {
-        const TMetaList* Metas = APage->GetMetas();
-        std::vector<TWBMeta*> Items;
-        Items.reserve(size_t(Metas->Count()));
-        for (int I = 0; I < Metas->Count(); ++I)
-            Items.push_back(Metas->GetItem(I));
-        FPage = DrawLayer(ARect, APage, Items, &AUnder);
-        FPageKey = Key;
-    }
+    UpdatePage(KeyOf(ARect, APage, AUnder), APage);
     PutLayer(APainter, ARect, FPage, AUnder.Fill);
+}
+
+void TWBControllerLayers::DrawPageErasing(QPainter& APainter, const QRect& ARect, TWBPage* APage,
+                                          TWBMeta* AEraser, const TUnder& AUnder)
+{
+    UpdatePage(KeyOf(ARect, APage, AUnder), APage);
+    const TGPRegion& Region = AEraser->GetRegion();
+    const QRect Area = CutArea(APage, Region);
+    if (Area.isEmpty()) {
+        PutLayer(APainter, ARect, FPage, AUnder.Fill);
+        return;
+    }
+    UpdateBare(APage);
+    QImage Cut = FPage.copy(Area);
+    PutBare(CutMask(APage, Region, Area), Area, Cut, QPoint(0, 0));
+    // The page's layer everywhere else, and where the eraser passed the strokes under it left out.
+    const QRect Place = Area.translated(ARect.topLeft());
+    APainter.save();
+    APainter.setClipRegion(QRegion(ARect).subtracted(Place), Qt::IntersectClip);
+    PutLayer(APainter, ARect, FPage, AUnder.Fill);
+    APainter.restore();
+    APainter.save();
+    APainter.setClipRect(Place, Qt::IntersectClip);
+    PutLayer(APainter, Place, Cut, AUnder.Fill);
+    APainter.restore();
+}
+
+std::optional<QRect> TWBControllerLayers::EraseLive(QImage& ATarget, TWBPage* APage, const TGPRegion& APiece)
+{
+    if (FPage.isNull() || !FPageKey.Under.Fill || FPageKey.Rect != ATarget.rect() ||
+        ATarget.format() != FPage.format() || !(KeyOf(FPageKey.Rect, APage, FPageKey.Under) == FPageKey))
+        return std::nullopt;
+    const QRect Area = CutArea(APage, APiece);
+    if (Area.isEmpty())
+        return QRect();
+    UpdateBare(APage);
+    PutBare(CutMask(APage, APiece, Area), Area, ATarget, Area.topLeft());
+    return Area;
 }
 
 void TWBControllerLayers::DrawPageMoving(QPainter& APainter, const QRect& ARect, TWBPage* APage,

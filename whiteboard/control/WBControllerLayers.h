@@ -7,10 +7,12 @@
 #include <QRect>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QPainter;
 class TGPGraphics;
+class TGPRegion;
 class TWBMeta;
 class TWBPage;
 
@@ -18,7 +20,8 @@ class TWBPage;
 // that painting while a stroke is drawn or a picture is dragged costs the same however full the page is.
 class TWBControllerLayers {
 public:
-    // What the lowest layer holds under the objects (background, page number), and what it depends on.
+    // What the lowest layer holds under the objects (background, page number), and what it depends on. Its
+    // painting is kept with the layers and may run at any later time.
     struct TUnder {
         std::function<void(QPainter& APainter, const QRect& ARect)> Paint;
         TGPColor BgColor = 0;
@@ -44,6 +47,15 @@ public:
     void DrawPageMoving(QPainter& APainter, const QRect& ARect, TWBPage* APage, TWBMeta* AMoving,
                         const TUnder& AUnder);
 
+    // The page while an eraser stroke is drawn: AEraser, not yet on the page, cuts every stroke under it.
+    void DrawPageErasing(QPainter& APainter, const QRect& ARect, TWBPage* APage, TWBMeta* AEraser,
+                         const TUnder& AUnder);
+    // The pixels that APiece of an eraser stroke being drawn cuts, put into ATarget, which shows the page as
+    // the last DrawPage or DrawPageErasing painted it, whole and over its background: the rectangle changed,
+    // or nothing when the layers cannot tell (the page changed since, or was painted without its background)
+    // and ATarget is as it was.
+    std::optional<QRect> EraseLive(QImage& ATarget, TWBPage* APage, const TGPRegion& APiece);
+
     // AMeta alone, as the page would draw it last, on a graphics translated to the page.
     static void DrawMeta(TGPGraphics& AGraphics, TWBMeta* AMeta);
     // Smoothed, with the page at its offset.
@@ -66,9 +78,22 @@ private:
                             const TUnder* AUnder);
     // A layer over the background is opaque and replaces what the painter holds, which is quicker.
     static void PutLayer(QPainter& APainter, const QRect& ARect, const QImage& ALayer, bool AOpaque);
+    // FPage for the key, drawn again when it is not.
+    void UpdatePage(const TKey& AKey, TWBPage* APage);
+    // FBare for FPage's key.
+    void UpdateBare(TWBPage* APage);
+    // The layer pixels of AArea that an eraser of that region cuts, set in an alpha mask of AArea's size.
+    QImage CutMask(const TWBPage* APage, const TGPRegion& ARegion, const QRect& AArea) const;
+    // The layer rectangle where an eraser of that region may cut.
+    QRect CutArea(const TWBPage* APage, const TGPRegion& ARegion) const;
+    // FBare's pixels of AArea that AMask holds, into ADest at AAt.
+    void PutBare(const QImage& AMask, const QRect& AArea, QImage& ADest, QPoint AAt) const;
 
     QImage FPage;
     TKey FPageKey;
+    // FPage as it is where an eraser drawn last has cut every stroke: the background and the pictures.
+    QImage FBare;
+    TKey FBareKey;
     QImage FBelow;
     QImage FAbove;
     // Over the background, everything but the moving object: a move then only mends the object's place.

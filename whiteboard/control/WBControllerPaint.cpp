@@ -42,7 +42,7 @@ void TWBController::Paint(QPainter& APainter, const QRect& ARect, bool AFillBack
     PurgeSelection();
     const QFont Font = APainter.font();
     TWBControllerLayers::TUnder Under;
-    Under.Paint = [&](QPainter& APainter, const QRect& ARect) {
+    Under.Paint = [this, AFillBackground, AShowPageNumber, Font](QPainter& APainter, const QRect& ARect) {
         if (AFillBackground)
             APainter.fillRect(ARect, RGBOf(BgColor));
         // Before the page, so that objects cover it.
@@ -58,11 +58,7 @@ void TWBController::Paint(QPainter& APainter, const QRect& ARect, bool AFillBack
     TWBPage* Page = CurrentPage();
     TWBMeta* Moving = DragMode >= wdmMove && DragMode <= wdmRotate ? FirstSelected() : nullptr;
     if (DrawingMeta && WBToolRow(Tool).Kind == wtkEraser) {
-        // The stroke so far cuts the objects, so the page is drawn whole.
-        Under.Paint(APainter, ARect);
-        TGPGraphics Graphics(&APainter);
-        TWBControllerLayers::PreparePage(Graphics, Page);
-        Page->DrawMetas(Graphics, DrawingMeta.get());
+        FLayers->DrawPageErasing(APainter, ARect, Page, DrawingMeta.get(), Under);
     } else if (Moving) {
         FLayers->DrawPageMoving(APainter, ARect, Page, Moving, Under);
     } else {
@@ -224,6 +220,24 @@ void TWBController::DrawLiveBrush()
     }
     const TGPRectF Changed = InSteps ? Brush->StepBounds(Last) : Brush->GetRegion().GetBounds();
     FHost->Flush(StrokeRect(Page, Changed, 2));
+}
+
+void TWBController::DrawLiveErase()
+{
+    QImage* Target = FHost ? FHost->PaintTarget() : nullptr;
+    const TQVPointFList* Points = DrawingMeta->GetPoints();
+    const int Count = Points->Count();
+    // What the stroke's area gained with the newest point: its segment and the corner before it.
+    TEraserMeta Piece;
+    Piece.GetPen()->Assign(static_cast<TBasePenMeta*>(DrawingMeta.get())->GetPen());
+    for (int I = std::max(0, Count - 3); I < Count; ++I)
+        Piece.GetPoints()->AddPoint(Points->Points(I).X, Points->Points(I).Y);
+    const std::optional<QRect> Changed =
+        Target ? FLayers->EraseLive(*Target, CurrentPage(), Piece.GetRegion()) : std::nullopt;
+    if (!Changed)
+        DoRepaint();
+    else if (!Changed->isEmpty())
+        FHost->Flush(*Changed);
 }
 
 // ---------------------------------------------------------------------------------------------
