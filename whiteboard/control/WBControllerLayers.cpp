@@ -26,18 +26,14 @@ QRect ClientBounds(const TWBPage* APage, const TWBMeta* AMeta)
 
 void TWBControllerLayers::Clear()
 {
-    FPage = QImage();
+    FShownKey = {};
     FPageKey = {};
-    FBare = QImage();
     FBareKey = {};
     EndDrag();
 }
 
 void TWBControllerLayers::EndDrag()
 {
-    FBelow = QImage();
-    FAbove = QImage();
-    FStill = QImage();
     FMovingKey = {};
     FMoving = nullptr;
 }
@@ -53,12 +49,14 @@ TWBControllerLayers::TKey TWBControllerLayers::KeyOf(const QRect& ARect, const T
             AUnder};
 }
 
-QImage TWBControllerLayers::DrawLayer(const QRect& ARect, const TWBPage* APage,
-                                      const std::vector<TWBMeta*>& AItems, const TUnder* AUnder)
+void TWBControllerLayers::DrawLayer(QImage& ALayer, const QRect& ARect, const TWBPage* APage,
+                                    const std::vector<TWBMeta*>& AItems, const TUnder* AUnder)
 {
-    QImage Layer(ARect.size(), QImage::Format_ARGB32_Premultiplied);
-    if (Layer.isNull())
-        return Layer;
+    if (!Fits(ALayer, ARect))
+        ALayer = QImage(ARect.size(), QImage::Format_ARGB32_Premultiplied);
+    if (ALayer.isNull())
+        return;
+    QImage& Layer = ALayer;
     Layer.fill(Qt::transparent);
     if (AUnder && AUnder->Paint) {
         QPainter Painter(&Layer);
@@ -76,7 +74,11 @@ QImage TWBControllerLayers::DrawLayer(const QRect& ARect, const TWBPage* APage,
     Graphics.TranslateTransform(APage->GetOffsetX() - float(ARect.x()),
                                 APage->GetOffsetY() - float(ARect.y()));
     Scratch.DrawMetas(Graphics);
-    return Layer;
+}
+
+bool TWBControllerLayers::Fits(const QImage& ALayer, const QRect& ARect)
+{
+    return ALayer.size() == ARect.size() && ALayer.format() == QImage::Format_ARGB32_Premultiplied;
 }
 
 void TWBControllerLayers::PutLayer(QPainter& APainter, const QRect& ARect, const QImage& ALayer, bool AOpaque)
@@ -93,38 +95,30 @@ void TWBControllerLayers::PutLayer(QPainter& APainter, const QRect& ARect, const
 
 void TWBControllerLayers::UpdatePage(const TKey& AKey, TWBPage* APage)
 {
-    if (!FPage.isNull() && AKey == FPageKey)
+    if (FPageKey.Page && AKey == FPageKey)
         return;
     const TMetaList* Metas = APage->GetMetas();
     std::vector<TWBMeta*> Items;
     Items.reserve(size_t(Metas->Count()));
     for (int I = 0; I < Metas->Count(); ++I)
         Items.push_back(Metas->GetItem(I));
-    FPage = DrawLayer(AKey.Rect, APage, Items, &AKey.Under);
+    DrawLayer(FPage, AKey.Rect, APage, Items, &AKey.Under);
     FPageKey = AKey;
 }
 
 void TWBControllerLayers::UpdateBare(TWBPage* APage)
 {
-    if (!FBare.isNull() && FBareKey == FPageKey)
+    if (FBareKey.Page && FBareKey == FPageKey)
         return;
-    // The pictures under an eraser over the whole layer, drawn last: the page drawing leaves there what no
-    // eraser cuts, and its pixels come out as they do under any eraser.
-    const QRect& Rect = FPageKey.Rect;
-    TEraserMeta Everything;
-    const float Middle = float(Rect.y()) + float(Rect.height()) / 2 - APage->GetOffsetY();
-    Everything.GetPen()->SetWidth(float(Rect.height() + 16));
-    Everything.GetPoints()->AddPoint(float(Rect.left() - 8) - APage->GetOffsetX(), Middle);
-    Everything.GetPoints()->AddPoint(float(Rect.right() + 8) - APage->GetOffsetX(), Middle);
-    std::vector<TWBMeta*> Items;
+    // No eraser cuts a picture: where an eraser drawn last passes, the page shows its pictures alone.
+    std::vector<TWBMeta*> Pictures;
     const TMetaList* Metas = APage->GetMetas();
     for (int I = 0; I < Metas->Count(); ++I) {
         TWBMeta* Meta = Metas->GetItem(I);
         if (!Meta->Erasable() && !dynamic_cast<TEraserMeta*>(Meta))
-            Items.push_back(Meta);
+            Pictures.push_back(Meta);
     }
-    Items.push_back(&Everything);
-    FBare = DrawLayer(Rect, APage, Items, &FPageKey.Under);
+    DrawLayer(FBare, FPageKey.Rect, APage, Pictures, &FPageKey.Under);
     FBareKey = FPageKey;
 }
 
@@ -167,14 +161,16 @@ void TWBControllerLayers::PutBare(const QImage& AMask, const QRect& AArea, QImag
 void TWBControllerLayers::DrawPage(QPainter& APainter, const QRect& ARect, TWBPage* APage,
                                    const TUnder& AUnder)
 {
-    UpdatePage(KeyOf(ARect, APage, AUnder), APage);
+    FShownKey = KeyOf(ARect, APage, AUnder);
+    UpdatePage(FShownKey, APage);
     PutLayer(APainter, ARect, FPage, AUnder.Fill);
 }
 
 void TWBControllerLayers::DrawPageErasing(QPainter& APainter, const QRect& ARect, TWBPage* APage,
                                           TWBMeta* AEraser, const TUnder& AUnder)
 {
-    UpdatePage(KeyOf(ARect, APage, AUnder), APage);
+    FShownKey = KeyOf(ARect, APage, AUnder);
+    UpdatePage(FShownKey, APage);
     const TGPRegion& Region = AEraser->GetRegion();
     const QRect Area = CutArea(APage, Region);
     if (Area.isEmpty()) {
@@ -196,14 +192,19 @@ void TWBControllerLayers::DrawPageErasing(QPainter& APainter, const QRect& ARect
     APainter.restore();
 }
 
-std::optional<QRect> TWBControllerLayers::EraseLive(QImage& ATarget, TWBPage* APage, const TGPRegion& APiece)
+bool TWBControllerLayers::ShowsPage(const QImage& ATarget, const TWBPage* APage) const
 {
-    if (FPage.isNull() || !FPageKey.Under.Fill || FPageKey.Rect != ATarget.rect() ||
-        ATarget.format() != FPage.format() || !(KeyOf(FPageKey.Rect, APage, FPageKey.Under) == FPageKey))
-        return std::nullopt;
+    return FShownKey.Page && FShownKey.Under.Fill && FShownKey.Rect == ATarget.rect() &&
+           ATarget.format() == QImage::Format_ARGB32_Premultiplied &&
+           KeyOf(FShownKey.Rect, APage, FShownKey.Under) == FShownKey;
+}
+
+QRect TWBControllerLayers::EraseLive(QImage& ATarget, TWBPage* APage, const TGPRegion& APiece)
+{
+    UpdatePage(FShownKey, APage);
     const QRect Area = CutArea(APage, APiece);
     if (Area.isEmpty())
-        return QRect();
+        return Area;
     UpdateBare(APage);
     PutBare(CutMask(APage, APiece, Area), Area, ATarget, Area.topLeft());
     return Area;
@@ -213,7 +214,8 @@ void TWBControllerLayers::DrawPageMoving(QPainter& APainter, const QRect& ARect,
                                          TWBMeta* AMoving, const TUnder& AUnder)
 {
     const TKey Key = KeyOf(ARect, APage, AUnder);
-    if (FMoving != AMoving || !(Key == FMovingKey) || FBelow.isNull()) {
+    FShownKey = Key;
+    if (FMoving != AMoving || !(Key == FMovingKey)) {
         const TMetaList* Metas = APage->GetMetas();
         const int Index = Metas->IndexOf(AMoving);
         // Erasers after the moving object still cut the strokes under it.
@@ -226,22 +228,33 @@ void TWBControllerLayers::DrawPageMoving(QPainter& APainter, const QRect& ARect,
             if (I > Index)
                 Above.push_back(Meta);
         }
-        FBelow = DrawLayer(ARect, APage, Below, &AUnder);
-        FAbove = DrawLayer(ARect, APage, Above, nullptr);
-        FStill = QImage();
-        if (AUnder.Fill) {
-            FStill = FBelow.copy();
+        DrawLayer(FBelow, ARect, APage, Below, &AUnder);
+        DrawLayer(FAbove, ARect, APage, Above, nullptr);
+        FStillMade = AUnder.Fill && !FBelow.isNull() && !FAbove.isNull();
+        if (FStillMade) {
+            if (!Fits(FStill, ARect))
+                FStill = QImage(ARect.size(), QImage::Format_ARGB32_Premultiplied);
+            FStillMade = !FStill.isNull();
+        }
+        if (FStillMade) {
             QPainter Painter(&FStill);
+            Painter.setCompositionMode(QPainter::CompositionMode_Source);
+            Painter.drawImage(0, 0, FBelow);
+            Painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
             Painter.drawImage(0, 0, FAbove);
         }
         FMoving = AMoving;
         FMovingKey = Key;
     }
     APainter.save();
-    if (!FStill.isNull()) {
+    if (FStillMade) {
         // The layers are put together again only where the object stands now.
+        const QRect Bounds = ClientBounds(APage, AMoving);
+        APainter.save();
+        APainter.setClipRegion(QRegion(ARect).subtracted(Bounds), Qt::IntersectClip);
         PutLayer(APainter, ARect, FStill, true);
-        APainter.setClipRect(ClientBounds(APage, AMoving), Qt::IntersectClip);
+        APainter.restore();
+        APainter.setClipRect(Bounds, Qt::IntersectClip);
     }
     PutLayer(APainter, ARect, FBelow, AUnder.Fill);
     {

@@ -7,7 +7,6 @@
 #include <QRect>
 
 #include <functional>
-#include <optional>
 #include <vector>
 
 class QPainter;
@@ -35,7 +34,8 @@ public:
         }
     };
 
-    // The page changed: the layers are drawn again when next needed.
+    // The page changed: the layers are drawn again when next needed, into the images they had (a new image's
+    // pages cost the system more than drawing it).
     void Clear();
     // The dragged object is back among the others.
     void EndDrag();
@@ -50,11 +50,13 @@ public:
     // The page while an eraser stroke is drawn: AEraser, not yet on the page, cuts every stroke under it.
     void DrawPageErasing(QPainter& APainter, const QRect& ARect, TWBPage* APage, TWBMeta* AEraser,
                          const TUnder& AUnder);
-    // The pixels that APiece of an eraser stroke being drawn cuts, put into ATarget, which shows the page as
-    // the last DrawPage or DrawPageErasing painted it, whole and over its background: the rectangle changed,
-    // or nothing when the layers cannot tell (the page changed since, or was painted without its background)
-    // and ATarget is as it was.
-    std::optional<QRect> EraseLive(QImage& ATarget, TWBPage* APage, const TGPRegion& APiece);
+    // Whether ATarget is what the layers of APage were last painted into, whole and over the background:
+    // then a part of it may be painted again alone (a drag's step, an eraser's), with ShownUnder.
+    bool ShowsPage(const QImage& ATarget, const TWBPage* APage) const;
+    const TUnder& ShownUnder() const { return FShownKey.Under; }
+    // The pixels that APiece of an eraser stroke being drawn cuts, put into ATarget, which ShowsPage: the
+    // rectangle changed.
+    QRect EraseLive(QImage& ATarget, TWBPage* APage, const TGPRegion& APiece);
 
     // AMeta alone, as the page would draw it last, on a graphics translated to the page.
     static void DrawMeta(TGPGraphics& AGraphics, TWBMeta* AMeta);
@@ -73,9 +75,12 @@ private:
         bool operator==(const TKey&) const = default;
     };
     static TKey KeyOf(const QRect& ARect, const TWBPage* APage, const TUnder& AUnder);
-    // AItems of APage's objects into a new layer of ARect's size, over AUnder when given.
-    static QImage DrawLayer(const QRect& ARect, const TWBPage* APage, const std::vector<TWBMeta*>& AItems,
-                            const TUnder* AUnder);
+    // AItems of APage's objects into ALayer, of ARect's size, over AUnder when given; null when no image
+    // can be had.
+    static void DrawLayer(QImage& ALayer, const QRect& ARect, const TWBPage* APage,
+                          const std::vector<TWBMeta*>& AItems, const TUnder* AUnder);
+    // Whether ALayer can be drawn again for ARect.
+    static bool Fits(const QImage& ALayer, const QRect& ARect);
     // A layer over the background is opaque and replaces what the painter holds, which is quicker.
     static void PutLayer(QPainter& APainter, const QRect& ARect, const QImage& ALayer, bool AOpaque);
     // FPage for the key, drawn again when it is not.
@@ -89,15 +94,19 @@ private:
     // FBare's pixels of AArea that AMask holds, into ADest at AAt.
     void PutBare(const QImage& AMask, const QRect& AArea, QImage& ADest, QPoint AAt) const;
 
+    // What the last whole paint through the layers painted.
+    TKey FShownKey;
     QImage FPage;
     TKey FPageKey;
-    // FPage as it is where an eraser drawn last has cut every stroke: the background and the pictures.
+    // FPage as it is where an eraser drawn last has cut every stroke: the background and the pictures (within
+    // a level of rounding where translucent edges of pictures overlap, which the page draws in layers).
     QImage FBare;
     TKey FBareKey;
     QImage FBelow;
     QImage FAbove;
     // Over the background, everything but the moving object: a move then only mends the object's place.
     QImage FStill;
+    bool FStillMade = false;
     TKey FMovingKey;
     const TWBMeta* FMoving = nullptr;
 };

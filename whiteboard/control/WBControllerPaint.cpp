@@ -39,7 +39,6 @@ QRect StrokeRect(const TWBPage* APage, const TGPRectF& ABounds, float APenWidth)
 
 void TWBController::Paint(QPainter& APainter, const QRect& ARect, bool AFillBackground, bool AShowPageNumber)
 {
-    PurgeSelection();
     const QFont Font = APainter.font();
     TWBControllerLayers::TUnder Under;
     Under.Paint = [this, AFillBackground, AShowPageNumber, Font](QPainter& APainter, const QRect& ARect) {
@@ -55,14 +54,22 @@ void TWBController::Paint(QPainter& APainter, const QRect& ARect, bool AFillBack
     Under.Fill = AFillBackground;
     Under.Number = AShowPageNumber;
     Under.PageCount = WBFile->GetPages()->Count();
+    PaintOver(APainter, ARect, Under);
+}
+
+void TWBController::PaintOver(QPainter& APainter, const QRect& ARect,
+                              const TWBControllerLayers::TUnder& AUnder)
+{
+    PurgeSelection();
     TWBPage* Page = CurrentPage();
-    TWBMeta* Moving = DragMode >= wdmMove && DragMode <= wdmRotate ? FirstSelected() : nullptr;
+    // Until the object moves, the page shows as it is.
+    TWBMeta* Moving = DragMode >= wdmMove && DragMode <= wdmRotate && FDragMoved ? FirstSelected() : nullptr;
     if (DrawingMeta && WBToolRow(Tool).Kind == wtkEraser) {
-        FLayers->DrawPageErasing(APainter, ARect, Page, DrawingMeta.get(), Under);
+        FLayers->DrawPageErasing(APainter, ARect, Page, DrawingMeta.get(), AUnder);
     } else if (Moving) {
-        FLayers->DrawPageMoving(APainter, ARect, Page, Moving, Under);
+        FLayers->DrawPageMoving(APainter, ARect, Page, Moving, AUnder);
     } else {
-        FLayers->DrawPage(APainter, ARect, Page, Under);
+        FLayers->DrawPage(APainter, ARect, Page, AUnder);
         if (DrawingMeta) {
             TGPGraphics Graphics(&APainter);
             TWBControllerLayers::PreparePage(Graphics, Page);
@@ -225,6 +232,10 @@ void TWBController::DrawLiveBrush()
 void TWBController::DrawLiveErase()
 {
     QImage* Target = FHost ? FHost->PaintTarget() : nullptr;
+    if (!Target || !FLayers->ShowsPage(*Target, CurrentPage())) {
+        DoRepaint();
+        return;
+    }
     const TQVPointFList* Points = DrawingMeta->GetPoints();
     const int Count = Points->Count();
     // What the stroke's area gained with the newest point: its segment and the corner before it.
@@ -232,12 +243,48 @@ void TWBController::DrawLiveErase()
     Piece.GetPen()->Assign(static_cast<TBasePenMeta*>(DrawingMeta.get())->GetPen());
     for (int I = std::max(0, Count - 3); I < Count; ++I)
         Piece.GetPoints()->AddPoint(Points->Points(I).X, Points->Points(I).Y);
-    const std::optional<QRect> Changed =
-        Target ? FLayers->EraseLive(*Target, CurrentPage(), Piece.GetRegion()) : std::nullopt;
-    if (!Changed)
+    const QRect Changed = FLayers->EraseLive(*Target, CurrentPage(), Piece.GetRegion());
+    if (!Changed.isEmpty())
+        FHost->Flush(Changed);
+}
+
+void TWBController::RepaintDrag()
+{
+    const QRect Now = SelectionBounds(FirstSelected());
+    QImage* Target = FHost ? FHost->PaintTarget() : nullptr;
+    // Only one object is drawn as moving, and only one has a frame.
+    if (!Target || !FLayers->ShowsPage(*Target, CurrentPage()) || CurrentPage()->Selection()->Count() != 1) {
         DoRepaint();
-    else if (!Changed->isEmpty())
-        FHost->Flush(*Changed);
+        FDragShown = Now;
+        return;
+    }
+    // Where the object and its frame stood and stand now.
+    const QRect Dirty = (FDragShown | Now) & Target->rect();
+    const TWBControllerLayers::TUnder Under = FLayers->ShownUnder();
+    {
+        QPainter Painter(Target);
+        Painter.setClipRect(Dirty);
+        PaintOver(Painter, Target->rect(), Under);
+    }
+    FDragShown = Now;
+    FHost->Flush(Dirty);
+}
+
+QRect TWBController::SelectionBounds(const TWBMeta* AMeta) const
+{
+    if (!AMeta)
+        return {};
+    // The frame with its handles, the turn handle 64 to the right, turned with the object.
+    const TGPRectF B = AMeta->GetPoints()->Bounds();
+    const TGPPointF C = AMeta->GetCenter();
+    const TWBPage* Page = CurrentPage();
+    QTransform Transform;
+    Transform.translate(Page->GetOffsetX() + C.X, Page->GetOffsetY() + C.Y);
+    Transform.rotate(AMeta->GetAngle());
+    Transform.translate(-C.X, -C.Y);
+    return Transform.mapRect(QRectF(B.X - 10, B.Y - 10, B.Width + 84, B.Height + 20))
+        .toAlignedRect()
+        .adjusted(-2, -2, 2, 2);
 }
 
 // ---------------------------------------------------------------------------------------------
