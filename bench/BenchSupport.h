@@ -90,6 +90,15 @@ inline double ThreadSeconds()
     return double(Now.tv_sec) + double(Now.tv_nsec) * 1e-9;
 }
 
+// The time a user waits: the work of Qt's helper threads counts (it converts, scales and turns large pictures
+// on a pool of threads while the caller waits), and so does the machine's other work.
+inline double WallSeconds()
+{
+    timespec Now{};
+    clock_gettime(CLOCK_MONOTONIC, &Now);
+    return double(Now.tv_sec) + double(Now.tv_nsec) * 1e-9;
+}
+
 // Chunks in use, counting their malloc headers; large blocks are mapped apart and counted in hblkhd.
 inline size_t HeapInUse()
 {

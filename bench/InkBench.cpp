@@ -26,22 +26,35 @@ constexpr int LargePage = 20000;
 // A stroke starts afresh now and then, as a writer's do.
 constexpr int MovesPerStroke = 500;
 
-// A surface as the canvas is one: a back buffer that a repaint paints through the controller.
+// A surface as the canvas is one: a back buffer that a repaint paints through the controller, and that an
+// invalidation leaves to be painted when it is next wanted.
 class TBenchHost : public IWBControllerHost {
 public:
-    QImage* PaintTarget() override { return &Buffer; }
+    QImage* PaintTarget() override
+    {
+        PaintIfDue();
+        return &Buffer;
+    }
     void SetBoardCursor(TCursor ACursor) override {}
-    void Invalidate() override {}
+    void Invalidate() override { Due = true; }
     void Repaint() override
     {
+        Due = false;
         QPainter Painter(&Buffer);
         Controller->Paint(Painter, Buffer.rect(), true, true);
+    }
+    // What the canvas does when the events have been handled.
+    void PaintIfDue()
+    {
+        if (Due)
+            Repaint();
     }
     void Flush(const QRect& ARect) override {}
     QPoint ScreenOffset() override { return {}; }
 
     QImage Buffer{ScreenWidth, ScreenHeight, QImage::Format_ARGB32_Premultiplied};
     TWBController* Controller = nullptr;
+    bool Due = true;
 };
 
 struct TBoard {
@@ -124,6 +137,7 @@ double PenStep(int AStrokes, int AMove)
         C.MouseDown(Qt::LeftButton, Qt::NoModifier, Start.x(), Start.y());
     }
     const QPoint P = PenPoint(AMove + 1);
+    Board(AStrokes).Host.PaintIfDue();
     const double Began = ThreadSeconds();
     C.MouseMove(Qt::NoModifier, P.x(), P.y());
     return ThreadSeconds() - Began;
@@ -205,6 +219,7 @@ double LongStrokeStep(TLongStroke& AStroke, int AStrokes)
         }
     }
     const QPoint P = CirclePoint(AStroke.Points++);
+    Board(AStrokes).Host.PaintIfDue();
     const double Began = ThreadSeconds();
     C.MouseMove(Qt::NoModifier, P.x(), P.y());
     return ThreadSeconds() - Began;
@@ -259,6 +274,7 @@ double DragStep(int AStrokes, int AMove)
 {
     const QPoint Start = DragPoint(AStrokes);
     const int Offset = AMove % 40 < 20 ? AMove % 20 : 20 - AMove % 20;
+    Board(AStrokes).Host.PaintIfDue();
     const double Began = ThreadSeconds();
     Board(AStrokes).Controller.MouseMove(Qt::NoModifier, Start.x() + Offset, Start.y() + Offset / 2);
     return ThreadSeconds() - Began;
@@ -296,19 +312,20 @@ QPoint EraserPoint(int AMove)
 }
 
 // One eraser stroke across the controller's page, each move timed; the right button then drops it, so the
-// page stays as it is.
+// page stays as it is. The surface has shown the page before.
 void EraserStroke(TWBController& AController, std::vector<double>& ATimes)
 {
     AController.SetTool(wtEraser);
     AController.SetEraserRadius(EraserRadius);
+    static_cast<TBenchHost*>(AController.GetHost())->PaintIfDue();
     const QPoint Start = EraserPoint(0);
     AController.MouseMove(Qt::NoModifier, Start.x(), Start.y());
     AController.MouseDown(Qt::LeftButton, Qt::NoModifier, Start.x(), Start.y());
     for (int Move = 1; Move <= EraserMoves; ++Move) {
         const QPoint P = EraserPoint(Move);
-        const double Began = ThreadSeconds();
+        const double Began = WallSeconds();
         AController.MouseMove(Qt::NoModifier, P.x(), P.y());
-        ATimes.push_back(ThreadSeconds() - Began);
+        ATimes.push_back(WallSeconds() - Began);
     }
     AController.MouseUp(Qt::RightButton, Qt::NoModifier, 0, 0);
 }
@@ -439,12 +456,11 @@ double SelectPhoto()
     B.Host.Repaint();
     const QPoint P = B.Body();
     C.MouseMove(Qt::NoModifier, P.x(), P.y());
-    const double Began = ThreadSeconds();
+    const double Began = WallSeconds();
     C.MouseDown(Qt::LeftButton, Qt::NoModifier, P.x(), P.y());
     C.MouseUp(Qt::LeftButton, Qt::NoModifier, P.x(), P.y());
-    // The surface paints what the release invalidated.
-    B.Host.Repaint();
-    return ThreadSeconds() - Began;
+    B.Host.PaintIfDue();
+    return WallSeconds() - Began;
 }
 
 // A drag from AFrom through 40 moves there and back along ADelta, each move timed; the photo ends where it
@@ -452,14 +468,15 @@ double SelectPhoto()
 void PhotoDrag(QPoint AFrom, QPoint ADelta, std::vector<double>& ATimes)
 {
     TWBController& C = PhotoBoard().Controller;
+    PhotoBoard().Host.PaintIfDue();
     C.MouseMove(Qt::NoModifier, AFrom.x(), AFrom.y());
     C.MouseDown(Qt::LeftButton, Qt::NoModifier, AFrom.x(), AFrom.y());
     for (int Move = 1; Move <= 40; ++Move) {
         const int Step = Move <= 20 ? Move : 40 - Move;
         const QPoint P = AFrom + ADelta * Step / 20;
-        const double Began = ThreadSeconds();
+        const double Began = WallSeconds();
         C.MouseMove(Qt::NoModifier, P.x(), P.y());
-        ATimes.push_back(ThreadSeconds() - Began);
+        ATimes.push_back(WallSeconds() - Began);
     }
     C.MouseUp(Qt::LeftButton, Qt::NoModifier, AFrom.x(), AFrom.y());
 }
@@ -566,7 +583,7 @@ void PrintFigures(const TTimeRatioReporter&)
     std::printf("highlighter move ratio %d/%d: %.2f\n", LongStroke, ShortStroke,
                 MedianRatio("HighlighterMove/long", "HighlighterMove/short"));
     std::printf("\ntargets: eraser move ms <= 16, eraser move ratio <= 1.2, picture moves ms <= 16 (means "
-                "per move, paint included; the longest move beside them)\n");
+                "per move of the time waited, paint included; the longest move beside them)\n");
     std::printf("eraser move ms: %.2f (longest %.1f; %d moves of radius %d over a 1,600-point spiral and 50 "
                 "strokes)\n",
                 MeanMs("EraserMove"), MaxMs("EraserMove"), EraserMoves, EraserRadius);
