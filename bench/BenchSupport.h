@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 
 #include <cstdio>
+#include <ctime>
 #include <malloc.h>
 #include <map>
 #include <string>
@@ -30,7 +31,10 @@ private:
 class TStringWriter : public pugi::xml_writer {
 public:
     explicit TStringWriter(size_t ACapacity = 0) { FText.reserve(ACapacity); }
-    void write(const void* AData, size_t ASize) override { FText.append(static_cast<const char*>(AData), ASize); }
+    void write(const void* AData, size_t ASize) override
+    {
+        FText.append(static_cast<const char*>(AData), ASize);
+    }
     const std::string& Text() const { return FText; }
 
 private:
@@ -77,6 +81,23 @@ public:
 private:
     std::map<std::string, double> FSeconds;
 };
+
+// This thread's processor time: the machine's other work barely moves it, as it moves the clock.
+inline double ThreadSeconds()
+{
+    timespec Now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
+    return double(Now.tv_sec) + double(Now.tv_nsec) * 1e-9;
+}
+
+// The time a user waits: the work of Qt's helper threads counts (it converts, scales and turns large pictures
+// on a pool of threads while the caller waits), and so does the machine's other work.
+inline double WallSeconds()
+{
+    timespec Now{};
+    clock_gettime(CLOCK_MONOTONIC, &Now);
+    return double(Now.tv_sec) + double(Now.tv_nsec) * 1e-9;
+}
 
 // Chunks in use, counting their malloc headers; large blocks are mapped apart and counted in hblkhd.
 inline size_t HeapInUse()

@@ -195,7 +195,8 @@ void SaveReference(benchmark::State& AState)
 {
     const TFixture& F = Fixture();
     pugi::xml_document Document;
-    Document.load_buffer(F.XmlText.constData(), size_t(F.XmlText.size()), pugi::parse_default, pugi::encoding_utf8);
+    Document.load_buffer(F.XmlText.constData(), size_t(F.XmlText.size()), pugi::parse_default,
+                         pugi::encoding_utf8);
     for (auto Pass : AState) {
         TStringWriter Writer(size_t(F.XmlText.size()));
         Document.save(Writer, "    ", pugi::format_default, pugi::encoding_utf8);
@@ -238,8 +239,9 @@ void PaintPolylines(benchmark::State& AState)
         const auto* Pen = dynamic_cast<const TNormalPenMeta*>(Metas->GetItem(I));
         if (!Pen)
             continue;
-        TLine Line{{}, QPen(QColor::fromRgba(Pen->GetPen()->GetColor()), Pen->GetPen()->GetWidth(), Qt::SolidLine,
-                            Qt::FlatCap, Qt::MiterJoin)};
+        TLine Line{{},
+                   QPen(QColor::fromRgba(Pen->GetPen()->GetColor()), Pen->GetPen()->GetWidth(), Qt::SolidLine,
+                        Qt::FlatCap, Qt::MiterJoin)};
         for (int P = 0; P < Pen->GetPoints()->Count(); ++P)
             Line.Points.emplace_back(Pen->GetPoints()->Points(P).X, Pen->GetPoints()->Points(P).Y);
         Lines.push_back(std::move(Line));
@@ -324,8 +326,8 @@ void SavePhotoReference(benchmark::State& AState)
         const QByteArray Hex = F.Jpeg.toHex().toUpper();
         uLongf Size = compressBound(uLong(Hex.size()));
         std::string Packed(Size, '\0');
-        compress2(reinterpret_cast<Bytef*>(Packed.data()), &Size, reinterpret_cast<const Bytef*>(Hex.constData()),
-                  uLong(Hex.size()), Z_DEFAULT_COMPRESSION);
+        compress2(reinterpret_cast<Bytef*>(Packed.data()), &Size,
+                  reinterpret_cast<const Bytef*>(Hex.constData()), uLong(Hex.size()), Z_DEFAULT_COMPRESSION);
         benchmark::DoNotOptimize(Packed.data());
     }
 }
@@ -364,6 +366,53 @@ double StrokeRegionMs(int APointCount)
     return double(Timer.nsecsElapsed()) / 1e6;
 }
 
+// One stroke painted as the canvas paints its page, in this thread's processor time; the pen of the board's
+// default width.
+double StrokePaintMs(const std::vector<TGPPointF>& APoints)
+{
+    TWBPage Page;
+    auto* Pen = new TNormalPenMeta;
+    Pen->GetPen()->SetColor(0xFFFFFFFF);
+    Pen->GetPen()->SetWidth(3);
+    for (const TGPPointF& P : APoints)
+        Pen->GetPoints()->AddPoint(P.X, P.Y);
+    Page.GetMetas()->Add(Pen);
+    QImage Canvas(ScreenWidth, ScreenHeight, QImage::Format_ARGB32_Premultiplied);
+    Canvas.fill(QColor(0, 64, 64));
+    const double Began = ThreadSeconds();
+    {
+        QPainter Painter(&Canvas);
+        TGPGraphics Graphics(&Painter);
+        Graphics.SetSmoothingMode(SmoothingModeAntiAlias);
+        Page.DrawMetas(Graphics, nullptr);
+    }
+    return (ThreadSeconds() - Began) * 1e3;
+}
+
+// A scribble: points anywhere on the screen, each joined to the one before.
+std::vector<TGPPointF> Scribble(int ACount)
+{
+    TRandom Random;
+    std::vector<TGPPointF> Result;
+    for (int I = 0; I < ACount; ++I)
+        Result.push_back({Random.Next() * ScreenWidth, Random.Next() * ScreenHeight});
+    return Result;
+}
+
+// 200 turns out to a radius of 500 round the middle of the screen.
+std::vector<TGPPointF> Spiral(int ACount)
+{
+    std::vector<TGPPointF> Result;
+    for (int I = 0; I < ACount; ++I) {
+        const double T = double(I) / ACount;
+        const double Angle = T * 200 * 2 * 3.14159265358979;
+        const double Radius = 10 + 490 * T;
+        Result.push_back({float(ScreenWidth / 2 + Radius * std::cos(Angle)),
+                          float(ScreenHeight / 2 + Radius * std::sin(Angle))});
+    }
+    return Result;
+}
+
 // Saving a board ten times the lesson's again, as the menu's save does: the whole write, once. Its strokes
 // are shorter than the lesson's, so that its file opens again (text under 1 GiB).
 double ResaveMs(int AStrokeCount)
@@ -381,11 +430,12 @@ double ResaveMs(int AStrokeCount)
 void PrintBoard()
 {
     const TFixture& F = Fixture();
-    std::printf("board: %d strokes, %lld points, %d erasers, %d photos of %d x %d on %d x %d; file %lld bytes, "
-                "XML %lld bytes\n",
-                StrokeCount, static_cast<long long>(F.PointCount), StrokeCount / StrokesPerEraser,
-                StrokeCount / StrokesPerPhoto, PhotoWidth, PhotoHeight, ScreenWidth, ScreenHeight,
-                static_cast<long long>(F.FileBytes.size()), static_cast<long long>(F.XmlText.size()));
+    std::printf(
+        "board: %d strokes, %lld points, %d erasers, %d photos of %d x %d on %d x %d; file %lld bytes, "
+        "XML %lld bytes\n",
+        StrokeCount, static_cast<long long>(F.PointCount), StrokeCount / StrokesPerEraser,
+        StrokeCount / StrokesPerPhoto, PhotoWidth, PhotoHeight, ScreenWidth, ScreenHeight,
+        static_cast<long long>(F.FileBytes.size()), static_cast<long long>(F.XmlText.size()));
 }
 
 void PrintFigures(const TTimeRatioReporter& AReporter)
@@ -400,10 +450,15 @@ void PrintFigures(const TTimeRatioReporter& AReporter)
     std::printf("bytes per point: %.1f\n", Heap / double(F.PointCount));
     std::printf("board heap: %.1f MB for %d strokes\n", Heap / 1e6, StrokeCount);
     std::printf("photo board save ratio: %.2f (%d pages, a %d x %d JPEG of %lld bytes)\n",
-                AReporter.Ratio("SavePhotoBoard", "SavePhotoReference"), PhotoBoardPages, CameraWidth, CameraHeight,
-                static_cast<long long>(PhotoFixture().Jpeg.size()));
+                AReporter.Ratio("SavePhotoBoard", "SavePhotoReference"), PhotoBoardPages, CameraWidth,
+                CameraHeight, static_cast<long long>(PhotoFixture().Jpeg.size()));
     std::printf("one 200k-point stroke region ms: %.0f (1,000 points: %.2f ms)\n", StrokeRegionMs(200000),
                 StrokeRegionMs(1000));
+    std::printf("\ntargets: scribble paint ms <= 100, spiral paint ms <= 1000\n");
+    std::printf("scribble paint ms (10,000 random points): %.1f (1,000 points: %.1f)\n",
+                StrokePaintMs(Scribble(10000)), StrokePaintMs(Scribble(1000)));
+    std::printf("spiral paint ms (1,000,000 points): %.1f (100,000 points: %.1f)\n",
+                StrokePaintMs(Spiral(1000000)), StrokePaintMs(Spiral(100000)));
     std::printf("re-save of a 200,000-stroke board ms: %.0f (strokes of %d points)\n", ResaveMs(200000),
                 ResavePointCount);
 }

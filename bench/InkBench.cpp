@@ -1,5 +1,6 @@
 #include "BenchSupport.h"
 #include "BoardBenchSupport.h"
+#include "QVBitmap.h"
 #include "WBController.h"
 
 #include <QImage>
@@ -25,22 +26,35 @@ constexpr int LargePage = 20000;
 // A stroke starts afresh now and then, as a writer's do.
 constexpr int MovesPerStroke = 500;
 
-// A surface as the canvas is one: a back buffer that a repaint paints through the controller.
+// A surface as the canvas is one: a back buffer that a repaint paints through the controller, and that an
+// invalidation leaves to be painted when it is next wanted.
 class TBenchHost : public IWBControllerHost {
 public:
-    QImage* PaintTarget() override { return &Buffer; }
+    QImage* PaintTarget() override
+    {
+        PaintIfDue();
+        return &Buffer;
+    }
     void SetBoardCursor(TCursor ACursor) override {}
-    void Invalidate() override {}
+    void Invalidate() override { Due = true; }
     void Repaint() override
     {
+        Due = false;
         QPainter Painter(&Buffer);
         Controller->Paint(Painter, Buffer.rect(), true, true);
+    }
+    // What the canvas does when the events have been handled.
+    void PaintIfDue()
+    {
+        if (Due)
+            Repaint();
     }
     void Flush(const QRect& ARect) override {}
     QPoint ScreenOffset() override { return {}; }
 
     QImage Buffer{ScreenWidth, ScreenHeight, QImage::Format_ARGB32_Premultiplied};
     TWBController* Controller = nullptr;
+    bool Due = true;
 };
 
 struct TBoard {
@@ -87,14 +101,6 @@ TBoard& Board(int AStrokes)
     return *Board;
 }
 
-// This thread's processor time: the machine's other work barely moves it, as it moves the clock.
-double ThreadSeconds()
-{
-    timespec Now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
-    return double(Now.tv_sec) + double(Now.tv_nsec) * 1e-9;
-}
-
 // Time of each move, for the medians.
 std::map<std::string, std::vector<double>>& MoveTimes()
 {
@@ -131,6 +137,7 @@ double PenStep(int AStrokes, int AMove)
         C.MouseDown(Qt::LeftButton, Qt::NoModifier, Start.x(), Start.y());
     }
     const QPoint P = PenPoint(AMove + 1);
+    Board(AStrokes).Host.PaintIfDue();
     const double Began = ThreadSeconds();
     C.MouseMove(Qt::NoModifier, P.x(), P.y());
     return ThreadSeconds() - Began;
@@ -184,7 +191,8 @@ QPoint CirclePoint(int AMove)
 {
     const double Angle = AMove * 2 * 3.14159265358979 / 100;
     const double Radius = 150 + 40 * std::sin(AMove * 0.013);
-    return {960 + int(std::lround(Radius * std::cos(Angle))), 540 + int(std::lround(Radius * std::sin(Angle)))};
+    return {960 + int(std::lround(Radius * std::cos(Angle))),
+            540 + int(std::lround(Radius * std::sin(Angle)))};
 }
 
 struct TLongStroke {
@@ -211,6 +219,7 @@ double LongStrokeStep(TLongStroke& AStroke, int AStrokes)
         }
     }
     const QPoint P = CirclePoint(AStroke.Points++);
+    Board(AStrokes).Host.PaintIfDue();
     const double Began = ThreadSeconds();
     C.MouseMove(Qt::NoModifier, P.x(), P.y());
     return ThreadSeconds() - Began;
@@ -265,6 +274,7 @@ double DragStep(int AStrokes, int AMove)
 {
     const QPoint Start = DragPoint(AStrokes);
     const int Offset = AMove % 40 < 20 ? AMove % 20 : 20 - AMove % 20;
+    Board(AStrokes).Host.PaintIfDue();
     const double Began = ThreadSeconds();
     Board(AStrokes).Controller.MouseMove(Qt::NoModifier, Start.x() + Offset, Start.y() + Offset / 2);
     return ThreadSeconds() - Began;
@@ -292,12 +302,259 @@ void DragMove(benchmark::State& AState)
     }
 }
 
+// The eraser crosses the page in 100 moves, a little up and down, as a hand wipes.
+constexpr int EraserMoves = 100;
+constexpr int EraserRadius = 50;
+
+QPoint EraserPoint(int AMove)
+{
+    return {100 + AMove * 17, 540 + int(std::lround(120 * std::sin(AMove * 0.09)))};
+}
+
+// One eraser stroke across the controller's page, each move timed; the right button then drops it, so the
+// page stays as it is. The surface has shown the page before.
+void EraserStroke(TWBController& AController, std::vector<double>& ATimes)
+{
+    AController.SetTool(wtEraser);
+    AController.SetEraserRadius(EraserRadius);
+    static_cast<TBenchHost*>(AController.GetHost())->PaintIfDue();
+    const QPoint Start = EraserPoint(0);
+    AController.MouseMove(Qt::NoModifier, Start.x(), Start.y());
+    AController.MouseDown(Qt::LeftButton, Qt::NoModifier, Start.x(), Start.y());
+    for (int Move = 1; Move <= EraserMoves; ++Move) {
+        const QPoint P = EraserPoint(Move);
+        const double Began = WallSeconds();
+        AController.MouseMove(Qt::NoModifier, P.x(), P.y());
+        ATimes.push_back(WallSeconds() - Began);
+    }
+    AController.MouseUp(Qt::RightButton, Qt::NoModifier, 0, 0);
+}
+
+// A page as a lesson leaves it: a spiral drawn in 20 seconds (1,600 points) and 50 strokes of handwriting.
+struct TSpiralBoard {
+    TBenchHost Host;
+    TWBController Controller{&Host};
+
+    TSpiralBoard()
+    {
+        Host.Controller = &Controller;
+        TWBPage* Page = Controller.CurrentPage();
+        auto* Spiral = new TNormalPenMeta;
+        Spiral->GetPen()->SetColor(0xFFFFFFFF);
+        Spiral->GetPen()->SetWidth(3);
+        for (int I = 0; I < 1600; ++I) {
+            const double Turn = I / 200.0;
+            const double Radius = 20 + 55 * Turn;
+            Spiral->GetPoints()->AddPoint(float(960 + Radius * std::cos(Turn * 6.2832)),
+                                          float(540 + Radius * std::sin(Turn * 6.2832)));
+        }
+        Page->GetMetas()->Add(Spiral);
+        TRandom Random;
+        for (int I = 0; I < 50; ++I) {
+            auto* Stroke = Wander<TNormalPenMeta>(Random, 60, 4);
+            Stroke->GetPen()->SetColor(0xFF000000 | TGPColor(Random.Next() * 0xFFFFFF));
+            Stroke->GetPen()->SetWidth(3);
+            Page->GetMetas()->Add(Stroke);
+        }
+        Host.Repaint();
+    }
+};
+
+void EraserMove(benchmark::State& AState)
+{
+    static TSpiralBoard Spiral;
+    std::vector<double>& Times = MoveTimes()["EraserMove"];
+    for (auto _ : AState) {
+        const size_t Before = Times.size();
+        EraserStroke(Spiral.Controller, Times);
+        double Seconds = 0;
+        for (size_t I = Before; I < Times.size(); ++I)
+            Seconds += Times[I];
+        AState.SetIterationTime(Seconds);
+    }
+}
+
+// The small and the large page take turns, a stroke each.
+void EraserPages(benchmark::State& AState)
+{
+    std::vector<double>& Small = MoveTimes()["EraserPages/small"];
+    std::vector<double>& Large = MoveTimes()["EraserPages/large"];
+    for (auto _ : AState) {
+        const size_t SmallBefore = Small.size(), LargeBefore = Large.size();
+        EraserStroke(Board(SmallPage).Controller, Small);
+        EraserStroke(Board(LargePage).Controller, Large);
+        double Seconds = 0;
+        for (size_t I = SmallBefore; I < Small.size(); ++I)
+            Seconds += Small[I];
+        for (size_t I = LargeBefore; I < Large.size(); ++I)
+            Seconds += Large[I];
+        AState.SetIterationTime(Seconds);
+    }
+}
+
+// Four photos from a 12-megapixel camera, inserted as the board inserts them (fitted to 70 % of the screen),
+// overlapping one another, on a page of handwriting.
+constexpr int CameraWidth = 4000;
+constexpr int CameraHeight = 3000;
+constexpr int PhotoCount = 4;
+
+struct TPhotoBoard {
+    TBenchHost Host;
+    TWBController Controller{&Host};
+    std::vector<TGraphicMeta*> Photos;
+
+    TPhotoBoard()
+    {
+        Host.Controller = &Controller;
+        TWBPage* Page = Controller.CurrentPage();
+        TRandom Random;
+        for (int I = 0; I < PhotoCount; ++I) {
+            for (int S = 0; S < 10; ++S)
+                Page->GetMetas()->Add(Wander<TNormalPenMeta>(Random, 60, 4));
+            auto* Photo = new TGraphicMeta;
+            TQVBitmap* Bitmap = Photo->GetGraphic();
+            // 24 bits, as a camera's JPEG decodes.
+            Bitmap->New(CameraWidth, CameraHeight, 24);
+            for (int Y = 0; Y < CameraHeight; ++Y) {
+                quint8* Line = Bitmap->ScanLine(Y);
+                for (int X = 0; X < CameraWidth; ++X) {
+                    Line[X * 3] = quint8(X * 7 + I * 50);
+                    Line[X * 3 + 1] = quint8(Y * 5);
+                    Line[X * 3 + 2] = quint8((X ^ Y) + I * 30);
+                }
+            }
+            const float Left = 80 + 240 * I, Top = 40 + 60 * I;
+            Photo->GetPoints()->AddPoint(Left, Top);
+            Photo->GetPoints()->AddPoint(Left + 1008, Top + 756);
+            Page->GetMetas()->Add(Photo);
+            Photos.push_back(Photo);
+        }
+        Host.Repaint();
+    }
+
+    // A point on the second photo's body, away from its handles and from the photos over it.
+    QPoint Body() const
+    {
+        const TGPRectF B = Photos[1]->GetPoints()->Bounds();
+        return {int(B.X) + 120, int(B.Y) + 600};
+    }
+};
+
+TPhotoBoard& PhotoBoard()
+{
+    static TPhotoBoard Board;
+    return Board;
+}
+
+// Selects the second photo with a click on its body and the paint after it (timed), and leaves it selected.
+double SelectPhoto()
+{
+    TPhotoBoard& B = PhotoBoard();
+    TWBController& C = B.Controller;
+    C.SetTool(wtSelect);
+    C.CurrentPage()->Selection()->Clear();
+    B.Host.Repaint();
+    const QPoint P = B.Body();
+    C.MouseMove(Qt::NoModifier, P.x(), P.y());
+    const double Began = WallSeconds();
+    C.MouseDown(Qt::LeftButton, Qt::NoModifier, P.x(), P.y());
+    C.MouseUp(Qt::LeftButton, Qt::NoModifier, P.x(), P.y());
+    B.Host.PaintIfDue();
+    return WallSeconds() - Began;
+}
+
+// A drag from AFrom through 40 moves there and back along ADelta, each move timed; the photo ends where it
+// began.
+void PhotoDrag(QPoint AFrom, QPoint ADelta, std::vector<double>& ATimes)
+{
+    TWBController& C = PhotoBoard().Controller;
+    PhotoBoard().Host.PaintIfDue();
+    C.MouseMove(Qt::NoModifier, AFrom.x(), AFrom.y());
+    C.MouseDown(Qt::LeftButton, Qt::NoModifier, AFrom.x(), AFrom.y());
+    for (int Move = 1; Move <= 40; ++Move) {
+        const int Step = Move <= 20 ? Move : 40 - Move;
+        const QPoint P = AFrom + ADelta * Step / 20;
+        const double Began = WallSeconds();
+        C.MouseMove(Qt::NoModifier, P.x(), P.y());
+        ATimes.push_back(WallSeconds() - Began);
+    }
+    C.MouseUp(Qt::LeftButton, Qt::NoModifier, AFrom.x(), AFrom.y());
+}
+
+void PhotoSelect(benchmark::State& AState)
+{
+    std::vector<double>& Times = MoveTimes()["PhotoSelect"];
+    for (auto _ : AState) {
+        Times.push_back(SelectPhoto());
+        AState.SetIterationTime(Times.back());
+    }
+}
+
+void PhotoMove(benchmark::State& AState, const std::string& AName, QPoint (*AGrip)(const TGPRectF&),
+               QPoint ADelta)
+{
+    std::vector<double>& Times = MoveTimes()[AName];
+    for (auto _ : AState) {
+        SelectPhoto();
+        const size_t Before = Times.size();
+        PhotoDrag(AGrip(PhotoBoard().Photos[1]->GetPoints()->Bounds()), ADelta, Times);
+        double Seconds = 0;
+        for (size_t I = Before; I < Times.size(); ++I)
+            Seconds += Times[I];
+        AState.SetIterationTime(Seconds);
+    }
+}
+
+void PhotoDragMove(benchmark::State& AState)
+{
+    PhotoMove(AState, "PhotoDrag", [](const TGPRectF& B) { return QPoint(int(B.X) + 120, int(B.Y) + 600); },
+              {300, 100});
+}
+
+// The bottom-right handle.
+void PhotoResize(benchmark::State& AState)
+{
+    PhotoMove(AState, "PhotoResize",
+              [](const TGPRectF& B) { return QPoint(int(B.X + B.Width), int(B.Y + B.Height)); },
+              {-300, -200});
+}
+
+// The rotate handle, 64 pixels right of the frame's middle.
+void PhotoTurn(benchmark::State& AState)
+{
+    PhotoMove(AState, "PhotoTurn",
+              [](const TGPRectF& B) { return QPoint(int(B.X + B.Width + 64), int(B.Y + B.Height / 2)); },
+              {-100, 300});
+}
+
 // Each iteration of the page benchmarks is a move on either page.
 BENCHMARK(PenMove)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlainLine)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(DragMove)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BrushMove)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
 BENCHMARK(HighlighterMove)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
+// Each iteration is a whole stroke or drag of many moves.
+BENCHMARK(EraserMove)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(EraserPages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(PhotoSelect)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(PhotoDragMove)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PhotoResize)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PhotoTurn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+double MeanMs(const std::string& AName)
+{
+    const std::vector<double>& Times = MoveTimes()[AName];
+    double Sum = 0;
+    for (double Seconds : Times)
+        Sum += Seconds;
+    return Times.empty() ? 0 : Sum / double(Times.size()) * 1e3;
+}
+
+double MaxMs(const std::string& AName)
+{
+    const std::vector<double>& Times = MoveTimes()[AName];
+    return Times.empty() ? 0 : *std::max_element(Times.begin(), Times.end()) * 1e3;
+}
 
 double MedianRatio(const std::string& AOurs, const std::string& APeer)
 {
@@ -314,8 +571,9 @@ void PrintPages()
 // The ratios are medians of the repetitions, not the reporter's means.
 void PrintFigures(const TTimeRatioReporter&)
 {
-    std::printf("\ntargets: pen move ratio <= 1.1, drag move ratio <= 1.2, pen move per segment <= 3, brush and "
-                "highlighter move ratio <= 1.2\n");
+    std::printf(
+        "\ntargets: pen move ratio <= 1.1, drag move ratio <= 1.2, pen move per segment <= 3, brush and "
+        "highlighter move ratio <= 1.2\n");
     std::printf("pen move ratio 20k/1k: %.2f\n", MedianRatio("PenMove/large", "PenMove/small"));
     std::printf("drag move ratio 20k/1k: %.2f\n", MedianRatio("DragMove/large", "DragMove/small"));
     std::printf("pen move per segment vs plain QPainter line: %.2f\n",
@@ -324,6 +582,17 @@ void PrintFigures(const TTimeRatioReporter&)
                 MedianRatio("BrushMove/long", "BrushMove/short"));
     std::printf("highlighter move ratio %d/%d: %.2f\n", LongStroke, ShortStroke,
                 MedianRatio("HighlighterMove/long", "HighlighterMove/short"));
+    std::printf("\ntargets: eraser move ms <= 16, eraser move ratio <= 1.2, picture moves ms <= 16 (means "
+                "per move of the time waited, paint included; the longest move beside them)\n");
+    std::printf("eraser move ms: %.2f (longest %.1f; %d moves of radius %d over a 1,600-point spiral and 50 "
+                "strokes)\n",
+                MeanMs("EraserMove"), MaxMs("EraserMove"), EraserMoves, EraserRadius);
+    std::printf("eraser move ratio 20k/1k: %.2f\n", MedianRatio("EraserPages/large", "EraserPages/small"));
+    std::printf("picture select ms: %.2f (longest %.1f; %d photos of %d x %d shown at 1008 x 756)\n",
+                MeanMs("PhotoSelect"), MaxMs("PhotoSelect"), PhotoCount, CameraWidth, CameraHeight);
+    std::printf("picture drag move ms: %.2f (longest %.1f)\n", MeanMs("PhotoDrag"), MaxMs("PhotoDrag"));
+    std::printf("picture resize move ms: %.2f (longest %.1f)\n", MeanMs("PhotoResize"), MaxMs("PhotoResize"));
+    std::printf("picture turn move ms: %.2f (longest %.1f)\n", MeanMs("PhotoTurn"), MaxMs("PhotoTurn"));
 }
 
 } // namespace

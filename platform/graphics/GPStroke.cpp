@@ -1,5 +1,7 @@
 #include "GPStroke.h"
 
+#include "GPCoverage.h"
+
 #include <QPainter>
 #include <QPainterPathStroker>
 
@@ -331,6 +333,203 @@ QPen CapStrokePen(const TGPPen& APen)
     return Pen;
 }
 
+// Past this many device pixels of edges, Qt's antialiasing rasteriser costs more than linear time on a
+// body (see TGPCoverage): the body is then filled through our own.
+constexpr double LongBodyLength = 4096;
+
+// The body as one figure of straight lines, its points without repeats (Qt's stroker skips a segment of
+// no length); false for curves or more figures.
+bool SinglePolyline(const QPainterPath& ABody, std::vector<QPointF>& APoints)
+{
+    const int Count = ABody.elementCount();
+    if (Count < 2)
+        return false;
+    APoints.reserve(size_t(Count));
+    for (int I = 0; I < Count; ++I) {
+        const QPainterPath::Element& E = ABody.elementAt(I);
+        if ((I == 0) != (E.type == QPainterPath::MoveToElement) || (I > 0 && !E.isLineTo()))
+            return false;
+        const QPointF P(E.x, E.y);
+        if (APoints.empty() || P != APoints.back())
+            APoints.push_back(P);
+    }
+    return APoints.size() >= 2;
+}
+
+double SignedArea(const QPointF* APoints, int ACount)
+{
+    double Sum = 0;
+    for (int I = 0, J = ACount - 1; I < ACount; J = I++)
+        Sum += APoints[J].x() * APoints[I].y() - APoints[I].x() * APoints[J].y();
+    return Sum;
+}
+
+// The area that Qt's stroker outlines along a polyline, as pieces whose winding numbers add up to that
+// outline's: a quadrilateral for each segment and, at each corner, the wedge on its outer side (the miter,
+// or the bevel past the limit). The inner sides of corners need nothing: there the quadrilaterals overlap as
+// the outline's loop through the corner does. A figure that ends where it starts is joined there too. GDI+'s
+// cap and join pieces come last. All in device coordinates, turned one way (negative), so that their
+// winding numbers add up where they overlap.
+class TPolylinePieces {
+public:
+    TPolylinePieces(const std::vector<QPointF>& APoints, const QPen& APen, const QTransform& ATransform,
+                    const TGPStroke& AStroke)
+        : FPoints(APoints), FTransform(ATransform), FHalf(APen.widthF() / 2),
+          FLimit(APen.miterLimit() * FHalf), FMiter(APen.joinStyle() == Qt::SvgMiterJoin),
+          FClosed(APoints.size() > 2 && APoints.front() == APoints.back())
+    {
+        for (const QPainterPath* Fill : {&AStroke.CapFill, &AStroke.JoinFill})
+            for (QPolygonF Polygon : Fill->toSubpathPolygons(ATransform))
+                if (Polygon.size() >= 3)
+                    FExtra.push_back(Turned(std::move(Polygon)));
+    }
+
+    int Count() const { return int(FPoints.size() - 1 + FExtra.size()); }
+
+    // Calls AEmit(points, count) for each polygon of piece AIndex: a segment with the corner it starts at,
+    // or one of GDI+'s pieces.
+    template <typename TEmit> void Piece(int AIndex, TEmit AEmit) const
+    {
+        const int Segments = int(FPoints.size()) - 1;
+        if (AIndex >= Segments) {
+            const QPolygonF& Extra = FExtra[size_t(AIndex - Segments)];
+            AEmit(Extra.constData(), int(Extra.size()));
+            return;
+        }
+        const QPointF From = FPoints[size_t(AIndex)], To = FPoints[size_t(AIndex) + 1];
+        const QPointF N = Normal(From, To);
+        QPointF Quad[4] = {Map(From + N), Map(To + N), Map(To - N), Map(From - N)};
+        AEmit(Quad, Turn(Quad, 4));
+        if (AIndex > 0)
+            Join(From, Normal(FPoints[size_t(AIndex) - 1], From), N, AEmit);
+        else if (FClosed)
+            Join(From, Normal(FPoints[FPoints.size() - 2], From), N, AEmit);
+    }
+
+private:
+    QPointF Map(QPointF AP) const
+    {
+        return QPointF(FTransform.m11() * AP.x() + FTransform.m21() * AP.y() + FTransform.dx(),
+                       FTransform.m12() * AP.x() + FTransform.m22() * AP.y() + FTransform.dy());
+    }
+    QPointF Normal(QPointF AFrom, QPointF ATo) const
+    {
+        const QPointF D = ATo - AFrom;
+        return QPointF(-D.y(), D.x()) * (FHalf / std::sqrt(D.x() * D.x() + D.y() * D.y()));
+    }
+    // The count, the points turned negative.
+    static int Turn(QPointF* APoints, int ACount)
+    {
+        if (SignedArea(APoints, ACount) > 0)
+            std::reverse(APoints, APoints + ACount);
+        return ACount;
+    }
+    static QPolygonF Turned(QPolygonF APolygon)
+    {
+        Turn(APolygon.data(), int(APolygon.size()));
+        return APolygon;
+    }
+    // The normals turn as the directions do; the outer side lies against the turn.
+    template <typename TEmit> void Join(QPointF ACorner, QPointF AIn, QPointF AOut, TEmit& AEmit) const
+    {
+        const double Cross = AIn.x() * AOut.y() - AIn.y() * AOut.x();
+        if (Cross == 0)
+            return;
+        const double Side = Cross > 0 ? -1 : 1;
+        const QPointF A = ACorner + AIn * Side, B = ACorner + AOut * Side;
+        const double Cos = (AIn.x() * AOut.x() + AIn.y() * AOut.y()) / (FHalf * FHalf);
+        const QPointF Spike = (AIn + AOut) * (Side / (1 + Cos));
+        QPointF Wedge[4] = {Map(ACorner), Map(A), Map(ACorner + Spike), Map(B)};
+        if (FMiter && Spike.x() * Spike.x() + Spike.y() * Spike.y() <= FLimit * FLimit) {
+            AEmit(Wedge, Turn(Wedge, 4));
+        } else {
+            Wedge[2] = Wedge[3];
+            AEmit(Wedge, Turn(Wedge, 3));
+        }
+    }
+
+    const std::vector<QPointF>& FPoints;
+    QTransform FTransform;
+    double FHalf;
+    double FLimit;
+    bool FMiter;
+    bool FClosed;
+    std::vector<QPolygonF> FExtra;
+};
+
+// Each piece goes to the bands it reaches into, so that every band is filled from its own pieces.
+void FillInBands(QPainter& APainter, const QColor& AColor, TGPCoverage& ACoverage,
+                 const TPolylinePieces& APieces)
+{
+    const int Bands = ACoverage.BandCount();
+    std::vector<int> First(size_t(APieces.Count())), Last(size_t(APieces.Count()));
+    std::vector<int> Starts(size_t(Bands) + 1, 0);
+    for (int I = 0; I < APieces.Count(); ++I) {
+        double Top = HUGE_VAL, Bottom = -HUGE_VAL;
+        APieces.Piece(I, [&](const QPointF* APoints, int ACount) {
+            for (int K = 0; K < ACount; ++K) {
+                Top = std::min(Top, APoints[K].y());
+                Bottom = std::max(Bottom, APoints[K].y());
+            }
+        });
+        First[size_t(I)] = ACoverage.BandAt(Top - 1);
+        Last[size_t(I)] = ACoverage.BandAt(Bottom + 1);
+        for (int B = First[size_t(I)]; B <= Last[size_t(I)]; ++B)
+            ++Starts[size_t(B) + 1];
+    }
+    for (int B = 0; B < Bands; ++B)
+        Starts[size_t(B) + 1] += Starts[size_t(B)];
+    std::vector<int> Pieces(size_t(Starts.back()));
+    std::vector<int> Filled(Starts.begin(), Starts.end() - 1);
+    for (int I = 0; I < APieces.Count(); ++I)
+        for (int B = First[size_t(I)]; B <= Last[size_t(I)]; ++B)
+            Pieces[size_t(Filled[size_t(B)]++)] = I;
+    for (int B = 0; B < Bands; ++B) {
+        ACoverage.StartBand(B);
+        for (int K = Starts[size_t(B)]; K < Starts[size_t(B) + 1]; ++K)
+            APieces.Piece(Pieces[size_t(K)],
+                          [&](const QPointF* APoints, int ACount) { ACoverage.AddPolygon(APoints, ACount); });
+        ACoverage.FillBand(APainter, AColor);
+    }
+}
+
+// A long single polyline of a solid pen in one colour drawn in one fill through TGPCoverage, with the pieces
+// that GDI+'s caps and joins add (each pixel covered once, as a translucent pen needs); false when the stroke
+// is not of that kind or not long enough to need it, and nothing was drawn.
+bool DrawLongStroke(QPainter& APainter, const TGPPen& APen, const TGPStroke& AStroke)
+{
+    const QPen Pen = GPQtPen(APen);
+    if (APen.GetBrush().GetType() != BrushTypeSolidColor || Pen.style() != Qt::SolidLine ||
+        Pen.widthF() <= 0 || !AStroke.CapStroke.isEmpty() ||
+        (Pen.joinStyle() != Qt::SvgMiterJoin && Pen.joinStyle() != Qt::BevelJoin) ||
+        APainter.compositionMode() != QPainter::CompositionMode_SourceOver || !APainter.device())
+        return false;
+    const QTransform Transform = APainter.combinedTransform();
+    if (Transform.type() == QTransform::TxProject)
+        return false;
+    std::vector<QPointF> Points;
+    if (!SinglePolyline(AStroke.Body, Points))
+        return false;
+    const double Scale = std::sqrt(std::fabs(Transform.determinant()));
+    double Length = 0;
+    for (size_t I = 1; I < Points.size() && Length <= LongBodyLength; ++I)
+        Length += QLineF(Points[I - 1], Points[I]).length() * Scale;
+    if (Length <= LongBodyLength)
+        return false;
+    // Miters reach the limit times half the width from their corner.
+    const double Margin = Pen.widthF() / 2 * std::max(1.0, Pen.miterLimit()) + 1;
+    QRectF Extent = AStroke.Body.controlPointRect().adjusted(-Margin, -Margin, Margin, Margin);
+    for (const QPainterPath* Fill : {&AStroke.CapFill, &AStroke.JoinFill})
+        Extent |= Fill->controlPointRect();
+    const QRect Bounds = Transform.mapRect(Extent).toAlignedRect().adjusted(-1, -1, 1, 1) &
+                         QRect(0, 0, APainter.device()->width(), APainter.device()->height());
+    if (Bounds.isEmpty())
+        return true;
+    TGPCoverage Coverage(Bounds, APainter.testRenderHint(QPainter::Antialiasing));
+    FillInBands(APainter, Pen.color(), Coverage, TPolylinePieces(Points, Pen, Transform, AStroke));
+    return true;
+}
+
 } // namespace
 
 QPen GPQtPen(const TGPPen& APen)
@@ -380,6 +579,8 @@ void GPDrawStroke(QPainter& APainter, const TGPPen& APen, const TGPStroke& AStro
 {
     const TGPBrush& Brush = APen.GetBrush();
     if (Brush.QtBrush().style() == Qt::NoBrush)
+        return;
+    if (DrawLongStroke(APainter, APen, AStroke))
         return;
     if (AStroke.HasPieces() && !Brush.IsOpaque()) {
         Brush.FillPath(APainter, GPWidenStroke(APen, AStroke));

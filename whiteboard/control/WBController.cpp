@@ -295,7 +295,7 @@ void TWBController::ToolMouseMove(TGPPointF AP, int AX, int AY)
         if (LeftDown && DrawingMeta) {
             DrawingMeta->GetPoints()->AddPoint(AP.X, AP.Y);
             DrawingMeta->SetRegionDirty(true);
-            DoRepaint();
+            DrawLiveErase();
         }
         EraserPos = {AX, AY};
         DrawEraserCircle();
@@ -409,13 +409,17 @@ void TWBController::Commit()
 void TWBController::CancelDrag()
 {
     DrawingMeta.reset();
-    // A picture half moved, resized or turned goes back to where the drag found it.
-    if (PendingReUndo)
+    // A picture half moved, resized or turned goes back to where the drag found it; the page's own layers
+    // stay good unless it does.
+    if (PendingReUndo) {
         PendingReUndo->Undo();
+        FLayers->Clear();
+    } else {
+        FLayers->EndDrag();
+    }
     PendingReUndo.reset();
     DragMode = wdmNone;
     LeftDown = false;
-    FLayers->Clear();
 }
 
 void TWBController::KeyDown(int AKey, Qt::KeyboardModifiers AShift)

@@ -2,6 +2,7 @@
 
 #include "QVVclColor.h"
 #include "WBControllerHost.h"
+#include "WBControllerLayers.h"
 #include "WBFile.h"
 #include "WBReUndos.h"
 #include "WBTools.h"
@@ -20,7 +21,6 @@
 class QMenu;
 class QPainter;
 class TQVBitmap;
-class TWBControllerLayers;
 
 // The drawing engine of one drawing surface: it owns a board document and turns the surface's mouse and key
 // input into drawing objects on the current page, each recorded for undo, and paints the page. It owns no
@@ -149,6 +149,14 @@ private:
     // The pixels of ARect set in AMask, as a region.
     static QRegion CoveredPixels(const QImage& AMask, const QRect& ARect);
     void DrawLiveBrush();
+    // The pixels that the eraser stroke's newest point cuts, taken from the page without its strokes.
+    void DrawLiveErase();
+    // Paint over AUnder.
+    void PaintOver(QPainter& APainter, const QRect& ARect, const TWBControllerLayers::TUnder& AUnder);
+    // A drag's step painted where the object and its frame were and are, when the surface shows the page.
+    void RepaintDrag();
+    // The client pixels of a selected object's frame and handles.
+    QRect SelectionBounds(const TWBMeta* AMeta) const;
     void DrawSelection(TGPGraphics& AGraphics);
     void DrawPageNumber(QPainter& APainter, const QRect& ARect);
     QRect EraserRect() const;
@@ -178,6 +186,9 @@ private:
     TGPPointF DragStart;
     TGPPointF DragBottomRight;
     TGPPointF DragCenter;
+    // Whether the drag moved, resized or turned its object yet, and where its frame was last painted.
+    bool FDragMoved = false;
+    QRect FDragShown;
     std::unique_ptr<TWBFile> WBFile;
     // The committed page drawn once, so that a stroke or a drag does not draw every object again.
     std::unique_ptr<TWBControllerLayers> FLayers;

@@ -4,6 +4,7 @@
 #include "WBPages.h"
 
 #include <QPainter>
+#include <QRegion>
 #include <QTransform>
 
 namespace {
@@ -25,16 +26,14 @@ QRect ClientBounds(const TWBPage* APage, const TWBMeta* AMeta)
 
 void TWBControllerLayers::Clear()
 {
-    FPage = QImage();
+    FShownKey = {};
     FPageKey = {};
+    FBareKey = {};
     EndDrag();
 }
 
 void TWBControllerLayers::EndDrag()
 {
-    FBelow = QImage();
-    FAbove = QImage();
-    FStill = QImage();
     FMovingKey = {};
     FMoving = nullptr;
 }
@@ -50,12 +49,14 @@ TWBControllerLayers::TKey TWBControllerLayers::KeyOf(const QRect& ARect, const T
             AUnder};
 }
 
-QImage TWBControllerLayers::DrawLayer(const QRect& ARect, const TWBPage* APage,
-                                      const std::vector<TWBMeta*>& AItems, const TUnder* AUnder)
+void TWBControllerLayers::DrawLayer(QImage& ALayer, const QRect& ARect, const TWBPage* APage,
+                                    const std::vector<TWBMeta*>& AItems, const TUnder* AUnder)
 {
-    QImage Layer(ARect.size(), QImage::Format_ARGB32_Premultiplied);
-    if (Layer.isNull())
-        return Layer;
+    if (!Fits(ALayer, ARect))
+        ALayer = QImage(ARect.size(), QImage::Format_ARGB32_Premultiplied);
+    if (ALayer.isNull())
+        return;
+    QImage& Layer = ALayer;
     Layer.fill(Qt::transparent);
     if (AUnder && AUnder->Paint) {
         QPainter Painter(&Layer);
@@ -73,7 +74,11 @@ QImage TWBControllerLayers::DrawLayer(const QRect& ARect, const TWBPage* APage,
     Graphics.TranslateTransform(APage->GetOffsetX() - float(ARect.x()),
                                 APage->GetOffsetY() - float(ARect.y()));
     Scratch.DrawMetas(Graphics);
-    return Layer;
+}
+
+bool TWBControllerLayers::Fits(const QImage& ALayer, const QRect& ARect)
+{
+    return ALayer.size() == ARect.size() && ALayer.format() == QImage::Format_ARGB32_Premultiplied;
 }
 
 void TWBControllerLayers::PutLayer(QPainter& APainter, const QRect& ARect, const QImage& ALayer, bool AOpaque)
@@ -88,27 +93,129 @@ void TWBControllerLayers::PutLayer(QPainter& APainter, const QRect& ARect, const
     APainter.setCompositionMode(Mode);
 }
 
+void TWBControllerLayers::UpdatePage(const TKey& AKey, TWBPage* APage)
+{
+    if (FPageKey.Page && AKey == FPageKey)
+        return;
+    const TMetaList* Metas = APage->GetMetas();
+    std::vector<TWBMeta*> Items;
+    Items.reserve(size_t(Metas->Count()));
+    for (int I = 0; I < Metas->Count(); ++I)
+        Items.push_back(Metas->GetItem(I));
+    DrawLayer(FPage, AKey.Rect, APage, Items, &AKey.Under);
+    FPageKey = AKey;
+}
+
+void TWBControllerLayers::UpdateBare(TWBPage* APage)
+{
+    if (FBareKey.Page && FBareKey == FPageKey)
+        return;
+    // No eraser cuts a picture: where an eraser drawn last passes, the page shows its pictures alone.
+    std::vector<TWBMeta*> Pictures;
+    const TMetaList* Metas = APage->GetMetas();
+    for (int I = 0; I < Metas->Count(); ++I) {
+        TWBMeta* Meta = Metas->GetItem(I);
+        if (!Meta->Erasable() && !dynamic_cast<TEraserMeta*>(Meta))
+            Pictures.push_back(Meta);
+    }
+    DrawLayer(FBare, FPageKey.Rect, APage, Pictures, &FPageKey.Under);
+    FBareKey = FPageKey;
+}
+
+QRect TWBControllerLayers::CutArea(const TWBPage* APage, const TGPRegion& ARegion) const
+{
+    if (ARegion.IsEmpty())
+        return {};
+    const TGPRectF B = ARegion.GetBounds();
+    const QRectF Page(B.X + APage->GetOffsetX() - float(FPageKey.Rect.x()),
+                      B.Y + APage->GetOffsetY() - float(FPageKey.Rect.y()), B.Width, B.Height);
+    return Page.toAlignedRect().adjusted(-2, -2, 2, 2) & QRect(QPoint(0, 0), FPageKey.Rect.size());
+}
+
+QImage TWBControllerLayers::CutMask(const TWBPage* APage, const TGPRegion& ARegion, const QRect& AArea) const
+{
+    QImage Mask(AArea.size(), QImage::Format_Alpha8);
+    Mask.fill(0);
+    QPainter Painter(&Mask);
+    Painter.translate(-AArea.topLeft());
+    // As the page's drawing fills an eraser's region into its layers.
+    TGPGraphics Graphics(&Painter);
+    Graphics.TranslateTransform(APage->GetOffsetX() - float(FPageKey.Rect.x()),
+                                APage->GetOffsetY() - float(FPageKey.Rect.y()));
+    Graphics.FillRegion(TGPSolidBrush(aclBlack), ARegion);
+    return Mask;
+}
+
+void TWBControllerLayers::PutBare(const QImage& AMask, const QRect& AArea, QImage& ADest, QPoint AAt) const
+{
+    for (int Y = 0; Y < AArea.height(); ++Y) {
+        const uchar* In = AMask.constScanLine(Y);
+        const auto* Bare = reinterpret_cast<const QRgb*>(FBare.constScanLine(AArea.y() + Y)) + AArea.x();
+        auto* Out = reinterpret_cast<QRgb*>(ADest.scanLine(AAt.y() + Y)) + AAt.x();
+        for (int X = 0; X < AArea.width(); ++X)
+            if (In[X])
+                Out[X] = Bare[X];
+    }
+}
+
 void TWBControllerLayers::DrawPage(QPainter& APainter, const QRect& ARect, TWBPage* APage,
                                    const TUnder& AUnder)
 {
-    const TKey Key = KeyOf(ARect, APage, AUnder);
-    if (FPage.isNull() || !(Key == FPageKey)) {
-        const TMetaList* Metas = APage->GetMetas();
-        std::vector<TWBMeta*> Items;
-        Items.reserve(size_t(Metas->Count()));
-        for (int I = 0; I < Metas->Count(); ++I)
-            Items.push_back(Metas->GetItem(I));
-        FPage = DrawLayer(ARect, APage, Items, &AUnder);
-        FPageKey = Key;
-    }
+    FShownKey = KeyOf(ARect, APage, AUnder);
+    UpdatePage(FShownKey, APage);
     PutLayer(APainter, ARect, FPage, AUnder.Fill);
+}
+
+void TWBControllerLayers::DrawPageErasing(QPainter& APainter, const QRect& ARect, TWBPage* APage,
+                                          TWBMeta* AEraser, const TUnder& AUnder)
+{
+    FShownKey = KeyOf(ARect, APage, AUnder);
+    UpdatePage(FShownKey, APage);
+    const TGPRegion& Region = AEraser->GetRegion();
+    const QRect Area = CutArea(APage, Region);
+    if (Area.isEmpty()) {
+        PutLayer(APainter, ARect, FPage, AUnder.Fill);
+        return;
+    }
+    UpdateBare(APage);
+    QImage Cut = FPage.copy(Area);
+    PutBare(CutMask(APage, Region, Area), Area, Cut, QPoint(0, 0));
+    // The page's layer everywhere else, and where the eraser passed the strokes under it left out.
+    const QRect Place = Area.translated(ARect.topLeft());
+    APainter.save();
+    APainter.setClipRegion(QRegion(ARect).subtracted(Place), Qt::IntersectClip);
+    PutLayer(APainter, ARect, FPage, AUnder.Fill);
+    APainter.restore();
+    APainter.save();
+    APainter.setClipRect(Place, Qt::IntersectClip);
+    PutLayer(APainter, Place, Cut, AUnder.Fill);
+    APainter.restore();
+}
+
+bool TWBControllerLayers::ShowsPage(const QImage& ATarget, const TWBPage* APage) const
+{
+    return FShownKey.Page && FShownKey.Under.Fill && FShownKey.Rect == ATarget.rect() &&
+           ATarget.format() == QImage::Format_ARGB32_Premultiplied &&
+           KeyOf(FShownKey.Rect, APage, FShownKey.Under) == FShownKey;
+}
+
+QRect TWBControllerLayers::EraseLive(QImage& ATarget, TWBPage* APage, const TGPRegion& APiece)
+{
+    UpdatePage(FShownKey, APage);
+    const QRect Area = CutArea(APage, APiece);
+    if (Area.isEmpty())
+        return Area;
+    UpdateBare(APage);
+    PutBare(CutMask(APage, APiece, Area), Area, ATarget, Area.topLeft());
+    return Area;
 }
 
 void TWBControllerLayers::DrawPageMoving(QPainter& APainter, const QRect& ARect, TWBPage* APage,
                                          TWBMeta* AMoving, const TUnder& AUnder)
 {
     const TKey Key = KeyOf(ARect, APage, AUnder);
-    if (FMoving != AMoving || !(Key == FMovingKey) || FBelow.isNull()) {
+    FShownKey = Key;
+    if (FMoving != AMoving || !(Key == FMovingKey)) {
         const TMetaList* Metas = APage->GetMetas();
         const int Index = Metas->IndexOf(AMoving);
         // Erasers after the moving object still cut the strokes under it.
@@ -121,22 +228,33 @@ void TWBControllerLayers::DrawPageMoving(QPainter& APainter, const QRect& ARect,
             if (I > Index)
                 Above.push_back(Meta);
         }
-        FBelow = DrawLayer(ARect, APage, Below, &AUnder);
-        FAbove = DrawLayer(ARect, APage, Above, nullptr);
-        FStill = QImage();
-        if (AUnder.Fill) {
-            FStill = FBelow.copy();
+        DrawLayer(FBelow, ARect, APage, Below, &AUnder);
+        DrawLayer(FAbove, ARect, APage, Above, nullptr);
+        FStillMade = AUnder.Fill && !FBelow.isNull() && !FAbove.isNull();
+        if (FStillMade) {
+            if (!Fits(FStill, ARect))
+                FStill = QImage(ARect.size(), QImage::Format_ARGB32_Premultiplied);
+            FStillMade = !FStill.isNull();
+        }
+        if (FStillMade) {
             QPainter Painter(&FStill);
+            Painter.setCompositionMode(QPainter::CompositionMode_Source);
+            Painter.drawImage(0, 0, FBelow);
+            Painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
             Painter.drawImage(0, 0, FAbove);
         }
         FMoving = AMoving;
         FMovingKey = Key;
     }
     APainter.save();
-    if (!FStill.isNull()) {
+    if (FStillMade) {
         // The layers are put together again only where the object stands now.
+        const QRect Bounds = ClientBounds(APage, AMoving);
+        APainter.save();
+        APainter.setClipRegion(QRegion(ARect).subtracted(Bounds), Qt::IntersectClip);
         PutLayer(APainter, ARect, FStill, true);
-        APainter.setClipRect(ClientBounds(APage, AMoving), Qt::IntersectClip);
+        APainter.restore();
+        APainter.setClipRect(Bounds, Qt::IntersectClip);
     }
     PutLayer(APainter, ARect, FBelow, AUnder.Fill);
     {

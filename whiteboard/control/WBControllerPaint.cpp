@@ -39,10 +39,9 @@ QRect StrokeRect(const TWBPage* APage, const TGPRectF& ABounds, float APenWidth)
 
 void TWBController::Paint(QPainter& APainter, const QRect& ARect, bool AFillBackground, bool AShowPageNumber)
 {
-    PurgeSelection();
     const QFont Font = APainter.font();
     TWBControllerLayers::TUnder Under;
-    Under.Paint = [&](QPainter& APainter, const QRect& ARect) {
+    Under.Paint = [this, AFillBackground, AShowPageNumber, Font](QPainter& APainter, const QRect& ARect) {
         if (AFillBackground)
             APainter.fillRect(ARect, RGBOf(BgColor));
         // Before the page, so that objects cover it.
@@ -55,18 +54,22 @@ void TWBController::Paint(QPainter& APainter, const QRect& ARect, bool AFillBack
     Under.Fill = AFillBackground;
     Under.Number = AShowPageNumber;
     Under.PageCount = WBFile->GetPages()->Count();
+    PaintOver(APainter, ARect, Under);
+}
+
+void TWBController::PaintOver(QPainter& APainter, const QRect& ARect,
+                              const TWBControllerLayers::TUnder& AUnder)
+{
+    PurgeSelection();
     TWBPage* Page = CurrentPage();
-    TWBMeta* Moving = DragMode >= wdmMove && DragMode <= wdmRotate ? FirstSelected() : nullptr;
+    // Until the object moves, the page shows as it is.
+    TWBMeta* Moving = DragMode >= wdmMove && DragMode <= wdmRotate && FDragMoved ? FirstSelected() : nullptr;
     if (DrawingMeta && WBToolRow(Tool).Kind == wtkEraser) {
-        // The stroke so far cuts the objects, so the page is drawn whole.
-        Under.Paint(APainter, ARect);
-        TGPGraphics Graphics(&APainter);
-        TWBControllerLayers::PreparePage(Graphics, Page);
-        Page->DrawMetas(Graphics, DrawingMeta.get());
+        FLayers->DrawPageErasing(APainter, ARect, Page, DrawingMeta.get(), AUnder);
     } else if (Moving) {
-        FLayers->DrawPageMoving(APainter, ARect, Page, Moving, Under);
+        FLayers->DrawPageMoving(APainter, ARect, Page, Moving, AUnder);
     } else {
-        FLayers->DrawPage(APainter, ARect, Page, Under);
+        FLayers->DrawPage(APainter, ARect, Page, AUnder);
         if (DrawingMeta) {
             TGPGraphics Graphics(&APainter);
             TWBControllerLayers::PreparePage(Graphics, Page);
@@ -224,6 +227,64 @@ void TWBController::DrawLiveBrush()
     }
     const TGPRectF Changed = InSteps ? Brush->StepBounds(Last) : Brush->GetRegion().GetBounds();
     FHost->Flush(StrokeRect(Page, Changed, 2));
+}
+
+void TWBController::DrawLiveErase()
+{
+    QImage* Target = FHost ? FHost->PaintTarget() : nullptr;
+    if (!Target || !FLayers->ShowsPage(*Target, CurrentPage())) {
+        DoRepaint();
+        return;
+    }
+    const TQVPointFList* Points = DrawingMeta->GetPoints();
+    const int Count = Points->Count();
+    // What the stroke's area gained with the newest point: its segment and the corner before it.
+    TEraserMeta Piece;
+    Piece.GetPen()->Assign(static_cast<TBasePenMeta*>(DrawingMeta.get())->GetPen());
+    for (int I = std::max(0, Count - 3); I < Count; ++I)
+        Piece.GetPoints()->AddPoint(Points->Points(I).X, Points->Points(I).Y);
+    const QRect Changed = FLayers->EraseLive(*Target, CurrentPage(), Piece.GetRegion());
+    if (!Changed.isEmpty())
+        FHost->Flush(Changed);
+}
+
+void TWBController::RepaintDrag()
+{
+    const QRect Now = SelectionBounds(FirstSelected());
+    QImage* Target = FHost ? FHost->PaintTarget() : nullptr;
+    // Only one object is drawn as moving, and only one has a frame.
+    if (!Target || !FLayers->ShowsPage(*Target, CurrentPage()) || CurrentPage()->Selection()->Count() != 1) {
+        DoRepaint();
+        FDragShown = Now;
+        return;
+    }
+    // Where the object and its frame stood and stand now.
+    const QRect Dirty = (FDragShown | Now) & Target->rect();
+    const TWBControllerLayers::TUnder Under = FLayers->ShownUnder();
+    {
+        QPainter Painter(Target);
+        Painter.setClipRect(Dirty);
+        PaintOver(Painter, Target->rect(), Under);
+    }
+    FDragShown = Now;
+    FHost->Flush(Dirty);
+}
+
+QRect TWBController::SelectionBounds(const TWBMeta* AMeta) const
+{
+    if (!AMeta)
+        return {};
+    // The frame with its handles, the turn handle 64 to the right, turned with the object.
+    const TGPRectF B = AMeta->GetPoints()->Bounds();
+    const TGPPointF C = AMeta->GetCenter();
+    const TWBPage* Page = CurrentPage();
+    QTransform Transform;
+    Transform.translate(Page->GetOffsetX() + C.X, Page->GetOffsetY() + C.Y);
+    Transform.rotate(AMeta->GetAngle());
+    Transform.translate(-C.X, -C.Y);
+    return Transform.mapRect(QRectF(B.X - 10, B.Y - 10, B.Width + 84, B.Height + 20))
+        .toAlignedRect()
+        .adjusted(-2, -2, 2, 2);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -138,6 +138,7 @@ void TWBController::SelectMouseDown(TGPPointF AP)
         HoverCode = HitTest(AP.X, AP.Y);
     }
     PendingReUndo.reset();
+    FDragMoved = false;
     switch (HoverCode) {
     case whNone:
         Selection->Clear();
@@ -151,6 +152,7 @@ void TWBController::SelectMouseDown(TGPPointF AP)
         }
         DragMode = wdmMove;
         DragStart = AP;
+        FDragShown = SelectionBounds(HitMeta);
         auto Record = std::make_unique<TOffsetMetaReUndo>(Page, Selection);
         Record->AddMetas(Selection);
         PendingReUndo = std::move(Record);
@@ -161,6 +163,7 @@ void TWBController::SelectMouseDown(TGPPointF AP)
         DragMode = wdmRotate;
         DragCenter = Meta->GetCenter();
         DragStart = Unrotated(Meta, AP, DragCenter);
+        FDragShown = SelectionBounds(Meta);
         auto Record = std::make_unique<TRotateMetaReUndo>(Page, Selection);
         Record->AddMetas(Selection);
         PendingReUndo = std::move(Record);
@@ -176,6 +179,7 @@ void TWBController::SelectMouseDown(TGPPointF AP)
     DragMode = wdmResize;
     DragCenter = Meta->GetCenter();
     DragStart = Unrotated(Meta, AP, DragCenter);
+    FDragShown = SelectionBounds(Meta);
     const TGPRectF B = Meta->GetPoints()->Bounds();
     DragTopLeft = {B.X, B.Y};
     DragBottomRight = {B.X + B.Width, B.Y + B.Height};
@@ -195,7 +199,8 @@ void TWBController::MoveSelection(TGPPointF AP)
         Meta->SetRegionDirty(true);
     }
     DragStart = AP;
-    DoRepaint();
+    FDragMoved = true;
+    RepaintDrag();
 }
 
 void TWBController::ResizeSelection(TGPPointF AP)
@@ -232,7 +237,8 @@ void TWBController::ResizeSelection(TGPPointF AP)
     const TGPRectF TB = Turned.Bounds();
     Points->Offset(TB.X + TB.Width / 2 - C0.X, TB.Y + TB.Height / 2 - C0.Y);
     Meta->SetRegionDirty(true);
-    DoRepaint();
+    FDragMoved = true;
+    RepaintDrag();
 }
 
 void TWBController::RotateSelection(TGPPointF AP)
@@ -242,12 +248,17 @@ void TWBController::RotateSelection(TGPPointF AP)
         return;
     Meta->SetAngle(float(std::nearbyint(TQVPointF(AP.X, AP.Y).AngleFrom(DragCenter))));
     Meta->SetRegionDirty(true);
-    DoRepaint();
+    FDragMoved = true;
+    RepaintDrag();
 }
 
 void TWBController::EndDrag(TGPPointF AP)
 {
-    FLayers->Clear();
+    // A click leaves the page as it was.
+    if (FDragMoved || DragMode == wdmCenter)
+        FLayers->Clear();
+    else
+        FLayers->EndDrag();
     if (DragMode == wdmCenter) {
         CenterHandleUp();
         return;

@@ -4,9 +4,11 @@
 #include "GPStatus.h"
 #include "GPStroke.h"
 #include "QVXmlUtils.h"
+#include "WBPictureLevels.h"
 
 #include <QApplication>
 #include <QLocale>
+#include <QPainter>
 #include <QScreen>
 
 #include <cmath>
@@ -488,7 +490,10 @@ void TBaseRectMeta::UpdateRegion()
     Region().Union(GetPoints()->Bounds());
 }
 
-TGraphicMeta::TGraphicMeta() : FGraphic(std::make_unique<TQVBitmap>()) {}
+TGraphicMeta::TGraphicMeta()
+    : FGraphic(std::make_unique<TQVBitmap>()), FLevels(std::make_unique<TWBPictureLevels>())
+{
+}
 
 TGraphicMeta::~TGraphicMeta() = default;
 
@@ -500,7 +505,12 @@ void TGraphicMeta::Draw(TGPGraphics& AGraphics)
     if (!Image)
         return;
     const TGPRect Dest = GPRoundRect(GetPoints()->Bounds());
-    AGraphics.DrawImage(*Image, {float(Dest.X), float(Dest.Y), float(Dest.Width), float(Dest.Height)});
+    // The device pixels it covers, turned or not.
+    const QTransform Device = AGraphics.Painter().combinedTransform();
+    const QSize Shown(int(std::ceil(Dest.Width * std::hypot(Device.m11(), Device.m12()))),
+                      int(std::ceil(Dest.Height * std::hypot(Device.m21(), Device.m22()))));
+    AGraphics.DrawImage(FLevels->For(*Image, Shown),
+                        {float(Dest.X), float(Dest.Y), float(Dest.Width), float(Dest.Height)});
 }
 
 // ---------------------------------------------------------------------------------------------

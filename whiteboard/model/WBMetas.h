@@ -13,6 +13,7 @@
 #include <memory>
 
 class TGPGraphics;
+class TWBPictureLevels;
 
 // The drawing objects of a board page. Class names are element names of the board file, as they stand.
 // Points and regions are in the object's unrotated frame; whoever draws applies Angle about GetCenter.
@@ -310,11 +311,13 @@ public:
     void SetIsWebPicture(bool AValue) { FIsWebPicture = AValue; }
 
     bool Erasable() const override { return false; }
+    // From a reduced copy when the picture is shown far smaller than it is.
     void Draw(TGPGraphics& AGraphics) override;
 
 private:
     std::unique_ptr<TQVBitmap> FGraphic;
     bool FIsWebPicture = false;
+    std::unique_ptr<TWBPictureLevels> FLevels;
 };
 
 // The objects of a page in drawing order, owned. Elements whose names are no registered class are skipped.

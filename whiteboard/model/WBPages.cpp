@@ -1,8 +1,7 @@
 #include "WBPages.h"
 
-#include "QVBitmap.h"
-
 #include "GPGraphics.h"
+#include "QVBitmap.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -10,6 +9,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace {
@@ -22,7 +22,9 @@ bool IsEraser(const TWBMeta* AMeta)
 // Puts the graphics' world transform back when a scope ends, also by an exception.
 class TTransformGuard {
 public:
-    explicit TTransformGuard(TGPGraphics& AGraphics) : FGraphics(AGraphics), FSaved(AGraphics.GetTransform()) {}
+    explicit TTransformGuard(TGPGraphics& AGraphics) : FGraphics(AGraphics), FSaved(AGraphics.GetTransform())
+    {
+    }
     TTransformGuard(const TTransformGuard&) = delete;
     TTransformGuard& operator=(const TTransformGuard&) = delete;
     ~TTransformGuard() { FGraphics.SetTransform(FSaved); }
@@ -72,6 +74,9 @@ bool IsPicture(const TWBMeta* AMeta)
 class TEraserLayers {
 public:
     explicit TEraserLayers(TGPGraphics& ATarget);
+    TEraserLayers(const TEraserLayers&) = delete;
+    TEraserLayers& operator=(const TEraserLayers&) = delete;
+    ~TEraserLayers();
 
     bool IsValid() const { return !FCollected.isNull(); }
     // Objects in drawing order, without pictures. AClip: device pixels that bound them up to the first
@@ -97,15 +102,28 @@ private:
     bool FLayerDirty = false;
 };
 
+// The images of the last layers drawn on this thread, for the next: a new image's pages cost the system more
+// than drawing into it.
+std::array<QImage, 3>& SpareLayers()
+{
+    thread_local std::array<QImage, 3> Spare;
+    return Spare;
+}
+
 TEraserLayers::TEraserLayers(TGPGraphics& ATarget) : FTarget(ATarget), FSmoothing(ATarget.GetSmoothingMode())
 {
     const QPaintDevice* Device = ATarget.Painter().device();
     if (!Device || Device->width() <= 0 || Device->height() <= 0)
         return;
     const QSize Size(Device->width(), Device->height());
-    FCollected = QImage(Size, QImage::Format_ARGB32_Premultiplied);
-    FLayer = QImage(Size, QImage::Format_ARGB32_Premultiplied);
-    FMask = QImage(Size, QImage::Format_ARGB32_Premultiplied);
+    std::array<QImage, 3>& Spare = SpareLayers();
+    QImage* Images[] = {&FCollected, &FLayer, &FMask};
+    for (size_t I = 0; I < Spare.size(); ++I) {
+        if (Spare[I].size() == Size)
+            std::swap(*Images[I], Spare[I]);
+        else
+            *Images[I] = QImage(Size, QImage::Format_ARGB32_Premultiplied);
+    }
     if (FCollected.isNull() || FLayer.isNull() || FMask.isNull()) {
         FCollected = QImage();
         return;
@@ -119,6 +137,12 @@ TEraserLayers::TEraserLayers(TGPGraphics& ATarget) : FTarget(ATarget), FSmoothin
     TGPGraphics Probe(&Painter);
     Probe.SetSmoothingMode(FSmoothing);
     FWorldToDevice = ATarget.Painter().transform() * Painter.transform().inverted();
+}
+
+TEraserLayers::~TEraserLayers()
+{
+    std::array<QImage, 3>& Spare = SpareLayers();
+    Spare = {std::move(FCollected), std::move(FLayer), std::move(FMask)};
 }
 
 void TEraserLayers::Prepare(TGPGraphics& AGraphics) const

@@ -2,15 +2,18 @@
 
 #include "GPHatch.h"
 #include "GPStatus.h"
+#include "GPStroke.h"
 
 #include <QImage>
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -387,4 +390,136 @@ TEST(GPGraphicsTest, InterpolationModeAndPartOfAnImage)
     Canvas.Draw([&](TGPGraphics& G) {
         EXPECT_THROW(G.SetInterpolationMode(InterpolationModeInvalid), EGPLoadError);
     });
+}
+
+namespace {
+
+// A hand's path: steps of a few pixels, turning smoothly, kept within the canvas.
+std::vector<TGPPointF> Handwriting(int ACount, float AStep, QSizeF AArea)
+{
+    std::vector<TGPPointF> Result;
+    float X = float(AArea.width() / 2), Y = float(AArea.height() / 2), Direction = 0;
+    for (int I = 0; I < ACount; ++I) {
+        Result.push_back({X, Y});
+        Direction += float(std::sin(I * 0.37) + std::sin(I * 0.11)) * 0.45f;
+        // Turned back from the edges, never along them.
+        if (X + AStep * std::cos(Direction) < 10 ||
+            X + AStep * std::cos(Direction) > float(AArea.width()) - 10)
+            Direction = float(M_PI) - Direction;
+        if (Y + AStep * std::sin(Direction) < 10 ||
+            Y + AStep * std::sin(Direction) > float(AArea.height()) - 10)
+            Direction = -Direction;
+        X += AStep * std::cos(Direction);
+        Y += AStep * std::sin(Direction);
+    }
+    return Result;
+}
+
+std::vector<TGPPointF> Scribble(int ACount, QSizeF AArea)
+{
+    std::vector<TGPPointF> Result;
+    quint32 State = 7;
+    const auto Next = [&State] {
+        State = State * 1664525u + 1013904223u;
+        return float(State >> 8) / float(1 << 24);
+    };
+    for (int I = 0; I < ACount; ++I)
+        Result.push_back({Next() * float(AArea.width()), Next() * float(AArea.height())});
+    return Result;
+}
+
+// Hairpins of 4 degrees, far past the miter limit, along the canvas.
+std::vector<TGPPointF> Zigzag(QSizeF AArea)
+{
+    std::vector<TGPPointF> Result;
+    for (int I = 0; I < 300; ++I)
+        Result.push_back(
+            {float(10 + (I % 2) * 60 + I * 0.6), float(20 + (I * 7) % int(AArea.height() - 40))});
+    return Result;
+}
+
+// A stroke as Qt's stroker drew every stroke before long ones were filled through our own rasteriser: the
+// body with Qt's pen, then GDI+'s cap and join pieces, or all of it united for a translucent pen.
+void DrawWithQtStroker(TGPGraphics& AGraphics, const TGPPen& APen, const std::vector<TGPPointF>& APoints)
+{
+    const TGPStroke Stroke(APen, APoints.data(), nullptr, int(APoints.size()), false);
+    QPainter& Painter = AGraphics.Painter();
+    if (Stroke.HasPieces() && !APen.GetBrush().IsOpaque()) {
+        APen.GetBrush().FillPath(Painter, GPWidenStroke(APen, Stroke));
+        return;
+    }
+    Painter.save();
+    Painter.setBrush(Qt::NoBrush);
+    Painter.setPen(GPQtPen(APen));
+    Painter.drawPath(Stroke.Body);
+    Painter.restore();
+    APen.GetBrush().FillPath(Painter, Stroke.CapFill);
+    APen.GetBrush().FillPath(Painter, Stroke.JoinFill);
+}
+
+} // namespace
+
+// Long strokes, whose cost in Qt's rasteriser grows faster than their length, look as Qt drew them: the same
+// pixels, their colours within two levels but for a share of the pixels painted. Ordinary strokes differ in a
+// pixel or two of a sharp corner; where a stroke overlaps itself an edge pixel may come out a little darker
+// (the parts' coverage is added up, as Qt adds up an opaque stroke's, rather than united).
+TEST(GPGraphicsTest, LongStrokesLookAsQtDrewThem)
+{
+    const QSizeF Area(400, 300);
+    std::vector<TGPPointF> Loop = Handwriting(1500, 4, Area);
+    Loop.push_back(Loop.front());
+    struct TCase {
+        const char* Name;
+        std::vector<TGPPointF> Points;
+        TGPColor Color;
+        float Width;
+        double Share; // of the pixels painted, that may differ
+        TGPLineJoin Join = LineJoinMiter;
+        TGPSmoothingMode Smoothing = SmoothingModeAntiAlias;
+        float Scale = 1;
+    };
+    const TCase Cases[] = {
+        {"handwriting", Handwriting(1500, 4, Area), 0xFF000000u, 3, 0.001},
+        {"wide handwriting", Handwriting(800, 9, Area), 0xFF2040C0u, 12, 0.001},
+        {"bevelled joins", Handwriting(1500, 4, Area), 0xFF008000u, 6, 0.001, LineJoinBevel},
+        {"a figure ending where it starts", Loop, 0xFF000000u, 5, 0.001},
+        {"hairpins past the miter limit", Zigzag(Area), 0xFFC00000u, 5, 0.001},
+        {"translucent hairpins", Zigzag(Area), 0x80C00000u, 5, 0.001},
+        {"aliased", Handwriting(1500, 4, Area), 0xFF000000u, 3, 0.001, LineJoinMiter, SmoothingModeNone},
+        {"aliased and shrunk", Handwriting(3000, 8, Area * 3), 0xFF000000u, 7, 0.001, LineJoinMiter,
+         SmoothingModeNone, 0.31f},
+        {"a translucent highlighter looping over itself", Handwriting(700, 7, Area), 0x80FFFF00u, 16, 0.02},
+        {"a scribble crossing itself", Scribble(300, Area), 0xFF000000u, 3, 0.01},
+    };
+    for (const TCase& C : Cases) {
+        TGPPen Pen(C.Color, C.Width);
+        Pen.SetLineJoin(C.Join);
+        TCanvas Ours(400, 300), Qt(400, 300);
+        const auto Prepare = [&](TGPGraphics& G) {
+            G.TranslateTransform(0.3f, -0.2f);
+            G.ScaleTransform(C.Scale, C.Scale * 1.1f);
+        };
+        Ours.Draw(
+            [&](TGPGraphics& G) {
+                Prepare(G);
+                G.DrawLines(Pen, C.Points.data(), int(C.Points.size()));
+            },
+            C.Smoothing);
+        Qt.Draw(
+            [&](TGPGraphics& G) {
+                Prepare(G);
+                DrawWithQtStroker(G, Pen, C.Points);
+            },
+            C.Smoothing);
+        int Painted = 0, Apart = 0;
+        for (int Y = 0; Y < 300; ++Y)
+            for (int X = 0; X < 400; ++X) {
+                const QRgb P = Ours.At(X, Y), Q = Qt.At(X, Y);
+                Painted += Q != White;
+                Apart += std::max({std::abs(qRed(P) - qRed(Q)), std::abs(qGreen(P) - qGreen(Q)),
+                                   std::abs(qBlue(P) - qBlue(Q))}) > 2;
+            }
+        EXPECT_GT(Painted, 10000) << C.Name;
+        EXPECT_LE(Apart, C.Share * Painted) << C.Name;
+    }
 }

@@ -223,7 +223,8 @@ TEST_F(TWBControllerPaintTest, LiveBrushEqualsItsCommittedPaint)
     Controller.SetPenColor(0xFF2040C0);
     Controller.SetPenWidth(24);
     Controller.SetTool(wtPaiPen);
-    const QPoint Path[] = {{20, 50}, {60, 52}, {100, 80}, {70, 120}, {40, 90}, {90, 60}, {200, 150}, {203, 151}};
+    const QPoint Path[] = {{20, 50}, {60, 52}, {100, 80},  {70, 120},
+                           {40, 90}, {90, 60}, {200, 150}, {203, 151}};
     Controller.MouseDown(Qt::LeftButton, Qt::NoModifier, Path[0].x(), Path[0].y());
     for (size_t I = 1; I < std::size(Path); ++I)
         Controller.MouseMove(Qt::NoModifier, Path[I].x(), Path[I].y());
@@ -241,6 +242,101 @@ TEST_F(TWBControllerPaintTest, LiveBrushEqualsItsCommittedPaint)
     ASSERT_EQ(Metas()->Count(), 2);
     EXPECT_EQ(MaxDifference(Live, Painted()), 0);
     EXPECT_EQ(Live.pixel(60 + 7, 52 - 3), 0xFF2040C0u);
+}
+
+// An eraser move cuts the strokes under its newest piece in the buffer and shows that rectangle, without a
+// repaint: the buffer then holds what painting the page with the stroke so far shows, strokes cut and the
+// picture and the background whole. A surface painted without its background (the camera's, over its
+// picture) cannot be mended so and is repainted.
+TEST_F(TWBControllerPaintTest, EraserMoveCutsLive)
+{
+    for (const bool Fill : {true, false}) {
+        SCOPED_TRACE(Fill ? "over the background" : "without a background");
+        TControllerFixture F;
+        F.Page()->SetOffsetX(7);
+        F.Page()->SetOffsetY(-3);
+        AddStroke(F.Page(), {{20, 40}, {300, 60}}, 12, 0xFF00FF00);
+        AddPicture(F.Page(), {60, 20, 80, 80}, 20, 0xFFFF0000);
+        AddStroke(F.Page(), {{40, 90}, {250, 30}}, 8, 0x800000FF);
+        AddStroke(F.Page(), {{10, 150}, {380, 160}}, 6, 0xFFFFFF00);
+        F.Controller.SetEraserRadius(15);
+        F.Controller.SetTool(wtEraser);
+        const auto Paint = [&] {
+            QPainter Painter(&F.Host.Buffer);
+            F.Controller.Paint(Painter, F.Host.Buffer.rect(), Fill, true);
+            return F.Host.Buffer.copy();
+        };
+        const QImage Before = Paint();
+        const QPoint Path[] = {{30, 60}, {90, 70}, {150, 40}, {230, 150}, {235, 160}, {300, 158}};
+        F.Controller.MouseDown(Qt::LeftButton, Qt::NoModifier, Path[0].x(), Path[0].y());
+        F.Host.Events.clear();
+        for (const QPoint& P : Path)
+            F.Controller.MouseMove(Qt::NoModifier, P.x(), P.y());
+        const std::vector<std::string> Repaints(std::size(Path), "repaint");
+        if (!Fill) {
+            EXPECT_EQ(F.Host.Requests(), Repaints);
+            continue;
+        }
+        EXPECT_TRUE(F.Host.Requests().empty());
+        const QImage Live = F.Host.Buffer.copy();
+        EXPECT_EQ(MaxDifference(Live, Paint()), 0);
+        EXPECT_NE(Live, Before);
+        int Unshown = 0;
+        for (int Y = 0; Y < Live.height(); ++Y)
+            for (int X = 0; X < Live.width(); ++X)
+                Unshown += Live.pixel(X, Y) != Before.pixel(X, Y) && !F.Host.Flushed.contains(X, Y);
+        EXPECT_EQ(Unshown, 0);
+    }
+}
+
+// A picture's move, resize or turn paints each step where the picture and its frame were and are, without a
+// repaint: the buffer then holds what painting the page shows. A click on it only selects it.
+TEST_F(TWBControllerPaintTest, DragStepsPaintLive)
+{
+    const struct {
+        const char* Name;
+        QPoint From; // client pixels; the picture's frame is (67, 17) to (147, 97), turned 20 degrees
+        QPoint By;
+    } Cases[] = {
+        {"move", {95, 70}, {25, 10}},
+        {"resize by the bottom right handle", {131, 108}, {-12, 16}},
+        {"turn", {205, 93}, {-20, 30}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TControllerFixture F;
+        F.Page()->SetOffsetX(7);
+        F.Page()->SetOffsetY(-3);
+        AddStroke(F.Page(), {{20, 40}, {300, 60}}, 12, 0xFF00FF00);
+        TGraphicMeta* Picture = AddPicture(F.Page(), {60, 20, 80, 80}, 20, 0xFFFF0000);
+        AddStroke(F.Page(), {{40, 90}, {250, 30}}, 8, 0x800000FF);
+        const auto Paint = [&] {
+            QPainter Painter(&F.Host.Buffer);
+            F.Controller.Paint(Painter, F.Host.Buffer.rect(), true, true);
+            return F.Host.Buffer.copy();
+        };
+        F.Page()->Selection()->Add(Picture);
+        Paint();
+        F.Controller.MouseMove(Qt::NoModifier, C.From.x(), C.From.y());
+        F.Controller.MouseDown(Qt::LeftButton, Qt::NoModifier, C.From.x(), C.From.y());
+        const QImage Before = Paint();
+        const std::vector<TGPPointF> Start = {*Picture->GetPoints()->First(), *Picture->GetPoints()->Last()};
+        F.Host.Events.clear();
+        F.Host.Flushed = QRect();
+        for (int Step = 1; Step <= 3; ++Step)
+            F.Controller.MouseMove(Qt::NoModifier, C.From.x() + C.By.x() * Step,
+                                   C.From.y() + C.By.y() * Step);
+        EXPECT_TRUE(F.Host.Requests().empty());
+        EXPECT_TRUE(*Picture->GetPoints()->First() != Start[0] || *Picture->GetPoints()->Last() != Start[1] ||
+                    Picture->GetAngle() != 20);
+        const QImage Live = F.Host.Buffer.copy();
+        EXPECT_EQ(MaxDifference(Live, Paint()), 0);
+        int Unshown = 0;
+        for (int Y = 0; Y < Live.height(); ++Y)
+            for (int X = 0; X < Live.width(); ++X)
+                Unshown += Live.pixel(X, Y) != Before.pixel(X, Y) && !F.Host.Flushed.contains(X, Y);
+        EXPECT_EQ(Unshown, 0);
+    }
 }
 
 TEST_F(TWBControllerPaintTest, EraserCircleLeavesTheBufferAsItWas)
