@@ -13,18 +13,23 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <new>
 
 TWBFile::TWBFile() : FPages(std::make_unique<TWBPageList>()) {}
 
 TWBFile::~TWBFile() = default;
 
-std::unique_ptr<TWBFile> TWBFile::ReadBoard(const QByteArray& ABytes, const TInflateLimits& ALimits)
+std::unique_ptr<TWBFile> TWBFile::FromText(const QByteArray& AText)
 {
+    // Board files hold UTF-8 text, which has no NUL byte; UTF-16 text has one in every ASCII character.
+    if (AText.contains('\0'))
+        throw ENotBoardError(QStringLiteral("The board's text is not UTF-8"));
     TXmlDocument Document;
-    Document.LoadFromUtf8(TQVSysfn::Decompress(ABytes, ALimits));
+    Document.LoadWholeUtf8(AText);
     // Text without an element, an empty file among them, is no board.
     if (!Document.Root())
-        throw EXmlException();
+        throw ENotBoardError(QStringLiteral("The text holds no board"));
     auto Result = std::make_unique<TWBFile>();
     Result->LoadFromNode(Document.Root());
     if (Result->FPages->Count() == 0)
@@ -32,17 +37,22 @@ std::unique_ptr<TWBFile> TWBFile::ReadBoard(const QByteArray& ABytes, const TInf
     return Result;
 }
 
+std::unique_ptr<TWBFile> TWBFile::ReadBoard(const QByteArray& ABytes, const TInflateLimits& ALimits)
+{
+    return FromText(TQVSysfn::Decompress(ABytes, ALimits));
+}
+
 std::unique_ptr<TWBFile> TWBFile::ReadBoardFile(const QString& AFileName, const TInflateLimits& ALimits)
 {
     // zlib packs no text into more than its bound for it.
     const qint64 MaxFileSize = qint64(compressBound(uLong(std::clamp<qint64>(ALimits.MaxSize, 0, qint64(1) << 40))));
-    QByteArray Bytes;
+    QFile File;
     QString Error;
-    switch (TBoundedFile::Read(AFileName, MaxFileSize, Bytes, Error)) {
+    switch (TBoundedFile::Open(AFileName, MaxFileSize, File, Error)) {
     case TBoundedRead::brRead:
-        return ReadBoard(Bytes, ALimits);
+        return FromText(TQVSysfn::Decompress(&File, ALimits));
     case TBoundedRead::brTooLarge:
-        throw EZDecompressionError(QStringLiteral("\"%1\" is too large for a board file").arg(AFileName));
+        throw EZLimitError(QStringLiteral("\"%1\" is too large for a board file").arg(AFileName));
     case TBoundedRead::brMissing:
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". No such file").arg(AFileName));
     case TBoundedRead::brNotRegular:
@@ -50,6 +60,17 @@ std::unique_ptr<TWBFile> TWBFile::ReadBoardFile(const QString& AFileName, const 
         break;
     }
     throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, Error));
+}
+
+TBoardFault TWBFile::FaultOf(const std::exception& AError)
+{
+    if (dynamic_cast<const ENotBoardError*>(&AError) || dynamic_cast<const EZFormatError*>(&AError))
+        return bfNotBoard;
+    if (dynamic_cast<const EZLimitError*>(&AError) || dynamic_cast<const std::bad_alloc*>(&AError))
+        return bfTooLarge;
+    if (dynamic_cast<const EFOpenError*>(&AError) || dynamic_cast<const EReadError*>(&AError))
+        return bfUnreadable;
+    return bfDamaged;
 }
 
 QByteArray TWBFile::BoardBytes(const TInflateLimits& ALimits) const
@@ -75,9 +96,12 @@ QByteArray TWBFile::BoardBytes(const TInflateLimits& ALimits) const
 void TWBFile::WriteBoardFile(const QString& AFileName) const
 {
     QString Error;
-    if (!TAtomicFile::Write(AFileName, BoardBytes(), Error)) {
+    int Code = 0;
+    if (!TAtomicFile::Write(AFileName, BoardBytes(), Error, {}, &Code)) {
         // The user gets one sentence in the program's language; the system's reason goes to the log.
         qWarning("board: %s", qUtf8Printable(Error));
+        if (Code == ENOSPC || Code == EDQUOT)
+            throw EWriteError(QStringLiteral(u"磁盘空间已满，无法保存文件 %1，请清理磁盘或换一个位置再试。").arg(AFileName));
         throw EWriteError(QStringLiteral(u"无法保存文件 %1，请换一个位置或文件名再试。").arg(AFileName));
     }
 }

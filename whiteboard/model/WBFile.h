@@ -8,6 +8,15 @@
 
 #include <memory>
 
+// Why a board file did not open, as far as the user can act on it.
+enum TBoardFault { bfDamaged, bfTooLarge, bfNotBoard, bfUnreadable };
+
+// Content that is no board file at all: no zlib stream, no XML element, or text that is not UTF-8.
+class ENotBoardError : public EReadError {
+public:
+    using EReadError::EReadError;
+};
+
 // A board document: its pages in order. Its board file (".bod") is the document's XML text compressed
 // whole as one zlib stream, with no header or version of its own.
 class TWBFile : public TXmlPersistent {
@@ -32,13 +41,19 @@ public:
 
     // A new document from a board file's bytes. Board files are outside input: the XML text must keep
     // within ALimits and pictures are checked before they are decoded. Anything that is not a
-    // whole board file raises (EZlibError, EXmlException, EFreeImageException, ...). A board without pages
-    // gets one empty page, as everything that shows a board expects page 0.
+    // whole board file raises (EZlibError, EXmlException, EFreeImageException, ENotBoardError, ...): a text
+    // that ends with elements open is refused rather than read in part. A board without pages gets one
+    // empty page, as everything that shows a board expects page 0.
     static std::unique_ptr<TWBFile> ReadBoard(const QByteArray& ABytes, const TInflateLimits& ALimits = BoardLimits);
     // Only a regular file is read, without blocking on what lies at the path (a named pipe, a device); a
-    // file too large to hold such a text is refused before it is read.
+    // file too large to hold such a text is refused before it is read. The file is read a piece at a
+    // time, never held whole. May run on any thread.
     static std::unique_ptr<TWBFile> ReadBoardFile(const QString& AFileName,
                                                   const TInflateLimits& ALimits = BoardLimits);
+
+    // Why reading a board raised AError: a file too large for a board, or one that does not hold a board,
+    // cannot be read or is damaged (cut short among them).
+    static TBoardFault FaultOf(const std::exception& AError);
 
     // The board file's bytes. A board whose file would not open again within ALimits raises EWriteError:
     // better no file than one that never opens.
@@ -48,5 +63,7 @@ public:
     void WriteBoardFile(const QString& AFileName) const;
 
 private:
+    static std::unique_ptr<TWBFile> FromText(const QByteArray& AText);
+
     std::unique_ptr<TWBPageList> FPages;
 };
