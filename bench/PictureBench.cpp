@@ -4,12 +4,14 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -24,6 +26,7 @@ namespace {
 constexpr int PictureSide = 16000;
 constexpr qint64 BombTextSize = qint64(1200) << 20;
 constexpr qint64 NearCapBombTextSize = (qint64(1) << 30) - (qint64(1) << 20);
+constexpr qint64 StoredTextSize = (qint64(1) << 30) + 1024;
 
 // Streams what a generator gives through deflate, so that the plain data is never held.
 QByteArray Deflate(qint64 ASize, const std::function<void(QByteArray&, qint64)>& AFill, bool ARaw = false)
@@ -62,7 +65,8 @@ void Chunk(QByteArray& APng, const char* AType, const QByteArray& AData)
     APng.append(Length, 4);
     const QByteArray Body = QByteArray(AType, 4) + AData;
     APng.append(Body);
-    const quint32 Crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(Body.constData()), uInt(Body.size())));
+    const quint32 Crc =
+        quint32(crc32(0, reinterpret_cast<const Bytef*>(Body.constData()), uInt(Body.size())));
     const char CrcBytes[4] = {char(Crc >> 24), char(Crc >> 16), char(Crc >> 8), char(Crc)};
     APng.append(CrcBytes, 4);
 }
@@ -93,10 +97,45 @@ QByteArray FlatPng()
 
 QByteArray BoardWithPicture(const QByteArray& APng)
 {
-    const QByteArray Text = "<TWBFile><Pages><TWBPage><Metas><TGraphicMeta><Points><TQVPointF X=\"0\" Y=\"0\"/>"
-                            "<TQVPointF X=\"100\" Y=\"100\"/></Points><Graphic Format=\"PNG\"><Data>" +
-                            APng.toHex().toUpper() + "</Data></Graphic></TGraphicMeta></Metas></TWBPage></Pages></TWBFile>";
+    const QByteArray Text =
+        "<TWBFile><Pages><TWBPage><Metas><TGraphicMeta><Points><TQVPointF X=\"0\" Y=\"0\"/>"
+        "<TQVPointF X=\"100\" Y=\"100\"/></Points><Graphic Format=\"PNG\"><Data>" +
+        APng.toHex().toUpper() + "</Data></Graphic></TGraphicMeta></Metas></TWBPage></Pages></TWBFile>";
     return Deflate(Text.size(), [&](QByteArray& AChunk, qint64 ADone) { AChunk = Text.mid(ADone, 1 << 20); });
+}
+
+// A board file of stored (unpacked) blocks whose text is ATextSize bytes, written as it is made: a file past
+// the size cap that packs no tighter than any real board.
+bool WriteStoredBoard(const QString& AFileName, qint64 ATextSize)
+{
+    QFile File(AFileName);
+    if (!File.open(QIODevice::WriteOnly))
+        return false;
+    z_stream Stream{};
+    deflateInit(&Stream, Z_NO_COMPRESSION);
+    QByteArray Chunk = "<TWBFile>" + QByteArray((1 << 20) - 9, ' ');
+    QByteArray Out(2 << 20, Qt::Uninitialized);
+    bool Written = true;
+    for (qint64 Done = 0;;) {
+        const qint64 Size = std::min<qint64>(Chunk.size(), ATextSize - Done);
+        Stream.next_in = reinterpret_cast<Bytef*>(Chunk.data());
+        Stream.avail_in = uInt(Size);
+        Done += Size;
+        const bool Last = Done >= ATextSize;
+        int Code;
+        do {
+            Stream.next_out = reinterpret_cast<Bytef*>(Out.data());
+            Stream.avail_out = uInt(Out.size());
+            Code = deflate(&Stream, Last ? Z_FINISH : Z_NO_FLUSH);
+            const qint64 Count = Out.size() - qsizetype(Stream.avail_out);
+            Written = Written && File.write(Out.constData(), Count) == Count;
+        } while (Stream.avail_out == 0 || (Last && Code != Z_STREAM_END));
+        if (Last || !Written)
+            break;
+        Chunk.fill(' ');
+    }
+    deflateEnd(&Stream);
+    return Written;
 }
 
 QByteArray Bomb(qint64 ATextSize)
@@ -125,8 +164,9 @@ int RunCase(const QString& ACase, const QString& AFile)
             TWBFile::ReadBoardFile(AFile);
             Outcome = QStringLiteral("opened");
         } else if (ACase == QLatin1String("thumbnail")) {
-            Outcome = TGetThumbThread::MakeThumbnail(AFile, {64, 64}).isNull() ? QStringLiteral("no thumbnail")
-                                                                               : QStringLiteral("made");
+            Outcome = TGetThumbThread::MakeThumbnail(AFile, {64, 64}).isNull()
+                          ? QStringLiteral("no thumbnail")
+                          : QStringLiteral("made");
         } else if (ACase == QLatin1String("insert")) {
             TQVBitmap Bitmap;
             Outcome = Bitmap.LoadPictureFile(AFile) ? QStringLiteral("taken") : QStringLiteral("refused");
@@ -161,7 +201,8 @@ void MeasureHelperLine()
 {
     const char* const Label = "office helper fed a 64 MiB request line";
     QProcess Helper;
-    Helper.start(QStringLiteral(VELORA_OFFICE_HELPER), {QStringLiteral("pipe,name=velora_no_office_here;urp")});
+    Helper.start(QStringLiteral(VELORA_OFFICE_HELPER),
+                 {QStringLiteral("pipe,name=velora_no_office_here;urp")});
     const auto Answer = [&Helper] {
         while (!Helper.canReadLine() && Helper.waitForReadyRead(60000)) {
         }
@@ -227,6 +268,19 @@ int main(int argc, char** argv)
     Measure("picture inserted", QStringLiteral("insert"), PngFile);
     Measure("bomb opened as a board", QStringLiteral("open"), BombFile);
     Measure("bomb under the size cap opened as a board", QStringLiteral("open"), SmallBombFile);
+    {
+        // Made and removed here: a gigabyte on the disk only while it is measured.
+        const QString Stored = Dir.filePath(QStringLiteral("stored.bod"));
+        if (WriteStoredBoard(Stored, StoredTextSize)) {
+            std::printf("stored board: %lld bytes packing %lld bytes\n",
+                        static_cast<long long>(QFileInfo(Stored).size()),
+                        static_cast<long long>(StoredTextSize));
+            Measure("refused 1 GiB stored board", QStringLiteral("open"), Stored);
+        } else {
+            std::printf("refused 1 GiB stored board: the file could not be written\n");
+        }
+        QFile::remove(Stored);
+    }
     MeasureHelperLine();
     return 0;
 }

@@ -198,10 +198,12 @@ void TInflateInput::TCursor::Feed(z_stream& AStream)
     qint64 Count = 0;
     if (!FPiece.isEmpty()) {
         if (Device->pos() != Done && !Device->seek(Done))
-            throw EReadError(QStringLiteral("Cannot read the compressed data: %1").arg(Device->errorString()));
+            throw EReadError(
+                QStringLiteral("Cannot read the compressed data: %1").arg(Device->errorString()));
         Count = Device->read(FPiece.data(), FPiece.size());
         if (Count < 0)
-            throw EReadError(QStringLiteral("Cannot read the compressed data: %1").arg(Device->errorString()));
+            throw EReadError(
+                QStringLiteral("Cannot read the compressed data: %1").arg(Device->errorString()));
     }
     // A device that ends early leaves the stream without input, which it reports as cut short.
     AStream.next_in = reinterpret_cast<Bytef*>(FPiece.data());
@@ -237,9 +239,8 @@ qint64 TInflater::CountTotal(const TInflateInput& AInput, qint64 ALimit)
     if (inflateCopy(&Copy, &FStream) != Z_OK)
         throw EZDecompressionError(QStringLiteral("Out of memory"));
     const auto End = qScopeGuard([&Copy] { inflateEnd(&Copy); });
-    // The copy goes on from where the stream stands; what the stream still has is read again.
+    // The copy reads on by itself from where the stream stands (the input it still has is the stream's).
     Copy.next_in = nullptr;
-    Copy.total_in -= Copy.avail_in;
     Copy.avail_in = 0;
     TInflateInput::TCursor Cursor(AInput);
     QByteArray Scratch(64 * 1024, Qt::Uninitialized);
@@ -263,8 +264,8 @@ QByteArray TInflater::Inflate(const TInflateInput& AInput, const TInflateLimits&
         RatioCap = std::max(ALimits.HeldAtOnce, ALimits.MaxRatio * InputSize);
     const auto TooLarge = [&] {
         if (RatioCap < MaxSize)
-            return EZLimitError(QStringLiteral("Decompressed data exceeds %1 times its packed size")
-                                    .arg(ALimits.MaxRatio));
+            return EZLimitError(
+                QStringLiteral("Decompressed data exceeds %1 times its packed size").arg(ALimits.MaxRatio));
         return EZLimitError(QStringLiteral("Decompressed data exceeds %1 bytes").arg(MaxSize));
     };
     // Room for one byte beyond the cap shows that the cap was passed.
@@ -287,7 +288,10 @@ QByteArray TInflater::Inflate(const TInflateInput& AInput, const TInflateLimits&
         if (OutputDone == Output.size()) {
             if (OutputDone >= Limit)
                 throw TooLarge();
-            if (!Counted && OutputDone >= Uncounted) {
+            // More than was counted: the input changed while it was read.
+            if (Counted)
+                throw EZDecompressionError(QStringLiteral("The compressed data changed while it was read"));
+            if (OutputDone >= Uncounted) {
                 // Past this, the rest is counted before it is held: refusing a bomb costs no more memory.
                 const qint64 Total = CountTotal(AInput, Limit);
                 if (Total >= Limit)
@@ -295,7 +299,7 @@ QByteArray TInflater::Inflate(const TInflateInput& AInput, const TInflateLimits&
                 Counted = true;
                 Output.resize(qsizetype(std::max(Total + 1, OutputDone + 1)));
             } else {
-                Output.resize(qsizetype(std::min(std::max<qint64>(OutputDone * 2, 4096), Counted ? Limit : Uncounted)));
+                Output.resize(qsizetype(std::min(std::max<qint64>(OutputDone * 2, 4096), Uncounted)));
             }
         }
         FStream.next_out = reinterpret_cast<Bytef*>(Output.data()) + OutputDone;

@@ -128,7 +128,8 @@ bool TAtomicFileStream::Open(const QString& AFileName, QString& AError, QFileDev
     FFile = std::make_unique<QSaveFile>(AFileName);
     if (!FFile->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         const int Code = errno;
-        return Failed(AError, Code, QStringLiteral("cannot create %1: %2").arg(AFileName, FFile->errorString()));
+        return Failed(AError, Code,
+                      QStringLiteral("cannot create %1: %2").arg(AFileName, FFile->errorString()));
     }
     FLock = std::make_unique<TLock>(FFile->handle());
     if (APermissions && !FFile->setPermissions(APermissions)) {
@@ -169,7 +170,8 @@ bool TAtomicFileStream::Commit(QString& AError)
     }
     if (!FFile->commit()) {
         const int Code = errno;
-        return Failed(AError, Code, QStringLiteral("cannot save %1: %2").arg(FFileName, FFile->errorString()));
+        return Failed(AError, Code,
+                      QStringLiteral("cannot save %1: %2").arg(FFileName, FFile->errorString()));
     }
     FLock.reset();
     FFile.reset();

@@ -92,7 +92,8 @@ TBoundedRead TBoundedFile::Open(const QString& AFileName, qint64 AMaxSize, QFile
     return TBoundedRead::brRead;
 }
 
-TBoundedRead TBoundedFile::Read(const QString& AFileName, qint64 AMaxSize, QByteArray& ABytes, QString& AError)
+TBoundedRead TBoundedFile::Read(const QString& AFileName, qint64 AMaxSize, QByteArray& ABytes,
+                                QString& AError)
 {
     ABytes.clear();
     THandle File(-1);

@@ -101,7 +101,8 @@ void TWBFile::WriteBoardFile(const QString& AFileName) const
         // The user gets one sentence in the program's language; the system's reason goes to the log.
         qWarning("board: %s", qUtf8Printable(Error));
         if (Code == ENOSPC || Code == EDQUOT)
-            throw EWriteError(QStringLiteral(u"磁盘空间已满，无法保存文件 %1，请清理磁盘或换一个位置再试。").arg(AFileName));
+            throw EWriteError(QStringLiteral(u"磁盘空间已满，无法保存文件 %1，请清理磁盘或换一个位置再试。")
+                                  .arg(AFileName));
         throw EWriteError(QStringLiteral(u"无法保存文件 %1，请换一个位置或文件名再试。").arg(AFileName));
     }
 }

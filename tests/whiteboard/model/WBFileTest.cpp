@@ -251,8 +251,9 @@ TEST_F(WBFileTest, UnreadableFilesRaise)
 TEST_F(WBFileTest, FailedOpensTellWhy)
 {
     const QByteArray Good = MakeEveryKindBoard()->BoardBytes();
-    const QByteArray Text = "<TWBFile><Pages><TWBPage><Metas><TNormalPenMeta><Points><TQVPointF X=\"1\" Y=\"2\"/>"
-                            "</Points></TNormalPenMeta></Metas></TWBPage></Pages></TWBFile>";
+    const QByteArray Text =
+        "<TWBFile><Pages><TWBPage><Metas><TNormalPenMeta><Points><TQVPointF X=\"1\" Y=\"2\"/>"
+        "</Points></TNormalPenMeta></Metas></TWBPage></Pages></TWBFile>";
     const QString Utf16 = QChar(QChar::ByteOrderMark) + QString::fromUtf8(Text);
     const QByteArray Utf16Bytes(reinterpret_cast<const char*>(Utf16.utf16()), Utf16.size() * 2);
     ASSERT_NO_THROW(ReadBytes(BoardBytesOf(Text)));
@@ -324,7 +325,8 @@ TEST_F(WBFileTest, RefusedStoredBoardIsReadOnlyUpToTheCap)
 TEST_F(WBFileTest, SaveOntoAFullDiskSaysTheDiskIsFull)
 {
     const QString Name = FDir.filePath(QStringLiteral("board.bod"));
-    const QString Full = QStringLiteral(u"磁盘空间已满，无法保存文件 %1，请清理磁盘或换一个位置再试。").arg(Name);
+    const QString Full =
+        QStringLiteral(u"磁盘空间已满，无法保存文件 %1，请清理磁盘或换一个位置再试。").arg(Name);
     const QString Other = QStringLiteral(u"无法保存文件 %1，请换一个位置或文件名再试。").arg(Name);
     const struct {
         const char* name;
