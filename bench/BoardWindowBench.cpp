@@ -71,24 +71,23 @@ void Settle(int AMilliseconds)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-// A camera photo: smooth light and grain, so that it packs as a photo does.
+// A camera photo: smooth light and grain, saved as a camera saves it, so that it packs as a photo does.
 QString CameraPhoto(const QTemporaryDir& ADir)
 {
     TRandom Random;
-    TQVBitmap Camera;
-    Camera.New(CameraWidth, CameraHeight, 24);
+    QImage Camera(CameraWidth, CameraHeight, QImage::Format_RGB888);
     for (int Y = 0; Y < CameraHeight; ++Y) {
-        quint8* Line = Camera.ScanLine(Y);
+        uchar* Line = Camera.scanLine(Y);
         for (int X = 0; X < CameraWidth; ++X) {
             const float Light = 0.5f + 0.5f * std::sin(X * 0.003f) * std::cos(Y * 0.004f);
             const int Grain = int(Random.Next() * 16);
-            Line[X * 3] = quint8(std::min(255, int(120 * (1 - Light)) + Grain));
-            Line[X * 3 + 1] = quint8(std::min(255, int(170 * Light) + Grain));
-            Line[X * 3 + 2] = quint8(std::min(255, int(210 * Light) + Grain));
+            Line[X * 3] = uchar(std::min(255, int(210 * Light) + Grain));
+            Line[X * 3 + 1] = uchar(std::min(255, int(170 * Light) + Grain));
+            Line[X * 3 + 2] = uchar(std::min(255, int(120 * (1 - Light)) + Grain));
         }
     }
     const QString Name = ADir.filePath(QStringLiteral("camera.jpg"));
-    Camera.SaveToFile(Name);
+    Camera.save(Name, "JPG", 80);
     return Name;
 }
 
@@ -106,7 +105,7 @@ QString LessonFile(const QTemporaryDir& ADir)
         // The photos sit on every fourth page, the first page among them.
         if (PageIndex % 4 == 0 && PageIndex / 4 < PhotoPages) {
             auto* Picture = new TGraphicMeta;
-            Picture->GetGraphic()->LoadFromFile(Photo);
+            Picture->GetGraphic()->LoadPictureFile(Photo);
             Picture->GetPoints()->AddPoint(100, 100);
             Picture->GetPoints()->AddPoint(1100, 850);
             Page->GetMetas()->Add(Picture);
@@ -218,9 +217,12 @@ int main(int argc, char** argv)
 
     if (Runs("open")) {
         const QString Lesson = LessonFile(Private);
-        std::printf("lesson: %d pages, %d strokes, a %d x %d photo on %d pages; file %lld bytes\n",
-                    LessonPages, LessonStrokes, CameraWidth, CameraHeight, PhotoPages,
-                    static_cast<long long>(QFile(Lesson).size()));
+        std::printf(
+            "lesson: %d pages, %d strokes, a %d x %d photo (JPEG of %lld bytes) on %d pages; file %lld "
+            "bytes\n",
+            LessonPages, LessonStrokes, CameraWidth, CameraHeight,
+            static_cast<long long>(QFile(Private.filePath(QStringLiteral("camera.jpg"))).size()), PhotoPages,
+            static_cast<long long>(QFile(Lesson).size()));
         const TMeasure Open = Measure({}, [&](TBoardForm* ABoard) { ABoard->OpenFile(Lesson); });
         std::printf("board open longest main-thread stall ms: %.0f (target <= 100); board open ms: %.0f\n",
                     Open.StallMs, Open.Ms);

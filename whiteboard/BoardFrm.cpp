@@ -12,6 +12,7 @@
 #include "VeloraConsts.h"
 #include "VeloraControls.h"
 #include "VeloraInfos.h"
+#include "Velorafn.h"
 #include "VelorafnBoard.h"
 #include "WBCanvas.h"
 #include "WBFile.h"
@@ -38,6 +39,7 @@
 
 #include <exception>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -384,12 +386,21 @@ qint32 TBoardForm::PictureTint()
 void TBoardForm::InsertFiles(const QStringList& AFileNames, QPoint APoint)
 {
     QStringList Files;
+    std::vector<bool> WebPictures;
     for (const QString& Name : AFileNames)
-        if (QFileInfo(Name).isFile())
+        if (QFileInfo(Name).isFile()) {
             Files.append(Name);
+            WebPictures.push_back(TVelorafn::IsWebPicture(Name));
+        }
+    // Large pictures take seconds to decode: the board keeps answering meanwhile, as while it saves.
+    std::vector<std::unique_ptr<TGraphicMeta>> Pictures;
+    const TColor Tint = PictureTint();
+    if (!FFileCommands.RunExclusive([&] { Pictures = TWBController::LoadPictures(Files, WebPictures, Tint); },
+                                    ResInsertingPictures))
+        return;
     // Called also with nothing left: the board then goes back to the select tool. Pictures are fitted to
     // the canvas.
-    FController->InsertPictures(Files, APoint, PictureTint(), Canvas->width(), Canvas->height());
+    FController->InsertPictures(Files, std::move(Pictures), APoint, Canvas->width(), Canvas->height());
     UpdateActions();
 }
 
@@ -489,14 +500,8 @@ bool TBoardForm::KeepUnsaved(const QString& AFileName)
 
 bool TBoardForm::TakeUnsaved(const QString& AFileName)
 {
-    std::unique_ptr<TWBFile> Kept;
-    try {
-        Kept = TWBFile::ReadBoardFile(AFileName);
-    } catch (const std::exception&) {
-        TQVVclfn::ShowInfo(this, TQVStrfn::FormatOne(ResOpenFileFailureFmt, u's', AFileName));
+    if (!FFileCommands.OpenFile(AFileName, false))
         return false;
-    }
-    SetDocument(std::move(Kept));
     FModified = true;
     return true;
 }
@@ -514,6 +519,9 @@ bool TBoardForm::CloseQuery()
 
 bool TBoardForm::ConfirmDiscard()
 {
+    // A board being read or written stays until that is done.
+    if (FFileCommands.Busy())
+        return false;
     if (!FModified)
         return true;
     switch (TQVWinfn::MessageBox(quint32(winId()), ResConfirmSaveChanges, windowTitle(),

@@ -38,6 +38,8 @@ class TBoardForm : public TBaseForm, public IWBFileHost {
 
 public:
     static constexpr int ResourceWidth = 240;
+    // Shown while pictures take long to read.
+    static constexpr const char16_t* ResInsertingPictures = u"正在插入图片，请稍候……";
 
     explicit TBoardForm(QObject* AOwner = nullptr);
     ~TBoardForm() override;
@@ -76,7 +78,8 @@ public:
     // Pictures from the picture dialog, at the canvas's centre.
     void InsertPicturesDialog();
     // The names that are existing files, in their order, inserted at the point of the canvas (client
-    // coordinates), tinted with the board settings' picture colour.
+    // coordinates), tinted with the board settings' picture colour. They are read on a worker as a board
+    // is; nothing is inserted while a file command runs.
     void InsertFiles(const QStringList& AFileNames, QPoint APoint);
     // Edits the board settings; confirmed ones reach the canvas and the settings file.
     void ShowSettings();
@@ -89,10 +92,11 @@ public:
     // file, an ordinary board file. False when there was nothing unsaved or the write failed.
     bool KeepUnsaved(const QString& AFileName);
     // Shows the board kept by KeepUnsaved as unsaved changes with no file of its own, so that closing asks
-    // for a name. False, after the open-failure message, when the file is no board.
+    // for a name. False, after the open-failure message, when the file is no board (or while a file
+    // command runs).
     bool TakeUnsaved(const QString& AFileName);
     // Asks whether to save unsaved changes (and saves them on yes): false when the board must stay as it
-    // is, after a cancel or a save that did not happen.
+    // is, after a cancel or a save that did not happen, and while a file command runs.
     bool ConfirmDiscard();
 
     // IWBFileHost

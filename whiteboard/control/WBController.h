@@ -16,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QMenu;
 class QPainter;
@@ -93,9 +94,18 @@ public:
     void HideEraserCircle();
 
     // Pictures from files centred on a client point, shrunk to 70 % of the surface (AWidth x AHeight) at
-    // most; a file that is no picture shows as its icon. Pictures of the web library take ATintColor.
+    // most and moved as far as needed to lie on the surface whole; a file that is no picture shows as its
+    // icon. Pictures of the web library take ATintColor.
     void InsertPictures(const QStringList& AFiles, const QPoint& APoint, TColor ATintColor, int AWidth,
                         int AHeight);
+    // The long part of inserting, which runs on any thread: each file's picture read (empty for a file
+    // that is no picture) and, where AWebPictures says it comes from the web library, tinted.
+    static std::vector<std::unique_ptr<TGraphicMeta>>
+    LoadPictures(const QStringList& AFiles, const std::vector<bool>& AWebPictures, TColor ATintColor);
+    // The rest, on the surface's thread: pictures that LoadPictures read for AFiles go on the page as
+    // InsertPictures puts them.
+    void InsertPictures(const QStringList& AFiles, std::vector<std::unique_ptr<TGraphicMeta>> APictures,
+                        const QPoint& APoint, int AWidth, int AHeight);
     // Every pixel takes the colour and keeps its alpha; other depths go to 32 bits first.
     static void TintBitmap(TQVBitmap* ABitmap, TColor AColor);
 

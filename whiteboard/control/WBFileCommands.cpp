@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QWidget>
 
 #include <exception>
@@ -38,27 +39,43 @@ private:
 
 } // namespace
 
-bool TWBFileCommands::OpenFile(const QString& AFileName)
+bool TWBFileCommands::OpenFile(const QString& AFileName, bool ARemember)
 {
+    if (FBusy)
+        return false;
     TWaitCursor Cursor;
     try {
-        FHost->SetDocument(TWBFile::ReadBoardFile(AFileName));
-    } catch (const std::exception&) {
+        std::unique_ptr<TWBFile> Document;
+        const bool Ran = RunExclusive(
+            [&Document, AFileName] {
+                Document = TWBFile::ReadBoardFile(AFileName);
+                Document->UpdateRegions();
+            },
+            ResOpeningBoard);
+        if (!Ran)
+            return false;
+        FHost->SetDocument(std::move(Document));
+    } catch (const std::exception& E) {
         Cursor.Restore();
+        static constexpr const char16_t* Reasons[] = {ResBoardDamaged, ResBoardTooLarge, ResNotABoard,
+                                                      ResBoardUnreadable};
         TQVVclfn::ShowInfo(FHost->FileOwnerWindow(),
-                           TQVStrfn::FormatOne(FHost->OpenFileFailureFmt(), u's', AFileName));
+                           TQVStrfn::FormatOne(FHost->OpenFileFailureFmt(), u's', AFileName) +
+                               QString::fromUtf16(Reasons[TWBFile::FaultOf(E)]));
         return false;
     }
-    FFileName = AFileName;
+    if (ARemember)
+        FFileName = AFileName;
     return true;
 }
 
-void TWBFileCommands::RunAnswering(QWidget* AOwner, const std::function<void()>& AWork)
+void TWBFileCommands::RunAnswering(QWidget* AOwner, const std::function<void()>& AWork,
+                                   const char16_t* ABusyText)
 {
     std::exception_ptr Failure;
     QEventLoop Loop;
     // Modal once shown: the window system's close requests wait too.
-    QProgressDialog Progress(QString::fromUtf16(ResSavingBoard), QString(), 0, 0, AOwner);
+    QProgressDialog Progress(QString::fromUtf16(ABusyText), QString(), 0, 0, AOwner);
     Progress.setWindowModality(Qt::ApplicationModal);
     Progress.setMinimumDuration(SavingShownAfterMs);
     Progress.setValue(0);
@@ -76,24 +93,34 @@ void TWBFileCommands::RunAnswering(QWidget* AOwner, const std::function<void()>&
         std::rethrow_exception(Failure);
 }
 
+bool TWBFileCommands::RunExclusive(const std::function<void()>& AWork, const char16_t* ABusyText)
+{
+    if (FBusy)
+        return false;
+    FBusy = true;
+    const auto Done = qScopeGuard([this] { FBusy = false; });
+    RunAnswering(FHost->FileOwnerWindow(), AWork, ABusyText);
+    return true;
+}
+
 void TWBFileCommands::SaveFile(const QString& AFileName)
 {
+    if (FBusy)
+        throw EInvalidOperation(QStringLiteral("A board file command is running already"));
     const TWaitCursor Cursor;
     const TWBFile* Document = FHost->Document();
     // A paint rebuilds a stale region from its object's points, and a brush rebuilds its points with it:
     // every region is brought up to date first, so that paints while the worker writes change nothing
     // it reads.
-    for (int Page = 0; Page < Document->GetPages()->Count(); ++Page) {
-        const TMetaList* Metas = Document->GetPage(Page)->GetMetas();
-        for (int I = 0; I < Metas->Count(); ++I)
-            Metas->GetItem(I)->GetRegion();
-    }
-    RunAnswering(FHost->FileOwnerWindow(), [Document, AFileName] { Document->WriteBoardFile(AFileName); });
+    Document->UpdateRegions();
+    RunExclusive([Document, AFileName] { Document->WriteBoardFile(AFileName); }, ResSavingBoard);
     FFileName = AFileName;
 }
 
 bool TWBFileCommands::Save()
 {
+    if (FBusy)
+        return false;
     if (!FFileName.isEmpty() && QFileInfo(FFileName).isFile()) {
         SaveFile(FFileName);
         return true;
@@ -111,6 +138,6 @@ void TWBFileCommands::OpenDialog()
 {
     TQVOpenDialog Dialog;
     Dialog.Filter = QString::fromUtf16(OpenFilter);
-    if (Dialog.Execute(FHost->FileOwnerWindow()))
+    if (!FBusy && Dialog.Execute(FHost->FileOwnerWindow()))
         OpenFile(Dialog.FileName);
 }

@@ -13,8 +13,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <new>
+#include <thread>
+#include <vector>
 
 TWBFile::TWBFile() : FPages(std::make_unique<TWBPageList>()) {}
 
@@ -60,6 +63,32 @@ std::unique_ptr<TWBFile> TWBFile::ReadBoardFile(const QString& AFileName, const 
         break;
     }
     throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, Error));
+}
+
+void TWBFile::UpdateRegions() const
+{
+    // Each object's region is its own: a large board's are made on several threads at once.
+    std::vector<TWBMeta*> Stale;
+    for (int Page = 0; Page < FPages->Count(); ++Page) {
+        const TMetaList* Metas = GetPage(Page)->GetMetas();
+        for (int I = 0; I < Metas->Count(); ++I)
+            if (Metas->GetItem(I)->GetRegionDirty())
+                Stale.push_back(Metas->GetItem(I));
+    }
+    constexpr size_t PerThread = 256;
+    const size_t Threads =
+        std::clamp<size_t>(Stale.size() / PerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
+    std::atomic<size_t> Next = 0;
+    const auto Work = [&] {
+        for (size_t I = Next++; I < Stale.size(); I = Next++)
+            Stale[I]->GetRegion();
+    };
+    std::vector<std::thread> Helpers;
+    for (size_t T = 1; T < Threads; ++T)
+        Helpers.emplace_back(Work);
+    Work();
+    for (std::thread& Helper : Helpers)
+        Helper.join();
 }
 
 TBoardFault TWBFile::FaultOf(const std::exception& AError)

@@ -55,6 +55,10 @@ public:
     // cannot be read or is damaged (cut short among them).
     static TBoardFault FaultOf(const std::exception& AError);
 
+    // Brings every object's region up to date: they are made when first asked for, and a thread that
+    // shows or saves the board must not wait on them all at once nor change them while another reads them.
+    void UpdateRegions() const;
+
     // The board file's bytes. A board whose file would not open again within ALimits raises EWriteError:
     // better no file than one that never opens.
     QByteArray BoardBytes(const TInflateLimits& ALimits = BoardLimits) const;
