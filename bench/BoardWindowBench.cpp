@@ -223,9 +223,14 @@ int main(int argc, char** argv)
             LessonPages, LessonStrokes, CameraWidth, CameraHeight,
             static_cast<long long>(QFile(Private.filePath(QStringLiteral("camera.jpg"))).size()), PhotoPages,
             static_cast<long long>(QFile(Lesson).size()));
-        const TMeasure Open = Measure({}, [&](TBoardForm* ABoard) { ABoard->OpenFile(Lesson); });
-        std::printf("board open longest main-thread stall ms: %.0f (target <= 100); board open ms: %.0f\n",
-                    Open.StallMs, Open.Ms);
+        const auto OpenLesson = [&](TBoardForm* ABoard) { ABoard->OpenFile(Lesson); };
+        const TMeasure Fresh = Measure({}, OpenLesson);
+        // The lesson again over itself: the board it replaces goes too.
+        const TMeasure Again = Measure(OpenLesson, OpenLesson);
+        std::printf("board open longest main-thread stall ms: %.0f (target <= 100; into a new board %.0f, over "
+                    "the open lesson %.0f); board open ms: %.0f\n",
+                    std::max(Fresh.StallMs, Again.StallMs), Fresh.StallMs, Again.StallMs,
+                    std::max(Fresh.Ms, Again.Ms));
     }
 
     if (Runs("insert")) {

@@ -31,6 +31,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QRunnable>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -61,6 +63,16 @@ QStringList DroppedFiles(const QMimeData* AData)
             Files.append(Url.toLocalFile());
     return Files;
 }
+
+// Frees a document on the thread that runs it, not on the one that made it.
+class TFreeDocument : public QRunnable {
+public:
+    explicit TFreeDocument(std::unique_ptr<TWBFile> ADocument) : FDocument(std::move(ADocument)) {}
+    void run() override { FDocument.reset(); }
+
+private:
+    std::unique_ptr<TWBFile> FDocument;
+};
 
 bool AcceptsDrop(const QDropEvent* AEvent)
 {
@@ -455,7 +467,9 @@ const TWBFile* TBoardForm::Document() const
 
 void TBoardForm::SetDocument(std::unique_ptr<TWBFile> ADocument)
 {
-    FController->SetWBFile(std::move(ADocument));
+    // A large board takes a while to free: the window does not wait for it.
+    if (std::unique_ptr<TWBFile> Old = FController->SetWBFile(std::move(ADocument)))
+        QThreadPool::globalInstance()->start(new TFreeDocument(std::move(Old)));
     FController->SetPageIndex(0);
     // The page thumbnails learn of the new document also when page 0 was on show before.
     PageIndexChanged();

@@ -21,12 +21,14 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -90,6 +92,32 @@ QPointF Centre(TGraphicMeta* APicture)
 }
 
 } // namespace
+
+namespace {
+
+// A page that says on which thread it went.
+class TWatchedPage : public TWBPage {
+public:
+    explicit TWatchedPage(std::atomic<QThread*>& AFreedOn) : FFreedOn(AFreedOn) {}
+    ~TWatchedPage() override { FFreedOn = QThread::currentThread(); }
+
+private:
+    std::atomic<QThread*>& FFreedOn;
+};
+
+} // namespace
+
+// Freeing a large board takes a while: the board that another one replaces goes on a worker.
+TEST_F(BoardFrmTest, AReplacedBoardIsFreedOffTheWindowsThread)
+{
+    std::atomic<QThread*> FreedOn = nullptr;
+    auto Document = std::make_unique<TWBFile>();
+    Document->GetPages()->Add(new TWatchedPage(FreedOn));
+    Board->SetDocument(std::move(Document));
+    Board->SetDocument(std::make_unique<TWBFile>());
+    ASSERT_TRUE(WaitFor([&] { return FreedOn != nullptr; }));
+    EXPECT_NE(FreedOn, QThread::currentThread());
+}
 
 TEST_F(BoardFrmTest, StartsWithThePageThumbnailsBehindAHiddenPanelAndBarsAtBothEdges)
 {

@@ -59,9 +59,10 @@ public:
     // Opened from the centre handle of a selected picture; not owned.
     QMenu* GetPopupMenu() const { return PopupMenu; }
     void SetPopupMenu(QMenu* AValue) { PopupMenu = AValue; }
-    // Taking another document drops everything that points into the old one; the caller sets PageIndex next.
+    // Taking another document drops everything that points into the old one, which it gives back for the
+    // caller to free (null when nothing was taken); the caller sets PageIndex next.
     TWBFile* GetWBFile() const { return WBFile.get(); }
-    void SetWBFile(std::unique_ptr<TWBFile> AValue);
+    std::unique_ptr<TWBFile> SetWBFile(std::unique_ptr<TWBFile> AValue);
 
     // The content of a page changed; the page, not necessarily the current one.
     std::function<void(TWBController* ASender, TWBPage* APage)> OnPageContentChange;
