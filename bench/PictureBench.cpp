@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
@@ -13,6 +14,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -32,6 +34,7 @@ constexpr int BoardPictureSide = 7000;
 constexpr int BoardPictureCount = 20;
 constexpr qint64 BombTextSize = qint64(1200) << 20;
 constexpr qint64 NearCapBombTextSize = (qint64(1) << 30) - (qint64(1) << 20);
+constexpr qint64 StoredTextSize = (qint64(1) << 30) + 1024;
 
 // Streams what a generator gives through deflate, so that the plain data is never held.
 QByteArray Deflate(qint64 ASize, const std::function<void(QByteArray&, qint64)>& AFill, bool ARaw = false)
@@ -70,7 +73,8 @@ void Chunk(QByteArray& APng, const char* AType, const QByteArray& AData)
     APng.append(Length, 4);
     const QByteArray Body = QByteArray(AType, 4) + AData;
     APng.append(Body);
-    const quint32 Crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(Body.constData()), uInt(Body.size())));
+    const quint32 Crc =
+        quint32(crc32(0, reinterpret_cast<const Bytef*>(Body.constData()), uInt(Body.size())));
     const char CrcBytes[4] = {char(Crc >> 24), char(Crc >> 16), char(Crc >> 8), char(Crc)};
     APng.append(CrcBytes, 4);
 }
@@ -131,6 +135,40 @@ QByteArray ProgressiveBomb(int ASide, QImage::Format AFormat)
     return Data;
 }
 
+// A board file of stored (unpacked) blocks whose text is ATextSize bytes, written as it is made: a file past
+// the size cap that packs no tighter than any real board.
+bool WriteStoredBoard(const QString& AFileName, qint64 ATextSize)
+{
+    QFile File(AFileName);
+    if (!File.open(QIODevice::WriteOnly))
+        return false;
+    z_stream Stream{};
+    deflateInit(&Stream, Z_NO_COMPRESSION);
+    QByteArray Chunk = "<TWBFile>" + QByteArray((1 << 20) - 9, ' ');
+    QByteArray Out(2 << 20, Qt::Uninitialized);
+    bool Written = true;
+    for (qint64 Done = 0;;) {
+        const qint64 Size = std::min<qint64>(Chunk.size(), ATextSize - Done);
+        Stream.next_in = reinterpret_cast<Bytef*>(Chunk.data());
+        Stream.avail_in = uInt(Size);
+        Done += Size;
+        const bool Last = Done >= ATextSize;
+        int Code;
+        do {
+            Stream.next_out = reinterpret_cast<Bytef*>(Out.data());
+            Stream.avail_out = uInt(Out.size());
+            Code = deflate(&Stream, Last ? Z_FINISH : Z_NO_FLUSH);
+            const qint64 Count = Out.size() - qsizetype(Stream.avail_out);
+            Written = Written && File.write(Out.constData(), Count) == Count;
+        } while (Stream.avail_out == 0 || (Last && Code != Z_STREAM_END));
+        if (Last || !Written)
+            break;
+        Chunk.fill(' ');
+    }
+    deflateEnd(&Stream);
+    return Written;
+}
+
 QByteArray Bomb(qint64 ATextSize)
 {
     return Deflate(ATextSize, [](QByteArray& AChunk, qint64 ADone) {
@@ -157,8 +195,9 @@ int RunCase(const QString& ACase, const QString& AFile)
             TWBFile::ReadBoardFile(AFile);
             Outcome = QStringLiteral("opened");
         } else if (ACase == QLatin1String("thumbnail")) {
-            Outcome = TGetThumbThread::MakeThumbnail(AFile, {64, 64}).isNull() ? QStringLiteral("no thumbnail")
-                                                                               : QStringLiteral("made");
+            Outcome = TGetThumbThread::MakeThumbnail(AFile, {64, 64}).isNull()
+                          ? QStringLiteral("no thumbnail")
+                          : QStringLiteral("made");
         } else if (ACase == QLatin1String("insert")) {
             TQVBitmap Bitmap;
             Outcome = Bitmap.LoadPictureFile(AFile) ? QStringLiteral("taken") : QStringLiteral("refused");
@@ -204,7 +243,8 @@ void MeasureHelperLine()
 {
     const char* const Label = "office helper fed a 64 MiB request line";
     QProcess Helper;
-    Helper.start(QStringLiteral(VELORA_OFFICE_HELPER), {QStringLiteral("pipe,name=velora_no_office_here;urp")});
+    Helper.start(QStringLiteral(VELORA_OFFICE_HELPER),
+                 {QStringLiteral("pipe,name=velora_no_office_here;urp")});
     const auto Answer = [&Helper] {
         while (!Helper.canReadLine() && Helper.waitForReadyRead(60000)) {
         }
@@ -280,6 +320,19 @@ int main(int argc, char** argv)
     std::printf("board of %d RGBA PNGs of %d x %d: %lld bytes\n", BoardPictureCount, BoardPictureSide,
                 BoardPictureSide, static_cast<long long>(Twenty.size()));
     Measure("twenty 7000 x 7000 pictures", QStringLiteral("open"), Write("twenty.bod", Twenty));
+    {
+        // Made and removed here: a gigabyte on the disk only while it is measured.
+        const QString Stored = Dir.filePath(QStringLiteral("stored.bod"));
+        if (WriteStoredBoard(Stored, StoredTextSize)) {
+            std::printf("stored board: %lld bytes packing %lld bytes\n",
+                        static_cast<long long>(QFileInfo(Stored).size()),
+                        static_cast<long long>(StoredTextSize));
+            Measure("refused 1 GiB stored board", QStringLiteral("open"), Stored);
+        } else {
+            std::printf("refused 1 GiB stored board: the file could not be written\n");
+        }
+        QFile::remove(Stored);
+    }
     MeasureHelperLine();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <limits>
 
 TBaseDrawListBox::TBaseDrawListBox(QWidget* AParent) : TWideCustomControl(AParent)
 {
@@ -41,6 +42,8 @@ void TBaseDrawListBox::SetRowCount(int AValue)
 {
     if (AValue == FRowCount)
         return;
+    // Rows that stay keep their heights.
+    FMeasuredRows = std::min(FMeasuredRows, std::max(std::min(FRowCount, AValue), 0));
     FRowCount = AValue;
     if (parentWidget())
         UpdateScrollBar();
@@ -48,31 +51,60 @@ void TBaseDrawListBox::SetRowCount(int AValue)
 
 int TBaseDrawListBox::TotalRowHeight()
 {
-    int Total = 0;
-    for (int I = 0; I < FRowCount; ++I)
-        Total += DoQueryRowHeight(I);
-    return Total;
+    return int(std::min<qint64>(RowTop(std::max(FRowCount, 0)), std::numeric_limits<int>::max()));
+}
+
+void TBaseDrawListBox::InvalidateRowHeights(int ARow)
+{
+    FMeasuredRows = std::clamp(ARow, 0, FMeasuredRows);
+}
+
+void TBaseDrawListBox::MeasureRows()
+{
+    const int Width = viewport()->width();
+    if (Width != FMeasuredWidth) {
+        FMeasuredWidth = Width;
+        FMeasuredRows = 0;
+    }
+    const int Count = std::max(FRowCount, 0);
+    if (FMeasuredRows == Count && FRowTops.size() == size_t(Count) + 1)
+        return;
+    FRowTops.resize(size_t(Count) + 1);
+    for (int I = FMeasuredRows; I < Count; ++I)
+        FRowTops[size_t(I) + 1] = FRowTops[size_t(I)] + DoQueryRowHeight(I);
+    FMeasuredRows = Count;
+}
+
+qint64 TBaseDrawListBox::RowTop(int ARow)
+{
+    MeasureRows();
+    return FRowTops[size_t(std::clamp(ARow, 0, std::max(FRowCount, 0)))];
+}
+
+int TBaseDrawListBox::FirstRowEndingAfter(qint64 AY)
+{
+    MeasureRows();
+    // Row I ends at FRowTops[I + 1].
+    return int(std::upper_bound(FRowTops.begin() + 1, FRowTops.end(), AY) - (FRowTops.begin() + 1));
 }
 
 int TBaseDrawListBox::RowAtPos(int AX, int AY)
 {
     if (AX < 0 || AX >= viewport()->width())
         return -1;
-    int Top = -ScrollPos();
-    for (int I = 0; I < FRowCount; ++I) {
-        const int Height = DoQueryRowHeight(I);
-        if (AY >= Top && AY < Top + Height)
-            return I;
-        Top += Height;
-    }
-    return -1;
+    const qint64 Y = qint64(AY) + ScrollPos();
+    if (Y < 0)
+        return -1;
+    const int Row = FirstRowEndingAfter(Y);
+    return Row < FRowCount ? Row : -1;
 }
 
 QRect TBaseDrawListBox::RowRect(int ARow)
 {
     if (ARow < 0 || ARow >= FRowCount)
         return QRect(0, 0, 0, 0);
-    return QRect(2, RowTop(ARow) - ScrollPos(), viewport()->width() - 4, DoQueryRowHeight(ARow));
+    return QRect(2, int(RowTop(ARow) - ScrollPos()), viewport()->width() - 4,
+                 int(RowTop(ARow + 1) - RowTop(ARow)));
 }
 
 void TBaseDrawListBox::MakeRowVisible(int ARow)
@@ -83,7 +115,7 @@ void TBaseDrawListBox::MakeRowVisible(int ARow)
     if (Rect.y() >= 0 && Rect.y() + Rect.height() <= ClientHeight)
         return;
     // Computed rather than stepped: stepping a line at a time never ends for a row that fits at no step.
-    const int Top = RowTop(ARow);
+    const int Top = int(std::min<qint64>(RowTop(ARow), std::numeric_limits<int>::max()));
     const int Max = FScrollBarVisible ? verticalScrollBar()->maximum() : 0;
     const auto Fits = [&](int APos) { return Top - APos >= 0 && Top - APos + Rect.height() <= ClientHeight; };
     // The first line step at which the bottom is inside, or the end of the range.
@@ -151,22 +183,20 @@ void TBaseDrawListBox::paintEvent(QPaintEvent*)
     const QRect Client(0, 0, viewport()->width(), viewport()->height());
     DoBeforePaintRows(g, Client);
     int First = -1, Last = -1;
-    int Y = -ScrollPos();
-    for (int I = 0; I < FRowCount; ++I) {
-        const int Height = DoQueryRowHeight(I);
-        if (Y + Height < 0) {
-            Y += Height;
-            continue;
-        }
+    const qint64 Scroll = ScrollPos();
+    // Rows wholly above the client area are passed over; the first one reaching it (its bottom at 0 or
+    // lower) is painted.
+    for (int I = FirstRowEndingAfter(Scroll - 1); I < FRowCount; ++I) {
+        const qint64 Y = FRowTops[size_t(I)] - Scroll;
+        const int Height = int(FRowTops[size_t(I) + 1] - FRowTops[size_t(I)]);
         if (Y > Client.height())
             break;
         if (Height >= 1 && Client.width() >= 1) {
-            DoPaintRow(g, I, QRect(0, Y, Client.width(), Height));
+            DoPaintRow(g, I, QRect(0, int(Y), Client.width(), Height));
             if (First < 0)
                 First = I;
             Last = I;
         }
-        Y += Height;
     }
     DoAfterPaintRows(g, Client, First, Last);
 }
@@ -222,12 +252,4 @@ void TBaseDrawListBox::leaveEvent(QEvent* AEvent)
 int TBaseDrawListBox::ScrollPos() const
 {
     return FScrollBarVisible ? verticalScrollBar()->value() : 0;
-}
-
-int TBaseDrawListBox::RowTop(int ARow)
-{
-    int Top = 0;
-    for (int I = 0; I < ARow; ++I)
-        Top += DoQueryRowHeight(I);
-    return Top;
 }

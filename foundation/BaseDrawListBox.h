@@ -5,6 +5,7 @@
 #include <QRect>
 
 #include <functional>
+#include <vector>
 
 class QPainter;
 
@@ -33,6 +34,10 @@ using TQueryRowHeightEvent = std::function<void(TBaseDrawListBox* ASender, int A
 
 // A vertical list whose rows, each of its own height, are painted entirely by its user. It scrolls in
 // pixels, by lines of 20 pixels or by pages, follows the wheel, and keeps no selection.
+//
+// A row's height is asked for once and kept, with the tops of the rows, until the row count or the width
+// changes or InvalidateRowHeights says that heights changed: finding, painting or hit-testing a row then
+// costs no more in a list of a million rows than in one of ten.
 class TBaseDrawListBox : public TWideCustomControl {
     Q_OBJECT
     Q_PROPERTY(QColor Color READ GetColor WRITE SetColor)
@@ -58,6 +63,8 @@ public:
     bool ScrollBarVisible() const { return FScrollBarVisible; }
 
     int TotalRowHeight();
+    // The heights of the rows from ARow on may have changed; they are asked for again when next needed.
+    void InvalidateRowHeights(int ARow = 0);
     // The row under a client point, or -1.
     int RowAtPos(int AX, int AY);
     // In client coordinates, 2 pixels in from either side; empty for an index outside the rows.
@@ -90,8 +97,12 @@ protected:
 
 private:
     int ScrollPos() const;
-    // The top of a row without scrolling.
-    int RowTop(int ARow);
+    // The top of a row without scrolling; that of the row past the last is the content's height.
+    qint64 RowTop(int ARow);
+    // The first row whose bottom lies below AY (content pixels), or the row count.
+    int FirstRowEndingAfter(qint64 AY);
+    // Brings the kept tops up to date with the rows and the width.
+    void MeasureRows();
 
     TBorderStyle FBorderStyle = bsNone;
     int FDefaulRowHeight = 20;
@@ -100,4 +111,9 @@ private:
     bool FScrollBarVisible = false;
     bool FUpdatingScrollBar = false;
     int FWheelDelta = 0; // wheel units not yet scrolled
+    // FRowTops[I] is the top of row I and FRowTops[RowCount] the content's height, valid up to row
+    // FMeasuredRows, for a viewport FMeasuredWidth wide.
+    std::vector<qint64> FRowTops{0};
+    int FMeasuredRows = 0;
+    int FMeasuredWidth = -1;
 };

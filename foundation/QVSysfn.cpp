@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QFileDevice>
+#include <QScopeGuard>
 
 #include <zlib.h>
 
@@ -153,6 +154,62 @@ QByteArray CompressInPieces(const QByteArray& AData, int ALevel, unsigned AThrea
     return Output;
 }
 
+// The packed input of an inflate: bytes in memory, or a random-access device read a piece at a time from
+// position 0, so that a large file is never held whole. Each stream reading it keeps a cursor of its own.
+class TInflateInput {
+public:
+    explicit TInflateInput(const QByteArray& AData) : FData(&AData), FSize(AData.size()) {}
+    explicit TInflateInput(QIODevice* ADevice) : FDevice(ADevice), FSize(ADevice->size()) {}
+
+    qint64 Size() const { return FSize; }
+
+    // Gives the stream the input from where it stands once it has used up what it had; none is left at
+    // the end of the input.
+    class TCursor {
+    public:
+        explicit TCursor(const TInflateInput& AInput) : FInput(AInput) {}
+        void Feed(z_stream& AStream);
+
+    private:
+        const TInflateInput& FInput;
+        QByteArray FPiece;
+    };
+
+private:
+    static constexpr qint64 PieceSize = 1 << 20;
+
+    const QByteArray* FData = nullptr;
+    QIODevice* FDevice = nullptr;
+    qint64 FSize;
+};
+
+void TInflateInput::TCursor::Feed(z_stream& AStream)
+{
+    if (AStream.avail_in != 0)
+        return;
+    const qint64 Done = qint64(AStream.total_in);
+    if (FInput.FData) {
+        AStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(FInput.FData->constData())) + Done;
+        AStream.avail_in = uInt(std::min(FInput.FSize - Done, MaxZlibChunk));
+        return;
+    }
+    QIODevice* Device = FInput.FDevice;
+    FPiece.resize(qsizetype(std::clamp<qint64>(FInput.FSize - Done, 0, PieceSize)));
+    qint64 Count = 0;
+    if (!FPiece.isEmpty()) {
+        if (Device->pos() != Done && !Device->seek(Done))
+            throw EReadError(
+                QStringLiteral("Cannot read the compressed data: %1").arg(Device->errorString()));
+        Count = Device->read(FPiece.data(), FPiece.size());
+        if (Count < 0)
+            throw EReadError(
+                QStringLiteral("Cannot read the compressed data: %1").arg(Device->errorString()));
+    }
+    // A device that ends early leaves the stream without input, which it reports as cut short.
+    AStream.next_in = reinterpret_cast<Bytef*>(FPiece.data());
+    AStream.avail_in = uInt(Count);
+}
+
 // Frees the inflate state on every way out.
 class TInflater {
 public:
@@ -166,69 +223,75 @@ public:
     TInflater& operator=(const TInflater&) = delete;
     ~TInflater() { inflateEnd(&FStream); }
 
-    QByteArray Inflate(const QByteArray& AInput, const TInflateLimits& ALimits);
+    QByteArray Inflate(const TInflateInput& AInput, const TInflateLimits& ALimits);
 
 private:
-    void FeedInput(z_stream& AStream, const QByteArray& AInput) const;
-    qint64 CountTotal(const QByteArray& AInput, qint64 ALimit);
+    qint64 CountTotal(const TInflateInput& AInput, qint64 ALimit);
 
     z_stream FStream{};
 };
 
-void TInflater::FeedInput(z_stream& AStream, const QByteArray& AInput) const
-{
-    if (AStream.avail_in != 0)
-        return;
-    const qint64 InputDone = qint64(AStream.total_in);
-    AStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(AInput.constData())) + InputDone;
-    AStream.avail_in = uInt(std::min(qint64(AInput.size()) - InputDone, MaxZlibChunk));
-}
-
 // The whole output's size, up to ALimit, found by a copy of the stream that writes into a small scratch
 // buffer; an error stops the count where the stream itself will stop.
-qint64 TInflater::CountTotal(const QByteArray& AInput, qint64 ALimit)
+qint64 TInflater::CountTotal(const TInflateInput& AInput, qint64 ALimit)
 {
     z_stream Copy{};
     if (inflateCopy(&Copy, &FStream) != Z_OK)
         throw EZDecompressionError(QStringLiteral("Out of memory"));
+    const auto End = qScopeGuard([&Copy] { inflateEnd(&Copy); });
+    // The copy reads on by itself from where the stream stands (the input it still has is the stream's).
+    Copy.next_in = nullptr;
+    Copy.avail_in = 0;
+    TInflateInput::TCursor Cursor(AInput);
     QByteArray Scratch(64 * 1024, Qt::Uninitialized);
     while (qint64(Copy.total_out) < ALimit) {
-        FeedInput(Copy, AInput);
+        Cursor.Feed(Copy);
         Copy.next_out = reinterpret_cast<Bytef*>(Scratch.data());
         Copy.avail_out = uInt(Scratch.size());
         if (inflate(&Copy, Z_NO_FLUSH) != Z_OK)
             break;
     }
-    const qint64 Result = qint64(Copy.total_out);
-    inflateEnd(&Copy);
-    return Result;
+    return qint64(Copy.total_out);
 }
 
-QByteArray TInflater::Inflate(const QByteArray& AInput, const TInflateLimits& ALimits)
+QByteArray TInflater::Inflate(const TInflateInput& AInput, const TInflateLimits& ALimits)
 {
     constexpr qint64 Largest = std::numeric_limits<qint64>::max() - 1;
     const qint64 MaxSize = std::clamp<qint64>(ALimits.MaxSize, 0, Largest);
+    const qint64 InputSize = AInput.Size();
     qint64 RatioCap = Largest;
-    if (ALimits.MaxRatio > 0 && qint64(AInput.size()) < Largest / ALimits.MaxRatio)
-        RatioCap = std::max(ALimits.HeldAtOnce, ALimits.MaxRatio * qint64(AInput.size()));
+    if (ALimits.MaxRatio > 0 && InputSize < Largest / ALimits.MaxRatio)
+        RatioCap = std::max(ALimits.HeldAtOnce, ALimits.MaxRatio * InputSize);
     const auto TooLarge = [&] {
         if (RatioCap < MaxSize)
-            return EZDecompressionError(QStringLiteral("Decompressed data exceeds %1 times its packed size")
-                                            .arg(ALimits.MaxRatio));
-        return EZDecompressionError(QStringLiteral("Decompressed data exceeds %1 bytes").arg(MaxSize));
+            return EZLimitError(
+                QStringLiteral("Decompressed data exceeds %1 times its packed size").arg(ALimits.MaxRatio));
+        return EZLimitError(QStringLiteral("Decompressed data exceeds %1 bytes").arg(MaxSize));
     };
     // Room for one byte beyond the cap shows that the cap was passed.
     const qint64 Limit = std::min(MaxSize, RatioCap) + 1;
+    // Nothing past the held part is kept before the whole was counted, however large the input.
+    const qint64 Uncounted = std::min(std::max<qint64>(ALimits.HeldAtOnce, 0), Limit);
+    TInflateInput::TCursor Cursor(AInput);
+    Cursor.Feed(FStream);
+    if (FStream.avail_in >= 2) {
+        const unsigned Method = FStream.next_in[0], Flags = FStream.next_in[1];
+        if ((Method & 0x0F) != Z_DEFLATED || (Method >> 4) > 7 || (Method << 8 | Flags) % 31 != 0)
+            throw EZFormatError(QStringLiteral("The data is not a zlib stream"));
+    }
     QByteArray Output;
-    Output.resize(qsizetype(std::min(std::max<qint64>(qint64(AInput.size()) * 4, 4096), Limit)));
+    Output.resize(qsizetype(std::min(std::max<qint64>(InputSize * 4, 4096), Uncounted)));
     bool Counted = false;
     for (;;) {
         const qint64 OutputDone = qint64(FStream.total_out);
-        FeedInput(FStream, AInput);
+        Cursor.Feed(FStream);
         if (OutputDone == Output.size()) {
             if (OutputDone >= Limit)
                 throw TooLarge();
-            if (!Counted && OutputDone >= ALimits.HeldAtOnce) {
+            // More than was counted: the input changed while it was read.
+            if (Counted)
+                throw EZDecompressionError(QStringLiteral("The compressed data changed while it was read"));
+            if (OutputDone >= Uncounted) {
                 // Past this, the rest is counted before it is held: refusing a bomb costs no more memory.
                 const qint64 Total = CountTotal(AInput, Limit);
                 if (Total >= Limit)
@@ -236,7 +299,7 @@ QByteArray TInflater::Inflate(const QByteArray& AInput, const TInflateLimits& AL
                 Counted = true;
                 Output.resize(qsizetype(std::max(Total + 1, OutputDone + 1)));
             } else {
-                Output.resize(qsizetype(std::min(OutputDone * 2, Limit)));
+                Output.resize(qsizetype(std::min(std::max<qint64>(OutputDone * 2, 4096), Uncounted)));
             }
         }
         FStream.next_out = reinterpret_cast<Bytef*>(Output.data()) + OutputDone;
@@ -308,7 +371,16 @@ QByteArray TQVSysfn::Decompress(const QByteArray& AData, const TInflateLimits& A
 {
     if (AData.isEmpty())
         return {};
-    return TInflater().Inflate(AData, ALimits);
+    return TInflater().Inflate(TInflateInput(AData), ALimits);
+}
+
+QByteArray TQVSysfn::Decompress(QIODevice* ASource, const TInflateLimits& ALimits)
+{
+    if (!ASource->isReadable() || ASource->isSequential() || !ASource->seek(0))
+        throw EReadError(QStringLiteral("Cannot read the compressed data: %1").arg(ASource->errorString()));
+    if (ASource->size() == 0)
+        return {};
+    return TInflater().Inflate(TInflateInput(ASource), ALimits);
 }
 
 bool TInflateLimits::Admits(qint64 ASize, qint64 APackedSize) const

@@ -22,11 +22,24 @@ public:
     using EZlibError::EZlibError;
 };
 
+// The data does not start as a zlib stream.
+class EZFormatError : public EZDecompressionError {
+public:
+    using EZDecompressionError::EZDecompressionError;
+};
+
+// The output passed the limits it was read with.
+class EZLimitError : public EZDecompressionError {
+public:
+    using EZDecompressionError::EZDecompressionError;
+};
+
 // What inflating outside input may cost.
 struct TInflateLimits {
     // Output beyond this is refused.
     qint64 MaxSize = qint64(1) << 30;
-    // Output past this is counted before it is kept, so that refusing a stream holds no more than this.
+    // Output past this is counted before it is kept, so that refusing a stream holds no more than this
+    // (and, read from a device, none of the input at once).
     qint64 HeldAtOnce = qint64(64) << 20;
     // Past HeldAtOnce, output may be at most this many times the packed input (0: any): a stream that
     // packs tighter than any real data is a bomb, refused while it is counted.
@@ -60,4 +73,8 @@ public:
     // The same for data in memory, without a stream's copy of the result.
     static QByteArray Decompress(const QByteArray& AData, qint64 AMaxSize = MaxDecompressedSize);
     static QByteArray Decompress(const QByteArray& AData, const TInflateLimits& ALimits);
+    // The same for a random-access device read from position 0 a piece at a time, the input never held
+    // whole; a counted stream past the limits stops being read there. A device that cannot be read
+    // raises EReadError.
+    static QByteArray Decompress(QIODevice* ASource, const TInflateLimits& ALimits);
 };

@@ -68,7 +68,7 @@ inline void Trim(const char*& AStart, const char*& AEnd)
 
 } // namespace
 
-void TXmlParser::Run(const char* ABuffer, qsizetype ALength)
+bool TXmlParser::Run(const char* ABuffer, qsizetype ALength)
 {
     FReadEnd = ABuffer + ALength;
     try {
@@ -77,7 +77,9 @@ void TXmlParser::Run(const char* ABuffer, qsizetype ALength)
         CloseAll();
         throw;
     }
+    const bool Closed = FOpen.empty();
     CloseAll();
+    return Closed;
 }
 
 void TXmlParser::Scan(const char* P, const char* End)

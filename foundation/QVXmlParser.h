@@ -65,7 +65,8 @@ public:
     // The top element read replaces ARoot (a document's root).
     TXmlParser(TXmlNode*& ARoot, TXmlArena& AArena) : FRoot(ARoot), FArena(AArena) {}
 
-    void Run(const char* ABuffer, qsizetype ALength);
+    // False when the text ended with elements still open (they are closed all the same).
+    bool Run(const char* ABuffer, qsizetype ALength);
 
 private:
     struct TOpen {

@@ -254,6 +254,18 @@ void TXmlDocument::SetRoot(TXmlNode* ARoot)
 
 void TXmlDocument::LoadFromUtf8(const QByteArray& AText)
 {
+    Parse(AText);
+}
+
+void TXmlDocument::LoadWholeUtf8(const QByteArray& AText)
+{
+    if (!Parse(AText))
+        throw EXmlException();
+}
+
+// False when the text ended with elements still open.
+bool TXmlDocument::Parse(const QByteArray& AText)
+{
     // The old tree goes, but its arena's memory serves the new one.
     FreeTree();
     if (FArena)
@@ -265,7 +277,7 @@ void TXmlDocument::LoadFromUtf8(const QByteArray& AText)
     if (!FSource.isEmpty() && !FSource.data_ptr().d_ptr())
         FSource.detach();
     TXmlParser Parser(FRoot, *FArena);
-    Parser.Run(FSource.constData(), FSource.size());
+    return Parser.Run(FSource.constData(), FSource.size());
 }
 
 void TXmlDocument::LoadFromStream(QIODevice* AStream)

@@ -26,6 +26,9 @@ public:
     // From the stream's position to its end; a memory buffer at position 0 is parsed without a copy.
     void LoadFromStream(QIODevice* AStream);
     void LoadFromUtf8(const QByteArray& AText);
+    // The same for a text that must be read whole: one that ends with elements still open (cut short)
+    // raises EXmlException instead of giving the part read.
+    void LoadWholeUtf8(const QByteArray& AText);
     QByteArray SaveToUtf8() const;
     QString SaveToWideString() const;
     void SaveToStream(QIODevice* AStream) const;
@@ -36,6 +39,7 @@ public:
 private:
     friend class TXmlWriter;
     void Clear();
+    bool Parse(const QByteArray& AText);
     // Drops the tree; the arena and the source stay.
     void FreeTree();
 

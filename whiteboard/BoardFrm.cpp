@@ -31,6 +31,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QRunnable>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -39,6 +41,7 @@
 
 #include <exception>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -63,6 +66,16 @@ QStringList DroppedFiles(const QMimeData* AData)
             Files.append(Url.toLocalFile());
     return Files;
 }
+
+// Frees a document on the thread that runs it, not on the one that made it.
+class TFreeDocument : public QRunnable {
+public:
+    explicit TFreeDocument(std::unique_ptr<TWBFile> ADocument) : FDocument(std::move(ADocument)) {}
+    void run() override { FDocument.reset(); }
+
+private:
+    std::unique_ptr<TWBFile> FDocument;
+};
 
 bool AcceptsDrop(const QDropEvent* AEvent)
 {
@@ -388,13 +401,22 @@ qint32 TBoardForm::PictureTint()
 void TBoardForm::InsertFiles(const QStringList& AFileNames, QPoint APoint)
 {
     QStringList Files;
+    std::vector<bool> WebPictures;
     for (const QString& Name : AFileNames)
-        if (QFileInfo(Name).isFile())
+        if (QFileInfo(Name).isFile()) {
             Files.append(Name);
+            WebPictures.push_back(TVelorafn::IsWebPicture(Name));
+        }
+    // Large pictures take seconds to decode: the board keeps answering meanwhile, as while it saves.
+    std::vector<std::unique_ptr<TGraphicMeta>> Pictures;
+    const TColor Tint = PictureTint();
+    if (!FFileCommands.RunExclusive([&] { Pictures = TWBController::LoadPictures(Files, WebPictures, Tint); },
+                                    ResInsertingPictures))
+        return;
     // Called also with nothing left: the board then goes back to the select tool. Pictures are fitted to
     // the canvas.
     const QStringList Unreadable =
-        FController->InsertPictures(Files, APoint, PictureTint(), Canvas->width(), Canvas->height());
+        FController->InsertPictures(Files, std::move(Pictures), APoint, Canvas->width(), Canvas->height());
     UpdateActions();
     if (!Unreadable.isEmpty())
         ShowInfoLater(TQVStrfn::FormatOne(QString::fromUtf16(ResPicturesUnreadableFmt), u's', Unreadable.join(u'、')));
@@ -458,7 +480,9 @@ const TWBFile* TBoardForm::Document() const
 
 void TBoardForm::SetDocument(std::unique_ptr<TWBFile> ADocument)
 {
-    FController->SetWBFile(std::move(ADocument));
+    // A large board takes a while to free: the window does not wait for it.
+    if (std::unique_ptr<TWBFile> Old = FController->SetWBFile(std::move(ADocument)))
+        QThreadPool::globalInstance()->start(new TFreeDocument(std::move(Old)));
     FController->SetPageIndex(0);
     // The page thumbnails learn of the new document also when page 0 was on show before.
     PageIndexChanged();
@@ -515,14 +539,8 @@ bool TBoardForm::KeepUnsaved(const QString& AFileName)
 
 bool TBoardForm::TakeUnsaved(const QString& AFileName)
 {
-    std::unique_ptr<TWBFile> Kept;
-    try {
-        Kept = TWBFile::ReadBoardFile(AFileName);
-    } catch (const std::exception&) {
-        TQVVclfn::ShowInfo(this, TQVStrfn::FormatOne(ResOpenFileFailureFmt, u's', AFileName));
+    if (!FFileCommands.OpenFile(AFileName, false))
         return false;
-    }
-    SetDocument(std::move(Kept));
     FModified = true;
     return true;
 }
@@ -540,6 +558,9 @@ bool TBoardForm::CloseQuery()
 
 bool TBoardForm::ConfirmDiscard()
 {
+    // A board being read or written stays until that is done.
+    if (FFileCommands.Busy())
+        return false;
     if (!FModified)
         return true;
     switch (TQVWinfn::MessageBox(quint32(winId()), ResConfirmSaveChanges, windowTitle(),

@@ -43,6 +43,8 @@ public:
     static constexpr const char16_t* ResPicturesReduced = u"白板中的图片较多，部分图片已缩小显示以节省内存。";
     // Told after pictures were put on the board: %s stands for the files.
     static constexpr const char16_t* ResPicturesUnreadableFmt = u"无法读取图片文件 %s，文件可能已损坏或格式不受支持。";
+    // Shown while pictures take long to read.
+    static constexpr const char16_t* ResInsertingPictures = u"正在插入图片，请稍候……";
 
     explicit TBoardForm(QObject* AOwner = nullptr);
     ~TBoardForm() override;
@@ -81,7 +83,8 @@ public:
     // Pictures from the picture dialog, at the canvas's centre.
     void InsertPicturesDialog();
     // The names that are existing files, in their order, inserted at the point of the canvas (client
-    // coordinates), tinted with the board settings' picture colour.
+    // coordinates), tinted with the board settings' picture colour. They are read on a worker as a board
+    // is; nothing is inserted while a file command runs.
     void InsertFiles(const QStringList& AFileNames, QPoint APoint);
     // Edits the board settings; confirmed ones reach the canvas and the settings file.
     void ShowSettings();
@@ -94,10 +97,11 @@ public:
     // file, an ordinary board file. False when there was nothing unsaved or the write failed.
     bool KeepUnsaved(const QString& AFileName);
     // Shows the board kept by KeepUnsaved as unsaved changes with no file of its own, so that closing asks
-    // for a name. False, after the open-failure message, when the file is no board.
+    // for a name. False, after the open-failure message, when the file is no board (or while a file
+    // command runs).
     bool TakeUnsaved(const QString& AFileName);
     // Asks whether to save unsaved changes (and saves them on yes): false when the board must stay as it
-    // is, after a cancel or a save that did not happen.
+    // is, after a cancel or a save that did not happen, and while a file command runs.
     bool ConfirmDiscard();
 
     // IWBFileHost

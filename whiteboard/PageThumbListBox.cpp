@@ -22,10 +22,12 @@ void TPageThumb::Render(TWBPage* APage, int AWidth, int AHeight, TGPColor ABgCol
 
 TPageThumb* TPageThumbList::FindThumb(const TWBPage* APage) const
 {
-    for (int I = 0; I < Count(); ++I)
-        if (GetItem(I)->PageSerial == APage->GetSerial())
-            return GetItem(I);
-    return nullptr;
+    if (FIndex.size() != Count()) {
+        FIndex.clear();
+        for (int I = 0; I < Count(); ++I)
+            FIndex.insert(GetItem(I)->PageSerial, GetItem(I));
+    }
+    return FIndex.value(APage->GetSerial());
 }
 
 TPageThumb* TPageThumbList::GetThumb(const TWBPage* APage)
@@ -35,6 +37,7 @@ TPageThumb* TPageThumbList::GetThumb(const TWBPage* APage)
     auto* Thumb = new TPageThumb;
     Thumb->PageSerial = APage->GetSerial();
     Add(Thumb);
+    FIndex.insert(Thumb->PageSerial, Thumb);
     return Thumb;
 }
 
@@ -44,8 +47,10 @@ void TPageThumbList::Purge(const TWBFile* ADocument)
     for (int I = 0; I < ADocument->GetPages()->Count(); ++I)
         Serials.insert(ADocument->GetPage(I)->GetSerial());
     for (int I = Count() - 1; I >= 0; --I)
-        if (!Serials.contains(GetItem(I)->PageSerial))
+        if (!Serials.contains(GetItem(I)->PageSerial)) {
+            FIndex.remove(GetItem(I)->PageSerial);
             Delete(I);
+        }
 }
 
 TPageThumbListBox::TPageThumbListBox(QWidget* AParent, TWBController* AController)
@@ -67,7 +72,13 @@ TWBFile* TPageThumbListBox::Document() const
 
 void TPageThumbListBox::PageIndexChanged()
 {
-    Thumbs.Purge(Document());
+    const quint64 FirstPage = Document()->GetPage(0)->GetSerial();
+    if (FirstPage != FFirstPageSerial) {
+        // Another document: nothing of the one before counts any more.
+        FFirstPageSerial = FirstPage;
+        Thumbs.Purge(Document());
+        InvalidateRowHeights();
+    }
     SetRowCount(Document()->GetPages()->Count());
     viewport()->update();
     MakeRowVisible(FController->GetPageIndex());
@@ -84,6 +95,10 @@ void TPageThumbListBox::showEvent(QShowEvent* AEvent)
 void TPageThumbListBox::PageContentChanged(TWBPage* APage)
 {
     Thumbs.GetThumb(APage)->Dirty = true;
+    // Its row's height follows the page's extent. It is mostly the page on show that changes.
+    const int Current = FController->GetPageIndex();
+    InvalidateRowHeights(Document()->GetPage(Current) == APage ? Current
+                                                               : Document()->GetPages()->IndexOf(APage));
     ScheduleRender(ContentRenderInterval);
 }
 
@@ -97,24 +112,25 @@ void TPageThumbListBox::ScheduleRender(int AInterval)
 void TPageThumbListBox::RenderThumbs()
 {
     const QRect Client = viewport()->rect();
-    bool Rendered = false;
-    for (int I = 0; I < GetRowCount(); ++I) {
+    const int First = RowAtPos(0, 0);
+    for (int I = std::max(First, 0); First >= 0 && I < GetRowCount(); ++I) {
         const QRect Row = RowRect(I).adjusted(-2, 0, 2, 0);
-        if (Row.height() < 1 || !Row.intersects(Client))
-            continue;
+        if (Row.top() > Client.bottom())
+            break;
         const QRect T = ThumbRect(Row);
+        if (Row.height() < 1 || T.width() < 1 || T.height() < 1)
+            continue;
         TWBPage* Page = Document()->GetPage(I);
         TPageThumb* Thumb = Thumbs.GetThumb(Page);
-        if (T.width() < 1 || T.height() < 1)
-            continue;
         if (Thumb->Dirty || Thumb->Bitmap.GetWidth() != T.width() ||
             Thumb->Bitmap.GetHeight() != T.height()) {
             Thumb->Render(Page, T.width(), T.height(), FController->GetBgColor());
-            Rendered = true;
+            viewport()->update(Row);
+            // The others on the next turn of the event loop.
+            ScheduleRender(0);
+            return;
         }
     }
-    if (Rendered)
-        viewport()->update();
 }
 
 int TPageThumbListBox::DoQueryRowHeight(int ARow)

@@ -5,6 +5,8 @@
 #include "QVBitmap.h"
 #include "QVXmlPersistent.h"
 
+#include <QHash>
+
 class QTimer;
 class TWBController;
 class TWBFile;
@@ -40,15 +42,22 @@ public:
     TPageThumb* FindThumb(const TWBPage* APage) const;
     // Drops the thumbs of pages that are not in the document, such as those of a board opened before.
     void Purge(const TWBFile* ADocument);
+
+private:
+    // The thumbs by their pages' serial numbers, so that a board of many pages finds each at once. The
+    // list changes through GetThumb and Purge; should it change otherwise, a count that no longer
+    // matches makes the index again.
+    mutable QHash<quint64, TPageThumb*> FIndex;
 };
 
 // The page-thumbnail list: one row per page of the board, its picture scaled to the row's width, its
 // number under it, the current page framed in blue and the row under the mouse in a dashed line. A click
 // shows the page on the board.
 //
-// Pictures are made outside painting, by a timer: right away for a page without a picture of the row's
-// size, and at most four times a second for a page that is being drawn on. Painting shows the last
-// picture, scaled when its size no longer fits.
+// Pictures are made outside painting, by a timer, one at a time so that the board answers between them:
+// right away for a page without a picture of the row's size, and at most four times a second for a page
+// that is being drawn on. Painting shows the last picture, scaled when its size no longer fits. Only the
+// rows on show are laid out, painted and given pictures, so a board of many pages costs no more here.
 class TPageThumbListBox : public TBaseDrawListBox {
     Q_OBJECT
 
@@ -63,7 +72,7 @@ public:
     void PageIndexChanged();
     // The page's picture is made again, not at once but with the next renders.
     void PageContentChanged(TWBPage* APage);
-    // Makes the pictures that the rows on show need; painting never does.
+    // Makes a picture that a row on show needs (painting never does), and comes again while more do.
     void RenderThumbs();
 
     int HoverIndex = -1;
@@ -86,4 +95,6 @@ private:
     void ScheduleRender(int AInterval);
 
     QTimer* FRenderTimer;
+    // The first page of the document on show: another one is another document.
+    quint64 FFirstPageSerial = 0;
 };

@@ -87,10 +87,14 @@ private:
 } // namespace
 
 bool TAtomicFile::Write(const QString& AFileName, QByteArrayView ABytes, QString& AError,
-                        QFileDevice::Permissions APermissions)
+                        QFileDevice::Permissions APermissions, int* ASystemError)
 {
     TAtomicFileStream File;
-    return File.Open(AFileName, AError, APermissions) && File.Write(ABytes, AError) && File.Commit(AError);
+    const bool Result =
+        File.Open(AFileName, AError, APermissions) && File.Write(ABytes, AError) && File.Commit(AError);
+    if (ASystemError)
+        *ASystemError = Result ? 0 : File.SystemError();
+    return Result;
 }
 
 class TAtomicFileStream::TLock : public TWriteLock {
@@ -109,6 +113,7 @@ bool TAtomicFileStream::Open(const QString& AFileName, QString& AError, QFileDev
 {
     Cancel();
     FFileName = AFileName;
+    FSystemError = 0;
     if (!QDir().mkpath(QFileInfo(AFileName).absolutePath())) {
         AError = QStringLiteral("the folder of %1 cannot be made").arg(AFileName);
         return false;
@@ -122,9 +127,9 @@ bool TAtomicFileStream::Open(const QString& AFileName, QString& AError, QFileDev
     RemoveStaleTemporaries(AFileName);
     FFile = std::make_unique<QSaveFile>(AFileName);
     if (!FFile->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        AError = QStringLiteral("cannot create %1: %2").arg(AFileName, FFile->errorString());
-        FFile.reset();
-        return false;
+        const int Code = errno;
+        return Failed(AError, Code,
+                      QStringLiteral("cannot create %1: %2").arg(AFileName, FFile->errorString()));
     }
     FLock = std::make_unique<TLock>(FFile->handle());
     if (APermissions && !FFile->setPermissions(APermissions)) {
@@ -144,13 +149,13 @@ bool TAtomicFileStream::Write(QByteArrayView ABytes, QString& AError)
     for (qint64 Done = 0; Done < ABytes.size();) {
         const qint64 Written = FFile->write(ABytes.data() + Done, ABytes.size() - Done);
         if (Written <= 0) {
-            AError = QStringLiteral("cannot write %1 (%2 of %3 bytes written): %4")
-                         .arg(FFileName)
-                         .arg(Done)
-                         .arg(ABytes.size())
-                         .arg(FFile->errorString());
-            Cancel();
-            return false;
+            const int Code = errno;
+            return Failed(AError, Code,
+                          QStringLiteral("cannot write %1 (%2 of %3 bytes written): %4")
+                              .arg(FFileName)
+                              .arg(Done)
+                              .arg(ABytes.size())
+                              .arg(FFile->errorString()));
         }
         Done += Written;
     }
@@ -163,12 +168,23 @@ bool TAtomicFileStream::Commit(QString& AError)
         AError = QStringLiteral("%1 is not open for writing").arg(FFileName);
         return false;
     }
-    const bool Result = FFile->commit();
-    if (!Result)
-        AError = QStringLiteral("cannot save %1: %2").arg(FFileName, FFile->errorString());
+    if (!FFile->commit()) {
+        const int Code = errno;
+        return Failed(AError, Code,
+                      QStringLiteral("cannot save %1: %2").arg(FFileName, FFile->errorString()));
+    }
     FLock.reset();
     FFile.reset();
-    return Result;
+    return true;
+}
+
+bool TAtomicFileStream::Failed(QString& AError, int ACode, const QString& AMessage)
+{
+    // Qt tells a full disk apart even where the error number is lost.
+    FSystemError = ACode == 0 && FFile && FFile->error() == QFileDevice::ResourceError ? ENOSPC : ACode;
+    AError = AMessage;
+    Cancel();
+    return false;
 }
 
 void TAtomicFileStream::Cancel()

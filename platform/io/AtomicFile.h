@@ -17,9 +17,10 @@ public:
     TAtomicFile() = delete;
 
     // Makes missing folders. On failure the old file is intact, AError says why and false returns;
-    // anything but a regular file under the name (a pipe, a link to a device) is a failure too.
+    // anything but a regular file under the name (a pipe, a link to a device) is a failure too. The
+    // system's error number of a failure goes to ASystemError when given (0 where none is known).
     static bool Write(const QString& AFileName, QByteArrayView ABytes, QString& AError,
-                      QFileDevice::Permissions APermissions = {});
+                      QFileDevice::Permissions APermissions = {}, int* ASystemError = nullptr);
 };
 
 // The same for a file written piece by piece: nothing is under the name until Commit, and a stream
@@ -35,10 +36,15 @@ public:
     bool Write(QByteArrayView ABytes, QString& AError);
     bool Commit(QString& AError);
     void Cancel();
+    // The system's error number of the last failure (ENOSPC for a full disk), 0 where none is known.
+    int SystemError() const { return FSystemError; }
 
 private:
+    bool Failed(QString& AError, int ACode, const QString& AMessage);
+
     class TLock;
     QString FFileName;
     std::unique_ptr<QSaveFile> FFile;
     std::unique_ptr<TLock> FLock;
+    int FSystemError = 0;
 };

@@ -21,22 +21,25 @@ public:
     explicit THandle(int AHandle) : FHandle(AHandle) {}
     THandle(const THandle&) = delete;
     THandle& operator=(const THandle&) = delete;
-    ~THandle()
+    ~THandle() { Reset(-1); }
+    int Get() const { return FHandle; }
+    void Reset(int AHandle)
     {
         if (FHandle >= 0)
             ::close(FHandle);
+        FHandle = AHandle;
     }
-    int Get() const { return FHandle; }
+    // The handle is someone else's to close now.
+    void Release() { FHandle = -1; }
 
 private:
     int FHandle;
 };
 
-} // namespace
-
-TBoundedRead TBoundedFile::Read(const QString& AFileName, qint64 AMaxSize, QByteArray& ABytes, QString& AError)
+// The checks that both ways of reading share; on brRead AHandle is open and ASize is the file's size.
+TBoundedRead OpenChecked(const QString& AFileName, qint64 AMaxSize, THandle& AHandle, qint64& ASize,
+                         QString& AError)
 {
-    ABytes.clear();
     const QByteArray Path = QFile::encodeName(AFileName);
     auto Check = [&](const struct stat& AInfo) {
         if (!S_ISREG(AInfo.st_mode)) {
@@ -62,17 +65,45 @@ TBoundedRead TBoundedFile::Read(const QString& AFileName, qint64 AMaxSize, QByte
         return Failed(errno);
     if (const TBoundedRead Result = Check(Info); Result != TBoundedRead::brRead)
         return Result;
-    const THandle File(::open(Path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (File.Get() < 0)
+    AHandle.Reset(::open(Path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (AHandle.Get() < 0)
         return Failed(errno);
     // The path may lead elsewhere by now.
-    if (::fstat(File.Get(), &Info) != 0)
+    if (::fstat(AHandle.Get(), &Info) != 0)
         return Failed(errno);
-    if (const TBoundedRead Result = Check(Info); Result != TBoundedRead::brRead)
+    ASize = Info.st_size;
+    return Check(Info);
+}
+
+} // namespace
+
+TBoundedRead TBoundedFile::Open(const QString& AFileName, qint64 AMaxSize, QFile& AFile, QString& AError)
+{
+    THandle File(-1);
+    qint64 Size = 0;
+    const TBoundedRead Result = OpenChecked(AFileName, AMaxSize, File, Size, AError);
+    if (Result != TBoundedRead::brRead)
+        return Result;
+    if (!AFile.open(File.Get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        AError = QStringLiteral("cannot read %1: %2").arg(AFileName, AFile.errorString());
+        return TBoundedRead::brUnreadable;
+    }
+    File.Release();
+    return TBoundedRead::brRead;
+}
+
+TBoundedRead TBoundedFile::Read(const QString& AFileName, qint64 AMaxSize, QByteArray& ABytes,
+                                QString& AError)
+{
+    ABytes.clear();
+    THandle File(-1);
+    qint64 Size = 0;
+    if (const TBoundedRead Result = OpenChecked(AFileName, AMaxSize, File, Size, AError);
+        Result != TBoundedRead::brRead)
         return Result;
 
     // One byte more than allowed tells a file that grew meanwhile.
-    QByteArray Bytes(qsizetype(Info.st_size) + 1, Qt::Uninitialized);
+    QByteArray Bytes(qsizetype(Size) + 1, Qt::Uninitialized);
     qsizetype Done = 0;
     for (;;) {
         if (Done == Bytes.size()) {
@@ -86,7 +117,8 @@ TBoundedRead TBoundedFile::Read(const QString& AFileName, qint64 AMaxSize, QByte
         if (Count < 0) {
             if (errno == EINTR)
                 continue;
-            return Failed(errno);
+            AError = QStringLiteral("cannot read %1: %2").arg(AFileName, SystemError(errno));
+            return TBoundedRead::brUnreadable;
         }
         if (Count == 0)
             break;

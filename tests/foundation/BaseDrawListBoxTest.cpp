@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -23,6 +24,7 @@ struct TListFixture {
         Heights = AHeights;
         Box->OnQueryRowHeight = [this](TBaseDrawListBox*, int ARow, int& AHeight) {
             AHeight = Heights.value(ARow);
+            ++Asked;
         };
         Box->OnBeforePaintRows = [this](TBaseDrawListBox*, QPainter&, const QRect& AClient) {
             Client = AClient;
@@ -51,6 +53,7 @@ struct TListFixture {
     QWidget Parent;
     TBaseDrawListBox* Box;
     QList<int> Heights;
+    int Asked = 0; // heights asked for so far
     QRect Client;
     QList<int> Painted;
     QList<QRect> Rects;
@@ -199,3 +202,57 @@ TEST_F(BaseDrawListBoxTest, SameRowCountTouchesNothing)
 }
 
 } // namespace
+
+// Each height is asked for once: however long the list, finding, painting, hit-testing and scrolling to a
+// row ask for none again, until heights are said to have changed (from that row on) or the width changes.
+TEST_F(BaseDrawListBoxTest, HeightsAreAskedOnceAndAgainOnlyWhereTheyChanged)
+{
+    constexpr int Rows = 20000;
+    QList<int> Heights(Rows, 30);
+    Heights[5] = 0;
+    TListFixture List(Heights, 100, 100);
+    ASSERT_EQ(List.Box->TotalRowHeight(), (Rows - 1) * 30);
+    const auto AskedBy = [&List](const std::function<void()>& AStep) {
+        const int Before = List.Asked;
+        AStep();
+        return List.Asked - Before;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> Step;
+    } Steps[] = {
+        {"scroll to the last row", [&] { List.Box->MakeRowVisible(Rows - 1); }},
+        {"paint", [&] { List.Paint(); }},
+        {"row rectangles",
+         [&] {
+             for (int I = 0; I < Rows; I += 97)
+                 EXPECT_EQ(List.Box->RowRect(I).height(), I == 5 ? 0 : 30);
+         }},
+        {"rows at points", [&] { EXPECT_EQ(List.Box->RowAtPos(5, 45), Rows - 2); }},
+        {"a click",
+         [&] {
+             QMouseEvent Press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                               Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(List.Box->viewport(), &Press);
+         }},
+    };
+    for (const auto& Step : Steps)
+        EXPECT_EQ(AskedBy(Step.Step), 0) << Step.name;
+    EXPECT_EQ(List.Painted, (QList<int>{Rows - 4, Rows - 3, Rows - 2, Rows - 1}));
+
+    List.Heights[Rows - 10] = 50;
+    EXPECT_EQ(AskedBy([&] { List.Box->InvalidateRowHeights(Rows - 10); }), 0) << "asked when needed";
+    EXPECT_EQ(AskedBy([&] { EXPECT_EQ(List.Box->TotalRowHeight(), (Rows - 1) * 30 + 20); }), 10);
+    EXPECT_EQ(AskedBy([&] {
+                  List.Heights.append(40);
+                  List.Box->SetRowCount(Rows + 1);
+              }),
+              1)
+        << "an added row";
+    EXPECT_EQ(AskedBy([&] {
+                  List.Box->setFixedWidth(80);
+                  List.Box->TotalRowHeight();
+              }),
+              Rows + 1)
+        << "another width";
+}

@@ -239,3 +239,34 @@ TEST(QVSysfnTest, FileDestIsTruncated)
     ASSERT_TRUE(File.seek(0));
     EXPECT_EQ(File.readAll(), Compressed("short"));
 }
+
+// Read from a file a piece at a time, the output is the same as from memory, also where the part past the
+// held one is counted first; a stream past the limits is refused alike.
+TEST(QVSysfnTest, FileInputInflatesAsMemoryDoes)
+{
+    const QByteArray Original = Text(3 << 20) + Noise(3 << 20);
+    const QByteArray Packed = Compressed(Original);
+    QTemporaryFile File;
+    ASSERT_TRUE(File.open());
+    ASSERT_EQ(File.write(Packed), Packed.size());
+    const struct {
+        const char* name;
+        TInflateLimits Limits;
+        bool Refused;
+    } Rows[] = {
+        {"all of it held", {qint64(1) << 30, qint64(1) << 30, 0}, false},
+        {"counted past 64 KiB", {qint64(1) << 30, 64 * 1024, 0}, false},
+        {"counted, then past the cap", {Original.size() - 1, 64 * 1024, 0}, true},
+        {"held, then past the cap", {Original.size() - 1, qint64(1) << 30, 0}, true},
+    };
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.name);
+        if (Row.Refused) {
+            EXPECT_THROW(TQVSysfn::Decompress(&File, Row.Limits), EZLimitError);
+            EXPECT_THROW(TQVSysfn::Decompress(Packed, Row.Limits), EZLimitError);
+        } else {
+            EXPECT_TRUE(TQVSysfn::Decompress(&File, Row.Limits) == Original);
+            EXPECT_TRUE(TQVSysfn::Decompress(Packed, Row.Limits) == Original);
+        }
+    }
+}

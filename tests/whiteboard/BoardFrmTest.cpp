@@ -27,11 +27,14 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -95,6 +98,32 @@ QPointF Centre(TGraphicMeta* APicture)
 }
 
 } // namespace
+
+namespace {
+
+// A page that says on which thread it went.
+class TWatchedPage : public TWBPage {
+public:
+    explicit TWatchedPage(std::atomic<QThread*>& AFreedOn) : FFreedOn(AFreedOn) {}
+    ~TWatchedPage() override { FFreedOn = QThread::currentThread(); }
+
+private:
+    std::atomic<QThread*>& FFreedOn;
+};
+
+} // namespace
+
+// Freeing a large board takes a while: the board that another one replaces goes on a worker.
+TEST_F(BoardFrmTest, AReplacedBoardIsFreedOffTheWindowsThread)
+{
+    std::atomic<QThread*> FreedOn = nullptr;
+    auto Document = std::make_unique<TWBFile>();
+    Document->GetPages()->Add(new TWatchedPage(FreedOn));
+    Board->SetDocument(std::move(Document));
+    Board->SetDocument(std::make_unique<TWBFile>());
+    ASSERT_TRUE(WaitFor([&] { return FreedOn != nullptr; }));
+    EXPECT_NE(FreedOn, QThread::currentThread());
+}
 
 TEST_F(BoardFrmTest, StartsWithThePageThumbnailsBehindAHiddenPanelAndBarsAtBothEdges)
 {
@@ -300,6 +329,62 @@ TEST_F(BoardFrmTest, DroppedPicturesThatCannotBeReadAreNamed)
     EXPECT_EQ(Inserted[0]->GetGraphic()->GetWidth(), 90);
     ASSERT_TRUE(WaitFor([&] { return !Told.isEmpty(); }));
     EXPECT_EQ(Told, TQVStrfn::FormatOne(QString::fromUtf16(TBoardForm::ResPicturesUnreadableFmt), u's', Broken));
+}
+
+// Centred on the drop point as far as the board allows: a picture never lands partly beyond its edges.
+TEST_F(BoardFrmTest, PicturesDroppedNearTheEdgesStayWhollyOnTheBoard)
+{
+    const QString Photo = Picture("photo.png", {200, 100}, Qt::red);
+    // Points and centres from the canvas's far edges where negative.
+    const struct {
+        const char* name;
+        QPoint At;
+        QPoint Centre;
+    } Drops[] = {
+        {"inside", {400, 300}, {400, 300}},
+        {"top left corner", {5, 5}, {100, 50}},
+        {"right edge", {-2, 300}, {-100, 300}},
+        {"bottom right corner", {-1, -1}, {-100, -50}},
+    };
+    for (const auto& Row : Drops) {
+        SCOPED_TRACE(Row.name);
+        const QSize Size = Board->Canvas->size();
+        const auto OnCanvas = [&Size](QPoint APoint) {
+            return QPoint(APoint.x() < 0 ? Size.width() + APoint.x() : APoint.x(),
+                          APoint.y() < 0 ? Size.height() + APoint.y() : APoint.y());
+        };
+        const QPoint At = OnCanvas(Row.At), Expected = OnCanvas(Row.Centre);
+        Board->SetDocument(std::make_unique<TWBFile>());
+        QMimeData Data;
+        Data.setUrls({QUrl::fromLocalFile(Photo)});
+        QDragEnterEvent Enter(At, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Board->Canvas, &Enter);
+        QDropEvent Dropped(At, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Board->Canvas, &Dropped);
+        const QList<TGraphicMeta*> Inserted = Pictures(Page(0));
+        ASSERT_EQ(Inserted.size(), 1);
+        EXPECT_NEAR(Centre(Inserted[0]).x(), Expected.x(), 1);
+        EXPECT_NEAR(Centre(Inserted[0]).y(), Expected.y(), 1);
+        EXPECT_EQ(Inserted[0]->GetPoints()->Bounds().Width, 200);
+    }
+}
+
+// A large picture takes long to decode: the board answers meanwhile.
+TEST_F(BoardFrmTest, LargePicturesAreReadWhileTheBoardAnswers)
+{
+    const QString Name = FDir.filePath(QStringLiteral("large.png"));
+    ASSERT_TRUE(WriteFile(Name, SolidPng(8000, 4000, qRgb(10, 200, 30))));
+    int Ticks = 0;
+    QTimer Tick;
+    QObject::connect(&Tick, &QTimer::timeout, [&Ticks] { ++Ticks; });
+    Tick.start(0);
+    Board->InsertFiles({Name}, QPoint(300, 200));
+    Tick.stop();
+    EXPECT_GT(Ticks, 0);
+    const QList<TGraphicMeta*> Inserted = Pictures(Page(0));
+    ASSERT_EQ(Inserted.size(), 1);
+    EXPECT_EQ(Inserted[0]->GetGraphic()->GetWidth(), 8000);
+    EXPECT_EQ(Board->Controller()->GetTool(), wtSelect);
 }
 
 TEST_F(BoardFrmTest, PicturesFromTheDialogComeInAtTheCanvasCentre)

@@ -190,3 +190,18 @@ TEST_F(PageThumbListBoxTest, AClickShowsThePageAndAppendingFramesTheNewRow)
     const QRect Third = List->RowRect(2);
     EXPECT_TRUE(List->viewport()->rect().contains(Third)) << "scrolled into view";
 }
+
+// Rows are laid out once and kept: a page whose content reaches further makes its row, and only its row,
+// taller, and those below it move down.
+TEST_F(PageThumbListBoxTest, ARowFollowsItsPagesExtent)
+{
+    Board->SetDocument(ColourBoard({0xFFFF0000, 0xFF00FF00, 0xFF0000FF}));
+    const QRect First = List->RowRect(0), Second = List->RowRect(1);
+    TWBController* Controller = Board->Controller();
+    Controller->MouseDown(Qt::LeftButton, Qt::NoModifier, 100, 100);
+    Controller->MouseMove(Qt::NoModifier, 100, 3000);
+    Controller->MouseUp(Qt::LeftButton, Qt::NoModifier, 100, 3000);
+    EXPECT_GT(List->RowRect(0).height(), First.height());
+    EXPECT_EQ(List->RowRect(1).height(), Second.height());
+    EXPECT_EQ(List->RowRect(1).top(), List->RowRect(0).bottom() + 1);
+}

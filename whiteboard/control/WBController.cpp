@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -86,10 +87,10 @@ void TWBController::SetPenWidth(int AValue)
         Stroke->GetPen()->SetWidth(float(AValue));
 }
 
-void TWBController::SetWBFile(std::unique_ptr<TWBFile> AValue)
+std::unique_ptr<TWBFile> TWBController::SetWBFile(std::unique_ptr<TWBFile> AValue)
 {
     if (!AValue || AValue.get() == WBFile.get())
-        return;
+        return nullptr;
     // Nothing may point into the old document once it is gone.
     CancelDrag();
     HitMeta = nullptr;
@@ -97,9 +98,10 @@ void TWBController::SetWBFile(std::unique_ptr<TWBFile> AValue)
     FLayers->Clear();
     if (AValue->GetPages()->Count() == 0)
         AValue->GetPages()->Add(new TWBPage);
-    WBFile = std::move(AValue);
+    std::unique_ptr<TWBFile> Old = std::exchange(WBFile, std::move(AValue));
     PageIndex = std::min(PageIndex, WBFile->GetPages()->Count() - 1);
     DoInvalidate();
+    return Old;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QMenu;
 class QPainter;
@@ -58,9 +59,10 @@ public:
     // Opened from the centre handle of a selected picture; not owned.
     QMenu* GetPopupMenu() const { return PopupMenu; }
     void SetPopupMenu(QMenu* AValue) { PopupMenu = AValue; }
-    // Taking another document drops everything that points into the old one; the caller sets PageIndex next.
+    // Taking another document drops everything that points into the old one, which it gives back for the
+    // caller to free (null when nothing was taken); the caller sets PageIndex next.
     TWBFile* GetWBFile() const { return WBFile.get(); }
-    void SetWBFile(std::unique_ptr<TWBFile> AValue);
+    std::unique_ptr<TWBFile> SetWBFile(std::unique_ptr<TWBFile> AValue);
 
     // The content of a page changed; the page, not necessarily the current one.
     std::function<void(TWBController* ASender, TWBPage* APage)> OnPageContentChange;
@@ -93,10 +95,20 @@ public:
     void HideEraserCircle();
 
     // Pictures from files centred on a client point, shrunk to 70 % of the surface (AWidth x AHeight) at
-    // most; a file that is no picture shows as its icon. Pictures of the web library take ATintColor.
-    // Gives the picture files that could not be read: they are left out, for the window to name.
+    // most and moved as far as needed to lie on the surface whole; a file that is no picture shows as its
+    // icon. Pictures of the web library take ATintColor. Gives the picture files that could not be read:
+    // they are left out, for the window to name.
     QStringList InsertPictures(const QStringList& AFiles, const QPoint& APoint, TColor ATintColor, int AWidth,
                                int AHeight);
+    // The long part of inserting, which runs on any thread: each file's picture read (empty for a file
+    // that is no picture or cannot be read) and, where AWebPictures says it comes from the web library,
+    // tinted.
+    static std::vector<std::unique_ptr<TGraphicMeta>>
+    LoadPictures(const QStringList& AFiles, const std::vector<bool>& AWebPictures, TColor ATintColor);
+    // The rest, on the surface's thread: pictures that LoadPictures read for AFiles go on the page as
+    // InsertPictures puts them.
+    QStringList InsertPictures(const QStringList& AFiles, std::vector<std::unique_ptr<TGraphicMeta>> APictures,
+                               const QPoint& APoint, int AWidth, int AHeight);
     // Every pixel takes the colour and keeps its alpha; other depths go to 32 bits first.
     static void TintBitmap(TQVBitmap* ABitmap, TColor AColor);
 

@@ -349,6 +349,33 @@ void TWBController::SetPicFile(const QString& AValue)
 QStringList TWBController::InsertPictures(const QStringList& AFiles, const QPoint& APoint, TColor ATintColor,
                                           int AWidth, int AHeight)
 {
+    std::vector<bool> WebPictures;
+    for (const QString& File : AFiles)
+        WebPictures.push_back(TVelorafn::IsWebPicture(File));
+    return InsertPictures(AFiles, LoadPictures(AFiles, WebPictures, ATintColor), APoint, AWidth, AHeight);
+}
+
+std::vector<std::unique_ptr<TGraphicMeta>> TWBController::LoadPictures(const QStringList& AFiles,
+                                                                       const std::vector<bool>& AWebPictures,
+                                                                       TColor ATintColor)
+{
+    std::vector<std::unique_ptr<TGraphicMeta>> Result;
+    for (qsizetype I = 0; I < AFiles.size(); ++I) {
+        auto Meta = std::make_unique<TGraphicMeta>();
+        TQVBitmap* Graphic = Meta->GetGraphic();
+        Graphic->LoadPictureFile(AFiles[I]);
+        Meta->SetIsWebPicture(size_t(I) < AWebPictures.size() && AWebPictures[size_t(I)]);
+        if (!Graphic->IsEmpty() && Meta->GetIsWebPicture())
+            TintBitmap(Graphic, ATintColor);
+        Result.push_back(std::move(Meta));
+    }
+    return Result;
+}
+
+QStringList TWBController::InsertPictures(const QStringList& AFiles,
+                                          std::vector<std::unique_ptr<TGraphicMeta>> APictures,
+                                          const QPoint& APoint, int AWidth, int AHeight)
+{
     PurgeSelection();
     TWBPage* Page = CurrentPage();
     auto Owned = std::make_unique<TAddMetaReUndo>(Page, Page->Selection());
@@ -359,21 +386,16 @@ QStringList TWBController::InsertPictures(const QStringList& AFiles, const QPoin
     const int W7 = GPRound(AWidth * 0.7);
     const int H7 = GPRound(AHeight * 0.7);
     QStringList Unreadable;
-    for (const QString& File : AFiles) {
-        auto Picture = std::make_unique<TGraphicMeta>();
-        TQVBitmap* Graphic = Picture->GetGraphic();
-        const bool Read = Graphic->LoadPictureFile(File) && !Graphic->IsEmpty();
+    for (qsizetype I = 0; I < AFiles.size() && size_t(I) < APictures.size(); ++I) {
+        TQVBitmap* Graphic = APictures[size_t(I)]->GetGraphic();
         // An icon in a picture's place would hide that the picture could not be read.
-        if (!Read && TQVBitmap::NamesPicture(File)) {
-            Unreadable.append(File);
+        if (Graphic->IsEmpty() && TQVBitmap::NamesPicture(AFiles[I])) {
+            Unreadable.append(AFiles[I]);
             continue;
         }
-        TGraphicMeta* Meta = Picture.release();
-        Meta->SetIsWebPicture(TVelorafn::IsWebPicture(File));
-        if (!Read)
-            DrawFileIcon(Graphic, File);
-        else if (Meta->GetIsWebPicture())
-            TintBitmap(Graphic, ATintColor);
+        TGraphicMeta* Meta = APictures[size_t(I)].release();
+        if (Graphic->IsEmpty())
+            DrawFileIcon(Graphic, AFiles[I]);
         float W = float(Graphic->GetWidth());
         float H = float(Graphic->GetHeight());
         if (!(W7 > Graphic->GetWidth() && H7 > Graphic->GetHeight())) {
@@ -381,8 +403,12 @@ QStringList TWBController::InsertPictures(const QStringList& AFiles, const QPoin
             W = float(GPRound(Fit.Width));
             H = float(GPRound(Fit.Height));
         }
-        Meta->GetPoints()->AddPoint(CX - W / 2, CY - H / 2);
-        Meta->GetPoints()->AddPoint(CX + W / 2, CY + H / 2);
+        // Centred on the point, unless that would put part of it beyond the surface's edges.
+        const float Left = -Page->GetOffsetX(), Top = -Page->GetOffsetY();
+        const float X = std::clamp(CX, Left + W / 2, std::max(Left + W / 2, Left + float(AWidth) - W / 2));
+        const float Y = std::clamp(CY, Top + H / 2, std::max(Top + H / 2, Top + float(AHeight) - H / 2));
+        Meta->GetPoints()->AddPoint(X - W / 2, Y - H / 2);
+        Meta->GetPoints()->AddPoint(X + W / 2, Y + H / 2);
         Page->GetMetas()->Add(Meta);
         Record->AddMeta(Meta);
     }

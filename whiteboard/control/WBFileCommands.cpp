@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QWidget>
 
 #include <exception>
@@ -42,24 +43,40 @@ private:
 
 } // namespace
 
-bool TWBFileCommands::OpenFile(const QString& AFileName)
+bool TWBFileCommands::OpenFile(const QString& AFileName, bool ARemember)
 {
+    if (FBusy)
+        return false;
     TWaitCursor Cursor;
     try {
-        FHost->SetDocument(TWBFile::ReadBoardFile(AFileName));
-    } catch (const std::exception&) {
+        std::unique_ptr<TWBFile> Document;
+        const bool Ran = RunExclusive(
+            [&Document, AFileName] {
+                Document = TWBFile::ReadBoardFile(AFileName);
+                Document->UpdateRegions();
+            },
+            ResOpeningBoard);
+        if (!Ran)
+            return false;
+        FHost->SetDocument(std::move(Document));
+    } catch (const std::exception& E) {
         Cursor.Restore();
+        static constexpr const char16_t* Reasons[] = {ResBoardDamaged, ResBoardTooLarge, ResNotABoard,
+                                                      ResBoardUnreadable};
         TQVVclfn::ShowInfo(FHost->FileOwnerWindow(),
-                           TQVStrfn::FormatOne(FHost->OpenFileFailureFmt(), u's', AFileName));
+                           TQVStrfn::FormatOne(FHost->OpenFileFailureFmt(), u's', AFileName) +
+                               QString::fromUtf16(Reasons[TWBFile::FaultOf(E)]));
         return false;
     }
-    FFileName = AFileName;
+    if (ARemember)
+        FFileName = AFileName;
     return true;
 }
 
-void TWBFileCommands::RunAnswering(QWidget* AOwner, const std::function<void()>& AWork)
+void TWBFileCommands::RunAnswering(QWidget* AOwner, const std::function<void()>& AWork,
+                                   const char16_t* ABusyText)
 {
-    RunAnswering(AOwner, QString::fromUtf16(ResSavingBoard), AWork);
+    RunAnswering(AOwner, QString::fromUtf16(ABusyText), AWork);
 }
 
 void TWBFileCommands::RunAnswering(QWidget* AOwner, const QString& ABusyText, const std::function<void()>& AWork)
@@ -85,24 +102,34 @@ void TWBFileCommands::RunAnswering(QWidget* AOwner, const QString& ABusyText, co
         std::rethrow_exception(Failure);
 }
 
+bool TWBFileCommands::RunExclusive(const std::function<void()>& AWork, const char16_t* ABusyText)
+{
+    if (FBusy)
+        return false;
+    FBusy = true;
+    const auto Done = qScopeGuard([this] { FBusy = false; });
+    RunAnswering(FHost->FileOwnerWindow(), AWork, ABusyText);
+    return true;
+}
+
 void TWBFileCommands::SaveFile(const QString& AFileName)
 {
+    if (FBusy)
+        throw EInvalidOperation(QStringLiteral("A board file command is running already"));
     const TWaitCursor Cursor;
     const TWBFile* Document = FHost->Document();
     // A paint rebuilds a stale region from its object's points, and a brush rebuilds its points with it:
     // every region is brought up to date first, so that paints while the worker writes change nothing
     // it reads.
-    for (int Page = 0; Page < Document->GetPages()->Count(); ++Page) {
-        const TMetaList* Metas = Document->GetPage(Page)->GetMetas();
-        for (int I = 0; I < Metas->Count(); ++I)
-            Metas->GetItem(I)->GetRegion();
-    }
-    RunAnswering(FHost->FileOwnerWindow(), [Document, AFileName] { Document->WriteBoardFile(AFileName); });
+    Document->UpdateRegions();
+    RunExclusive([Document, AFileName] { Document->WriteBoardFile(AFileName); }, ResSavingBoard);
     FFileName = AFileName;
 }
 
 bool TWBFileCommands::Save()
 {
+    if (FBusy)
+        return false;
     if (!FFileName.isEmpty() && QFileInfo(FFileName).isFile()) {
         SaveFile(FFileName);
         return true;
@@ -121,7 +148,7 @@ void TWBFileCommands::OpenDialog()
     TQVOpenDialog Dialog;
     Dialog.Filter = QString::fromUtf16(OpenFilter);
     Dialog.InitialDir = TVelorafn::GetDialogFolder(OpenDialogName, QStandardPaths::DocumentsLocation);
-    if (!Dialog.Execute(FHost->FileOwnerWindow()))
+    if (FBusy || !Dialog.Execute(FHost->FileOwnerWindow()))
         return;
     TVelorafn::SetDialogFolder(OpenDialogName, Dialog.FileName);
     OpenFile(Dialog.FileName);

@@ -15,6 +15,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <new>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -33,20 +38,22 @@ TWBFile::TWBFile() : FPages(std::make_unique<TWBPageList>()) {}
 
 TWBFile::~TWBFile() = default;
 
-std::unique_ptr<TWBFile> TWBFile::ReadBoard(const QByteArray& ABytes, const TInflateLimits& ALimits,
-                                            qint64 APicturePixels)
+std::unique_ptr<TWBFile> TWBFile::FromText(const QByteArray& AText, qint64 APicturePixels)
 {
+    // Board files hold UTF-8 text, which has no NUL byte; UTF-16 text has one in every ASCII character.
+    if (AText.contains('\0'))
+        throw ENotBoardError(QStringLiteral("The board's text is not UTF-8"));
     auto Result = std::make_unique<TWBFile>();
     TQVPictureBudget Pictures(APicturePixels);
     {
         TXmlDocument Document;
-        Document.LoadFromUtf8(TQVSysfn::Decompress(ABytes, ALimits));
+        Document.LoadWholeUtf8(AText);
         // Text without an element, an empty file among them, is no board.
         if (!Document.Root())
-            throw EXmlException();
+            throw ENotBoardError(QStringLiteral("The text holds no board"));
         Result->LoadFromNode(Document.Root());
     }
-    // The text is gone before the pictures take their memory.
+    // The document is gone before the pictures take their memory.
     Pictures.Finish();
     if (Result->FPages->Count() == 0)
         Result->FPages->Add(new TWBPage);
@@ -57,17 +64,24 @@ std::unique_ptr<TWBFile> TWBFile::ReadBoard(const QByteArray& ABytes, const TInf
     return Result;
 }
 
+std::unique_ptr<TWBFile> TWBFile::ReadBoard(const QByteArray& ABytes, const TInflateLimits& ALimits,
+                                            qint64 APicturePixels)
+{
+    return FromText(TQVSysfn::Decompress(ABytes, ALimits), APicturePixels);
+}
+
+
 std::unique_ptr<TWBFile> TWBFile::ReadBoardFile(const QString& AFileName, const TInflateLimits& ALimits)
 {
     // zlib packs no text into more than its bound for it.
     const qint64 MaxFileSize = qint64(compressBound(uLong(std::clamp<qint64>(ALimits.MaxSize, 0, qint64(1) << 40))));
-    QByteArray Bytes;
+    QFile File;
     QString Error;
-    switch (TBoundedFile::Read(AFileName, MaxFileSize, Bytes, Error)) {
+    switch (TBoundedFile::Open(AFileName, MaxFileSize, File, Error)) {
     case TBoundedRead::brRead:
-        return ReadBoard(Bytes, ALimits);
+        return FromText(TQVSysfn::Decompress(&File, ALimits));
     case TBoundedRead::brTooLarge:
-        throw EZDecompressionError(QStringLiteral("\"%1\" is too large for a board file").arg(AFileName));
+        throw EZLimitError(QStringLiteral("\"%1\" is too large for a board file").arg(AFileName));
     case TBoundedRead::brMissing:
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". No such file").arg(AFileName));
     case TBoundedRead::brNotRegular:
@@ -75,6 +89,43 @@ std::unique_ptr<TWBFile> TWBFile::ReadBoardFile(const QString& AFileName, const 
         break;
     }
     throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, Error));
+}
+
+void TWBFile::UpdateRegions() const
+{
+    // Each object's region is its own: a large board's are made on several threads at once.
+    std::vector<TWBMeta*> Stale;
+    for (int Page = 0; Page < FPages->Count(); ++Page) {
+        const TMetaList* Metas = GetPage(Page)->GetMetas();
+        for (int I = 0; I < Metas->Count(); ++I)
+            if (Metas->GetItem(I)->GetRegionDirty())
+                Stale.push_back(Metas->GetItem(I));
+    }
+    constexpr size_t PerThread = 256;
+    const size_t Threads =
+        std::clamp<size_t>(Stale.size() / PerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
+    std::atomic<size_t> Next = 0;
+    const auto Work = [&] {
+        for (size_t I = Next++; I < Stale.size(); I = Next++)
+            Stale[I]->GetRegion();
+    };
+    std::vector<std::thread> Helpers;
+    for (size_t T = 1; T < Threads; ++T)
+        Helpers.emplace_back(Work);
+    Work();
+    for (std::thread& Helper : Helpers)
+        Helper.join();
+}
+
+TBoardFault TWBFile::FaultOf(const std::exception& AError)
+{
+    if (dynamic_cast<const ENotBoardError*>(&AError) || dynamic_cast<const EZFormatError*>(&AError))
+        return bfNotBoard;
+    if (dynamic_cast<const EZLimitError*>(&AError) || dynamic_cast<const std::bad_alloc*>(&AError))
+        return bfTooLarge;
+    if (dynamic_cast<const EFOpenError*>(&AError) || dynamic_cast<const EReadError*>(&AError))
+        return bfUnreadable;
+    return bfDamaged;
 }
 
 QByteArray TWBFile::BoardBytes(const TInflateLimits& ALimits) const
@@ -100,9 +151,13 @@ QByteArray TWBFile::BoardBytes(const TInflateLimits& ALimits) const
 void TWBFile::WriteBoardFile(const QString& AFileName) const
 {
     QString Error;
-    if (!TAtomicFile::Write(AFileName, BoardBytes(), Error)) {
+    int Code = 0;
+    if (!TAtomicFile::Write(AFileName, BoardBytes(), Error, {}, &Code)) {
         // The user gets one sentence in the program's language; the system's reason goes to the log.
         qWarning("board: %s", qUtf8Printable(Error));
+        if (Code == ENOSPC || Code == EDQUOT)
+            throw EWriteError(QStringLiteral(u"磁盘空间已满，无法保存文件 %1，请清理磁盘或换一个位置再试。")
+                                  .arg(AFileName));
         throw EWriteError(QStringLiteral(u"无法保存文件 %1，请换一个位置或文件名再试。").arg(AFileName));
     }
 }

@@ -20,6 +20,15 @@ struct TWBLoadNotes {
     bool IsEmpty() const { return PagesLosingPictures.isEmpty() && !PicturesReduced; }
 };
 
+// Why a board file did not open, as far as the user can act on it.
+enum TBoardFault { bfDamaged, bfTooLarge, bfNotBoard, bfUnreadable };
+
+// Content that is no board file at all: no zlib stream, no XML element, or text that is not UTF-8.
+class ENotBoardError : public EReadError {
+public:
+    using EReadError::EReadError;
+};
+
 // A board document: its pages in order. Its board file (".bod") is the document's XML text compressed
 // whole as one zlib stream, with no header or version of its own.
 class TWBFile : public TXmlPersistent {
@@ -44,15 +53,25 @@ public:
 
     // A new document from a board file's bytes. Board files are outside input: the XML text must keep
     // within ALimits and pictures are checked before they are decoded, all of them together within
-    // APicturePixels. Anything that is not a whole board file raises (EZlibError, EXmlException, ...); a
-    // picture that cannot be read does not: it stays empty and LoadNotes name its page. A board without
-    // pages gets one empty page, as everything that shows a board expects page 0.
+    // APicturePixels. Anything that is not a whole board file raises (EZlibError, EXmlException,
+    // ENotBoardError, ...): a text that ends with elements open is refused rather than read in part. A
+    // picture that cannot be read does not raise: it stays empty and LoadNotes name its page. A board
+    // without pages gets one empty page, as everything that shows a board expects page 0.
     static std::unique_ptr<TWBFile> ReadBoard(const QByteArray& ABytes, const TInflateLimits& ALimits = BoardLimits,
                                               qint64 APicturePixels = TQVPictureBudget::DefaultPixels);
     // Only a regular file is read, without blocking on what lies at the path (a named pipe, a device); a
-    // file too large to hold such a text is refused before it is read.
+    // file too large to hold such a text is refused before it is read. The file is read a piece at a
+    // time, never held whole. May run on any thread.
     static std::unique_ptr<TWBFile> ReadBoardFile(const QString& AFileName,
                                                   const TInflateLimits& ALimits = BoardLimits);
+
+    // Why reading a board raised AError: a file too large for a board, or one that does not hold a board,
+    // cannot be read or is damaged (cut short among them).
+    static TBoardFault FaultOf(const std::exception& AError);
+
+    // Brings every object's region up to date: they are made when first asked for, and a thread that
+    // shows or saves the board must not wait on them all at once nor change them while another reads them.
+    void UpdateRegions() const;
 
     // The board file's bytes. A board whose file would not open again within ALimits raises EWriteError:
     // better no file than one that never opens.
@@ -65,6 +84,8 @@ public:
     const TWBLoadNotes& LoadNotes() const { return FLoadNotes; }
 
 private:
+    static std::unique_ptr<TWBFile> FromText(const QByteArray& AText, qint64 APicturePixels);
+
     std::unique_ptr<TWBPageList> FPages;
     TWBLoadNotes FLoadNotes;
 };

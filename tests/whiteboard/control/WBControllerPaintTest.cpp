@@ -546,7 +546,8 @@ TEST_F(TWBControllerPaintTest, InsertingCentresOnThePagePointAndSelectsNothing)
     EXPECT_EQ(Host.Requests(), (std::vector<std::string>{"invalidate", "content 0", "invalidate"}));
     ASSERT_EQ(Metas()->Count(), 4);
     EXPECT_EQ(Metas()->GetItem(1)->GetPoints()->Bounds(), (TGPRectF{5, 45, 10, 10}));
-    EXPECT_EQ(Metas()->GetItem(3)->GetPoints()->Bounds(), (TGPRectF{-10, 40, 40, 20}));
+    // Centred on the point it would stick out past the surface's left edge (page x -0.5): it stops there.
+    EXPECT_EQ(Metas()->GetItem(3)->GetPoints()->Bounds(), (TGPRectF{-0.5f, 40, 40, 20}));
     // The file that is no picture shows as its icon, in the large icons' size and 32 bits.
     const TQVBitmap* Icon = static_cast<TGraphicMeta*>(Metas()->GetItem(2))->GetGraphic();
     EXPECT_EQ(Icon->GetWidth(), 32);

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "foundation/ModalTestSupport.h"
 #include "whiteboard/model/BoardFixtures.h"
+#include "whiteboard/model/BoardTestSupport.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -112,21 +113,74 @@ TEST_F(WBFileCommandsTest, OpenFileHandsTheNewDocumentOverAndRemembersTheName)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// The board is read on a worker: the window keeps its board and answers meanwhile, and no second file
+// command starts until the first is done.
+TEST_F(WBFileCommandsTest, OpenReadsWhileTheWindowAnswersWithItsBoardAndOneCommandAtATime)
+{
+    auto Large = std::make_unique<TWBFile>();
+    for (int PageIndex = 0; PageIndex < 4; ++PageIndex) {
+        auto* Page = new TWBPage;
+        for (int Stroke = 0; Stroke < 500; ++Stroke) {
+            auto* Meta = new TNormalPenMeta;
+            for (int I = 0; I < 40; ++I)
+                Meta->GetPoints()->AddPoint(float(Stroke % 700 + I * 3), float(Stroke / 7 + I % 5));
+            Page->GetMetas()->Add(Meta);
+        }
+        Large->GetPages()->Add(Page);
+    }
+    const QString Name = FDir.filePath(QStringLiteral("large.bod"));
+    Large->WriteBoardFile(Name);
+    const QString Other = WriteBoard("other.bod");
+    const TWBFile* Shown = FHost.Current();
+
+    int Ticks = 0;
+    bool KeptItsBoard = true;
+    bool SecondOpened = true, SecondSaved = true;
+    QTimer Tick;
+    QObject::connect(&Tick, &QTimer::timeout, [&] {
+        if (Ticks++ > 0)
+            return;
+        KeptItsBoard = FHost.Current() == Shown;
+        SecondOpened = FCommands.OpenFile(Other);
+        SecondSaved = FCommands.Save();
+        EXPECT_THROW(FCommands.SaveFile(FDir.filePath(QStringLiteral("meanwhile.bod"))), EInvalidOperation);
+    });
+    Tick.start(0);
+    EXPECT_TRUE(FCommands.OpenFile(Name));
+    Tick.stop();
+    EXPECT_GT(Ticks, 0) << "the window answered while the board was read";
+    EXPECT_TRUE(KeptItsBoard);
+    EXPECT_FALSE(SecondOpened);
+    EXPECT_FALSE(SecondSaved);
+    EXPECT_FALSE(QFile::exists(FDir.filePath(QStringLiteral("meanwhile.bod"))));
+    EXPECT_EQ(FHost.Current()->GetPages()->Count(), 4);
+    EXPECT_EQ(FHost.Handovers, 1);
+    EXPECT_EQ(FCommands.FileName(), Name);
+    EXPECT_FALSE(FCommands.Busy());
+}
+
 TEST_F(WBFileCommandsTest, FailedOpenShowsTheMessageAndChangesNothing)
 {
     const QString Good = WriteBoard("good.bod");
     ASSERT_TRUE(FCommands.OpenFile(Good));
     const TWBFile* Shown = FHost.Current();
+    const QString Utf16 = QStringLiteral("<TWBFile><Pages><TWBPage/></Pages></TWBFile>");
     const struct {
         const char* name;
         const char* File;
         bool Exists;
         QByteArray Bytes;
+        const char16_t* Reason;
     } Rows[] = {
-        {"not a board file", "text.bod", true, "just some text"},
-        {"empty file", "empty.bod", true, ""},
-        {"truncated board", "cut.bod", true, ReadFile(Good).left(100)},
-        {"missing file", "missing.bod", false, {}},
+        {"not a board file", "text.bod", true, "just some text", TWBFileCommands::ResNotABoard},
+        {"empty file", "empty.bod", true, "", TWBFileCommands::ResNotABoard},
+        {"UTF-16 board", "utf16.bod", true,
+         BoardBytesOf(QByteArray(reinterpret_cast<const char*>(Utf16.utf16()), Utf16.size() * 2)),
+         TWBFileCommands::ResNotABoard},
+        {"truncated board", "cut.bod", true, ReadFile(Good).left(100), TWBFileCommands::ResBoardDamaged},
+        {"text ending unclosed", "unclosed.bod", true, BoardBytesOf("<TWBFile><Pages><TWBPage>"),
+         TWBFileCommands::ResBoardDamaged},
+        {"missing file", "missing.bod", false, {}, TWBFileCommands::ResBoardUnreadable},
     };
     for (const auto& Row : Rows) {
         const QString Name = FDir.filePath(Row.File);
@@ -141,7 +195,8 @@ TEST_F(WBFileCommandsTest, FailedOpenShowsTheMessageAndChangesNothing)
             ABox->close();
         });
         EXPECT_FALSE(FCommands.OpenFile(Name)) << Row.name;
-        EXPECT_EQ(Text, QStringLiteral(u"打开文件 %1 失败。").arg(Name)) << Row.name;
+        EXPECT_EQ(Text, QStringLiteral(u"打开文件 %1 失败。").arg(Name) + QString::fromUtf16(Row.Reason))
+            << Row.name;
         EXPECT_FALSE(WaitCursor) << Row.name << ": the cursor is back before the message";
         EXPECT_EQ(FHost.Current(), Shown) << Row.name;
         EXPECT_EQ(FHost.Handovers, 1) << Row.name;
@@ -161,7 +216,8 @@ TEST_F(WBFileCommandsTest, TranslatedMessageIsNoPrintfFormat)
         ABox->close();
     });
     EXPECT_FALSE(FCommands.OpenFile(Name));
-    EXPECT_EQ(Text, QStringLiteral("%d %n: %1, 100%").arg(Name));
+    EXPECT_EQ(Text, QStringLiteral("%d %n: %1, 100%").arg(Name) +
+                        QString::fromUtf16(TWBFileCommands::ResBoardUnreadable));
 }
 
 TEST_F(WBFileCommandsTest, FirstSaveAsksForANameLaterOnesDoNot)

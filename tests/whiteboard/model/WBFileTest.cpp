@@ -18,6 +18,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -319,6 +320,108 @@ TEST_F(WBFileTest, UnreadableFilesRaise)
     const QString Large = FDir.filePath("large.bod");
     ASSERT_TRUE(WriteFile(Large, QByteArray(2000, 'x')));
     EXPECT_THROW(TWBFile::ReadBoardFile(Large, SizeLimit(1000)), EZDecompressionError);
+}
+
+// What the user is told rests on why a board did not open; a text that cannot be read whole is refused
+// rather than opened in part.
+TEST_F(WBFileTest, FailedOpensTellWhy)
+{
+    const QByteArray Good = MakeEveryKindBoard()->BoardBytes();
+    const QByteArray Text =
+        "<TWBFile><Pages><TWBPage><Metas><TNormalPenMeta><Points><TQVPointF X=\"1\" Y=\"2\"/>"
+        "</Points></TNormalPenMeta></Metas></TWBPage></Pages></TWBFile>";
+    const QString Utf16 = QChar(QChar::ByteOrderMark) + QString::fromUtf8(Text);
+    const QByteArray Utf16Bytes(reinterpret_cast<const char*>(Utf16.utf16()), Utf16.size() * 2);
+    ASSERT_NO_THROW(ReadBytes(BoardBytesOf(Text)));
+    const struct {
+        const char* name;
+        QByteArray Bytes; // written as the file unless it is a folder or missing
+        TBoardFault Fault;
+        qint64 MaxXmlSize = TWBFile::MaxXmlSize;
+    } Rows[] = {
+        {"not a zlib stream", Text, bfNotBoard},
+        {"empty file", "", bfNotBoard},
+        {"no element in the text", BoardBytesOf("just words"), bfNotBoard},
+        {"UTF-16 text", BoardBytesOf(Utf16Bytes), bfNotBoard},
+        {"stream cut short", Good.left(Good.size() / 2), bfDamaged},
+        {"text cut short inside the board", BoardBytesOf(Text.left(Text.indexOf("</Metas>"))), bfDamaged},
+        {"closing tag without an opening one", BoardBytesOf("<TWBFile/></Pages>"), bfDamaged},
+        {"text past the size cap", Good, bfTooLarge, 4096},
+        {"file larger than any board of the cap", QByteArray(20000, 'x'), bfTooLarge, 1000},
+        {"missing", "missing", bfUnreadable},
+        {"folder", "folder", bfUnreadable},
+    };
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.name);
+        const QString Name = FDir.filePath(QString::fromLatin1(Row.name));
+        if (Row.Fault == bfUnreadable && Row.Bytes == "folder") {
+            ASSERT_TRUE(QDir().mkpath(Name));
+        } else if (Row.Fault != bfUnreadable) {
+            ASSERT_TRUE(WriteFile(Name, Row.Bytes));
+        }
+        try {
+            TWBFile::ReadBoardFile(Name, SizeLimit(Row.MaxXmlSize));
+            ADD_FAILURE() << "opened";
+        } catch (const std::exception& E) {
+            EXPECT_EQ(TWBFile::FaultOf(E), Row.Fault) << E.what();
+        }
+    }
+}
+
+namespace {
+
+// How many bytes this process has read through the system so far.
+qint64 BytesRead()
+{
+    for (const QByteArray& Line : ReadFile(QStringLiteral("/proc/self/io")).split('\n'))
+        if (Line.startsWith("rchar:"))
+            return Line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// A file packed as stored blocks inflates to about its own size: refusing it past the cap must not read
+// (or hold) the rest of it, however large the file.
+TEST_F(WBFileTest, RefusedStoredBoardIsReadOnlyUpToTheCap)
+{
+    constexpr qint64 TextSize = qint64(24) << 20;
+    constexpr qint64 Cap = qint64(1) << 20;
+    const QString Name = FDir.filePath(QStringLiteral("stored.bod"));
+    ASSERT_TRUE(WriteFile(Name, BoardBytesOf("<TWBFile>" + QByteArray(TextSize, ' ') + "</TWBFile>", 0)));
+    TInflateLimits Limits = SizeLimit(Cap);
+    Limits.HeldAtOnce = 64 * 1024;
+    const qint64 Before = BytesRead();
+    ASSERT_GE(Before, 0);
+    EXPECT_THROW(TWBFile::ReadBoardFile(Name, Limits), EZLimitError);
+    EXPECT_LT(BytesRead() - Before, 4 * Cap) << "of a file of " << QFileInfo(Name).size() << " bytes";
+}
+
+// The save fails as it would on a full disk: every write to a file fails with the row's error number.
+TEST_F(WBFileTest, SaveOntoAFullDiskSaysTheDiskIsFull)
+{
+    const QString Name = FDir.filePath(QStringLiteral("board.bod"));
+    const QString Full =
+        QStringLiteral(u"磁盘空间已满，无法保存文件 %1，请清理磁盘或换一个位置再试。").arg(Name);
+    const QString Other = QStringLiteral(u"无法保存文件 %1，请换一个位置或文件名再试。").arg(Name);
+    const struct {
+        const char* name;
+        int Error;
+        QString Message;
+    } Rows[] = {
+        {"no space left", ENOSPC, Full},
+        {"quota used up", EDQUOT, Full},
+        {"any other write error", EIO, Other},
+    };
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.name);
+        QProcess Probe;
+        Probe.start(QStringLiteral(VELORA_PROBES "/BoardFullDiskProbe"), {Name, QString::number(Row.Error)});
+        ASSERT_TRUE(Probe.waitForFinished(60000));
+        ASSERT_EQ(Probe.exitCode(), 0) << Probe.readAllStandardError().toStdString();
+        EXPECT_EQ(QString::fromUtf8(Probe.readAllStandardOutput()), Row.Message);
+        EXPECT_FALSE(QFile::exists(Name));
+    }
 }
 
 TEST_F(WBFileTest, FailedSaveKeepsTheOldFile)
