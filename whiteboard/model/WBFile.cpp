@@ -79,7 +79,7 @@ std::unique_ptr<TWBFile> TWBFile::ReadBoardFile(const QString& AFileName, const 
     QString Error;
     switch (TBoundedFile::Open(AFileName, MaxFileSize, File, Error)) {
     case TBoundedRead::brRead:
-        return FromText(TQVSysfn::Decompress(&File, ALimits));
+        return FromText(TQVSysfn::Decompress(&File, ALimits), TQVPictureBudget::DefaultPixels);
     case TBoundedRead::brTooLarge:
         throw EZLimitError(QStringLiteral("\"%1\" is too large for a board file").arg(AFileName));
     case TBoundedRead::brMissing:
