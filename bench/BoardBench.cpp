@@ -366,8 +366,8 @@ double StrokeRegionMs(int APointCount)
     return double(Timer.nsecsElapsed()) / 1e6;
 }
 
-// One stroke painted as the canvas paints its page, in this thread's processor time; the pen of the board's
-// default width.
+// One stroke painted as the canvas paints its page, in this thread's processor time, the median of three
+// paints; the pen of the board's default width.
 double StrokePaintMs(const std::vector<TGPPointF>& APoints)
 {
     TWBPage Page;
@@ -378,15 +378,20 @@ double StrokePaintMs(const std::vector<TGPPointF>& APoints)
         Pen->GetPoints()->AddPoint(P.X, P.Y);
     Page.GetMetas()->Add(Pen);
     QImage Canvas(ScreenWidth, ScreenHeight, QImage::Format_ARGB32_Premultiplied);
-    Canvas.fill(QColor(0, 64, 64));
-    const double Began = ThreadSeconds();
-    {
-        QPainter Painter(&Canvas);
-        TGPGraphics Graphics(&Painter);
-        Graphics.SetSmoothingMode(SmoothingModeAntiAlias);
-        Page.DrawMetas(Graphics, nullptr);
+    std::vector<double> Times;
+    for (int Pass = 0; Pass < 3; ++Pass) {
+        Canvas.fill(QColor(0, 64, 64));
+        const double Began = ThreadSeconds();
+        {
+            QPainter Painter(&Canvas);
+            TGPGraphics Graphics(&Painter);
+            Graphics.SetSmoothingMode(SmoothingModeAntiAlias);
+            Page.DrawMetas(Graphics, nullptr);
+        }
+        Times.push_back((ThreadSeconds() - Began) * 1e3);
     }
-    return (ThreadSeconds() - Began) * 1e3;
+    std::sort(Times.begin(), Times.end());
+    return Times[1];
 }
 
 // A scribble: points anywhere on the screen, each joined to the one before.

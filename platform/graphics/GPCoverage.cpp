@@ -7,8 +7,9 @@
 
 namespace {
 
-// About half a megabyte of cells a band.
-constexpr int BandCells = 65536;
+// About two megabytes of cells a band: within the processor's cache, and tall enough that a long edge is
+// not set up again for many bands.
+constexpr int BandCells = 262144;
 
 // x * a / 255 per channel, rounded as Qt's raster engine rounds when it blends at a coverage.
 QRgb ByteMul(QRgb AColor, uint AAlpha)
@@ -133,10 +134,45 @@ void TGPCoverage::AddLine(QPointF A, QPointF B)
     }
 }
 
-// A.y < B.y, both within the band and the bounds' columns. Each row takes the area right of the edge in the
-// cells it crosses and the cover of its height in the cell after; the cells wholly between its ends share
-// the area evenly, which is kept as a run from the first to the last of them, so that a row costs the same
-// however flat the edge.
+// The part of an edge within one row: from X to ANext, ADY of the row high and signed by the edge's
+// direction. The cells it crosses take the area right of it and the cell after the cover of its height;
+// the cells wholly between its ends share the area evenly (AShare each, one over the width it crosses), kept
+// as a run from the first to the last of them so that a row costs the same however flat the edge.
+inline void AddRowArea(float* ARow, float AX, float ANext, float AD, float AShare)
+{
+    const float X0 = std::min(AX, ANext), X1 = std::max(AX, ANext);
+    const int X0I = int(X0);
+    const float X0Floor = float(X0I);
+    const int X1I = Ceil(X1);
+    if (X1I <= X0I + 1) {
+        // Within one column: the area right of the edge's middle.
+        const float Mid = 0.5f * (AX + ANext) - X0Floor;
+        ARow[X0I * 2] += AD - AD * Mid;
+        ARow[X0I * 2 + 2] += AD * Mid;
+        return;
+    }
+    // Across columns: the first and last take the triangles at the ends.
+    const float S = AShare > 0 ? AShare : 1.0f / (X1 - X0);
+    const float X0F = X0 - X0Floor;
+    const float A0 = 0.5f * S * (1 - X0F) * (1 - X0F);
+    const float X1F = X1 - float(X1I) + 1;
+    const float AM = 0.5f * S * X1F * X1F;
+    ARow[X0I * 2] += AD * A0;
+    if (X1I == X0I + 2) {
+        ARow[X0I * 2 + 2] += AD * (1 - A0 - AM);
+    } else {
+        const float A1 = S * (1.5f - X0F);
+        ARow[X0I * 2 + 2] += AD * (A1 - A0);
+        ARow[(X0I + 2) * 2 + 1] += AD * S;
+        ARow[(X1I - 1) * 2 + 1] -= AD * S;
+        const float A2 = A1 + float(X1I - X0I - 3) * S;
+        ARow[(X1I - 1) * 2] += AD * (1 - A2 - AM);
+    }
+    ARow[X1I * 2] += AD * AM;
+}
+
+// A.y < B.y, both within the band and the bounds' columns: a first and a last row the edge may cross in part,
+// and the rows between, which it crosses whole and at the same slant.
 void TGPCoverage::AddArea(QPointF A, QPointF B, float ADirection)
 {
     if (B.y() <= A.y())
@@ -144,46 +180,34 @@ void TGPCoverage::AddArea(QPointF A, QPointF B, float ADirection)
     const float Width = float(FBounds.width());
     const float Top = float(A.y()), Bottom = float(B.y());
     const float DXDY = float((B.x() - A.x()) / (B.y() - A.y()));
-    float X = std::clamp(float(A.x()), 0.0f, Width);
+    // A row's cells hold two sums each; a cast of the non-negative coordinates cuts off as floor does, and a
+    // rounding past the edges stays within the row's spare cells.
+    const size_t Stride = size_t(FStride) * 2;
     const int First = std::max(FTop, int(Top));
     const int Last = std::min(FBottom, Ceil(Bottom));
-    float* Row = FCells.data() + size_t(First - FTop) * size_t(FStride) * 2;
-    for (int Y = First; Y < Last; ++Y, Row += size_t(FStride) * 2) {
-        const bool Full = float(Y) >= Top && float(Y + 1) <= Bottom;
-        const float DY = Full ? 1 : std::min(float(Y + 1), Bottom) - std::max(float(Y), Top);
+    float X = std::clamp(float(A.x()), 0.0f, Width);
+    float* Row = FCells.data() + size_t(First - FTop) * Stride;
+    int Y = First;
+    // Rows the edge crosses in part, at its ends.
+    const auto Partial = [&] {
+        const float DY = std::min(float(Y + 1), Bottom) - std::max(float(Y), Top);
         const float Next = std::clamp(X + DXDY * DY, 0.0f, Width);
-        const float D = DY * ADirection;
-        const float X0 = std::min(X, Next), X1 = std::max(X, Next);
-        const int X0I = int(X0);
-        const float X0Floor = float(X0I);
-        const int X1I = Ceil(X1);
-        if (X1I <= X0I + 1) {
-            // Within one column: the area right of the edge's middle.
-            const float Mid = 0.5f * (X + Next) - X0Floor;
-            Row[X0I * 2] += D - D * Mid;
-            Row[X0I * 2 + 2] += D * Mid;
-        } else {
-            // Across columns: the first and last take the triangles at the ends, those between a share each.
-            const float S = 1.0f / (X1 - X0);
-            const float X0F = X0 - X0Floor;
-            const float A0 = 0.5f * S * (1 - X0F) * (1 - X0F);
-            const float X1F = X1 - float(X1I) + 1;
-            const float AM = 0.5f * S * X1F * X1F;
-            Row[X0I * 2] += D * A0;
-            if (X1I == X0I + 2) {
-                Row[X0I * 2 + 2] += D * (1 - A0 - AM);
-            } else {
-                const float A1 = S * (1.5f - X0F);
-                Row[X0I * 2 + 2] += D * (A1 - A0);
-                Row[(X0I + 2) * 2 + 1] += D * S;
-                Row[(X1I - 1) * 2 + 1] -= D * S;
-                const float A2 = A1 + float(X1I - X0I - 3) * S;
-                Row[(X1I - 1) * 2] += D * (1 - A2 - AM);
-            }
-            Row[X1I * 2] += D * AM;
-        }
+        AddRowArea(Row, X, Next, DY * ADirection, 0);
+        X = Next;
+        Row += Stride;
+        ++Y;
+    };
+    if (Y < Last && float(Y) < Top)
+        Partial();
+    const int Whole = std::min(Last, int(Bottom));
+    const float Share = std::fabs(DXDY) > 1 ? 1 / std::fabs(DXDY) : 0;
+    for (; Y < Whole; ++Y, Row += Stride) {
+        const float Next = X + DXDY;
+        AddRowArea(Row, X, Next, ADirection, Share);
         X = Next;
     }
+    if (Y < Last)
+        Partial();
 }
 
 // Aliased: the edge counts for the pixel centres right of it, on the rows whose centres it spans. As Qt

@@ -356,6 +356,37 @@ bool SinglePolyline(const QPainterPath& ABody, std::vector<QPointF>& APoints)
     return APoints.size() >= 2;
 }
 
+// Points within ATolerance of the line from the last point kept to a later one add nothing that can be
+// seen: a spiral of a million points across a screen is drawn from far fewer. Each line spans 64 points at
+// the most, so that a straight run costs no more than a crooked one.
+void DropNeedlessPoints(std::vector<QPointF>& APoints, double ATolerance)
+{
+    const auto Near = [&](QPointF AP, QPointF AFrom, QPointF ATo) {
+        const QPointF D = ATo - AFrom, E = AP - AFrom;
+        const double Length = D.x() * D.x() + D.y() * D.y();
+        const double T = Length > 0 ? std::clamp((E.x() * D.x() + E.y() * D.y()) / Length, 0.0, 1.0) : 0;
+        const QPointF Off = E - D * T;
+        return Off.x() * Off.x() + Off.y() * Off.y() <= ATolerance * ATolerance;
+    };
+    size_t Kept = 0;
+    for (size_t Anchor = 0; Anchor + 1 < APoints.size();) {
+        size_t End = Anchor + 1;
+        for (size_t Next = End + 1; Next < APoints.size() && Next - Anchor <= 64; ++Next) {
+            bool Fits = true;
+            for (size_t K = Anchor + 1; K < Next && Fits; ++K)
+                Fits = Near(APoints[K], APoints[Anchor], APoints[Next]);
+            if (!Fits)
+                break;
+            End = Next;
+        }
+        APoints[Kept++] = APoints[Anchor];
+        Anchor = End;
+        if (Anchor + 1 == APoints.size())
+            APoints[Kept++] = APoints[Anchor];
+    }
+    APoints.resize(Kept);
+}
+
 double SignedArea(const QPointF* APoints, int ACount)
 {
     double Sum = 0;
@@ -382,9 +413,25 @@ public:
             for (QPolygonF Polygon : Fill->toSubpathPolygons(ATransform))
                 if (Polygon.size() >= 3)
                     FExtra.push_back(Turned(std::move(Polygon)));
+        // A piece reaches no further from its segment than a miter does from its corner.
+        const double Scale = std::max(std::hypot(ATransform.m11(), ATransform.m12()),
+                                      std::hypot(ATransform.m21(), ATransform.m22()));
+        FReach = FHalf * std::max(1.0, APen.miterLimit()) * Scale + 1;
     }
 
     int Count() const { return int(FPoints.size() - 1 + FExtra.size()); }
+
+    // The device rows that piece AIndex may cover, top and bottom.
+    std::pair<double, double> Rows(int AIndex) const
+    {
+        const int Segments = int(FPoints.size()) - 1;
+        if (AIndex >= Segments) {
+            const QRectF Bounds = FExtra[size_t(AIndex - Segments)].boundingRect();
+            return {Bounds.top(), Bounds.bottom()};
+        }
+        const double From = Map(FPoints[size_t(AIndex)]).y(), To = Map(FPoints[size_t(AIndex) + 1]).y();
+        return {std::min(From, To) - FReach, std::max(From, To) + FReach};
+    }
 
     // Calls AEmit(points, count) for each polygon of piece AIndex: a segment with the corner it starts at,
     // or one of GDI+'s pieces.
@@ -454,6 +501,7 @@ private:
     double FLimit;
     bool FMiter;
     bool FClosed;
+    double FReach;
     std::vector<QPolygonF> FExtra;
 };
 
@@ -465,13 +513,7 @@ void FillInBands(QPainter& APainter, const QColor& AColor, TGPCoverage& ACoverag
     std::vector<int> First(size_t(APieces.Count())), Last(size_t(APieces.Count()));
     std::vector<int> Starts(size_t(Bands) + 1, 0);
     for (int I = 0; I < APieces.Count(); ++I) {
-        double Top = HUGE_VAL, Bottom = -HUGE_VAL;
-        APieces.Piece(I, [&](const QPointF* APoints, int ACount) {
-            for (int K = 0; K < ACount; ++K) {
-                Top = std::min(Top, APoints[K].y());
-                Bottom = std::max(Bottom, APoints[K].y());
-            }
-        });
+        const auto [Top, Bottom] = APieces.Rows(I);
         First[size_t(I)] = ACoverage.BandAt(Top - 1);
         Last[size_t(I)] = ACoverage.BandAt(Bottom + 1);
         for (int B = First[size_t(I)]; B <= Last[size_t(I)]; ++B)
@@ -516,6 +558,10 @@ bool DrawLongStroke(QPainter& APainter, const TGPPen& APen, const TGPStroke& ASt
         Length += QLineF(Points[I - 1], Points[I]).length() * Scale;
     if (Length <= LongBodyLength)
         return false;
+    // A 256th of a pixel moves an edge pixel's colour by a level at the most.
+    const double Stretch =
+        std::max(std::hypot(Transform.m11(), Transform.m12()), std::hypot(Transform.m21(), Transform.m22()));
+    DropNeedlessPoints(Points, 1 / (256 * Stretch));
     // Miters reach the limit times half the width from their corner.
     const double Margin = Pen.widthF() / 2 * std::max(1.0, Pen.miterLimit()) + 1;
     QRectF Extent = AStroke.Body.controlPointRect().adjusted(-Margin, -Margin, Margin, Margin);

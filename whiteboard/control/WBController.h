@@ -163,7 +163,7 @@ private:
     void DrawLiveBrush();
     // The pixels that the eraser stroke's newest point cuts, taken from the page without its strokes.
     void DrawLiveErase();
-    // Paint over AUnder.
+    // Paint over AUnder, the selection purged before.
     void PaintOver(QPainter& APainter, const QRect& ARect, const TWBControllerLayers::TUnder& AUnder);
     // A drag's step painted where the object and its frame were and are, when the surface shows the page.
     void RepaintDrag();

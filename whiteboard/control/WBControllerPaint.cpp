@@ -54,13 +54,13 @@ void TWBController::Paint(QPainter& APainter, const QRect& ARect, bool AFillBack
     Under.Fill = AFillBackground;
     Under.Number = AShowPageNumber;
     Under.PageCount = WBFile->GetPages()->Count();
+    PurgeSelection();
     PaintOver(APainter, ARect, Under);
 }
 
 void TWBController::PaintOver(QPainter& APainter, const QRect& ARect,
                               const TWBControllerLayers::TUnder& AUnder)
 {
-    PurgeSelection();
     TWBPage* Page = CurrentPage();
     // Until the object moves, the page shows as it is.
     TWBMeta* Moving = DragMode >= wdmMove && DragMode <= wdmRotate && FDragMoved ? FirstSelected() : nullptr;
