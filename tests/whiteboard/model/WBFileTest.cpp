@@ -368,33 +368,21 @@ TEST_F(WBFileTest, FailedOpensTellWhy)
     }
 }
 
-namespace {
-
-// How many bytes this process has read through the system so far.
-qint64 BytesRead()
+// A file packed as stored blocks inflates to about its own size. Refusing one a little past the cap holds
+// no more than the part before the count, not the file nor the text: the probe has room for neither.
+TEST_F(WBFileTest, RefusingAStoredBoardPastTheCapHoldsNeitherTheFileNorTheText)
 {
-    for (const QByteArray& Line : ReadFile(QStringLiteral("/proc/self/io")).split('\n'))
-        if (Line.startsWith("rchar:"))
-            return Line.mid(6).trimmed().toLongLong();
-    return -1;
-}
-
-} // namespace
-
-// A file packed as stored blocks inflates to about its own size: refusing it past the cap must not read
-// (or hold) the rest of it, however large the file.
-TEST_F(WBFileTest, RefusedStoredBoardIsReadOnlyUpToTheCap)
-{
-    constexpr qint64 TextSize = qint64(24) << 20;
-    constexpr qint64 Cap = qint64(1) << 20;
+    constexpr qint64 Cap = qint64(64) << 20;
+    constexpr qint64 Held = qint64(1) << 20;
+    constexpr qint64 Room = qint64(24) << 20;
     const QString Name = FDir.filePath(QStringLiteral("stored.bod"));
-    ASSERT_TRUE(WriteFile(Name, BoardBytesOf("<TWBFile>" + QByteArray(TextSize, ' ') + "</TWBFile>", 0)));
-    TInflateLimits Limits = SizeLimit(Cap);
-    Limits.HeldAtOnce = 64 * 1024;
-    const qint64 Before = BytesRead();
-    ASSERT_GE(Before, 0);
-    EXPECT_THROW(TWBFile::ReadBoardFile(Name, Limits), EZLimitError);
-    EXPECT_LT(BytesRead() - Before, 4 * Cap) << "of a file of " << QFileInfo(Name).size() << " bytes";
+    ASSERT_TRUE(WriteFile(Name, BoardBytesOf("<TWBFile>" + QByteArray(Cap + 1024, ' ') + "</TWBFile>", 0)));
+    QProcess Probe;
+    Probe.start(QStringLiteral(VELORA_PROBES "/BoardRefusalProbe"),
+                {Name, QString::number(Cap), QString::number(Held), QString::number(Room)});
+    ASSERT_TRUE(Probe.waitForFinished(60000));
+    EXPECT_EQ(Probe.readAllStandardOutput().toStdString(), "refused")
+        << Probe.readAllStandardError().toStdString();
 }
 
 // The save fails as it would on a full disk: every write to a file fails with the row's error number.
