@@ -51,6 +51,28 @@ QByteArray XmlText(const TWBFile& ABoard)
     return Buffer.data();
 }
 
+// A board file is inflated from the file, a piece at a time: it must give what the bytes in memory give,
+// or be refused alike.
+void CompareDeviceInflate(QByteArray ABytes)
+{
+    QByteArray FromMemory, FromDevice;
+    bool MemoryRefused = false, DeviceRefused = false;
+    try {
+        FromMemory = TQVSysfn::Decompress(ABytes, Limits);
+    } catch (const std::exception&) {
+        MemoryRefused = true;
+    }
+    QBuffer Device(&ABytes);
+    Device.open(QIODevice::ReadOnly);
+    try {
+        FromDevice = TQVSysfn::Decompress(&Device, Limits);
+    } catch (const std::exception&) {
+        DeviceRefused = true;
+    }
+    if (MemoryRefused != DeviceRefused || FromMemory != FromDevice)
+        Fail("a board file inflates otherwise from a device", ABytes.toHex(), FromDevice);
+}
+
 // As the board shows a page and its thumbnail.
 void Show(TWBPage* APage)
 {
@@ -79,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize)
         if (Bytes.isEmpty())
             std::abort();
     }
+    CompareDeviceInflate(Bytes);
     std::unique_ptr<TWBFile> Board;
     try {
         Board = Read(Bytes);

@@ -31,8 +31,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QRunnable>
-#include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -40,6 +38,7 @@
 #include <QWindow>
 
 #include <exception>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -66,16 +65,6 @@ QStringList DroppedFiles(const QMimeData* AData)
             Files.append(Url.toLocalFile());
     return Files;
 }
-
-// Frees a document on the thread that runs it, not on the one that made it.
-class TFreeDocument : public QRunnable {
-public:
-    explicit TFreeDocument(std::unique_ptr<TWBFile> ADocument) : FDocument(std::move(ADocument)) {}
-    void run() override { FDocument.reset(); }
-
-private:
-    std::unique_ptr<TWBFile> FDocument;
-};
 
 bool AcceptsDrop(const QDropEvent* AEvent)
 {
@@ -121,6 +110,8 @@ TBoardForm::~TBoardForm()
     // The canvas serves the controller, which goes before the window's children.
     delete Canvas;
     Canvas = nullptr;
+    if (FFreeing.joinable())
+        FFreeing.join();
 }
 
 void TBoardForm::CreateResourcePanel()
@@ -480,9 +471,13 @@ const TWBFile* TBoardForm::Document() const
 
 void TBoardForm::SetDocument(std::unique_ptr<TWBFile> ADocument)
 {
-    // A large board takes a while to free: the window does not wait for it.
-    if (std::unique_ptr<TWBFile> Old = FController->SetWBFile(std::move(ADocument)))
-        QThreadPool::globalInstance()->start(new TFreeDocument(std::move(Old)));
+    // A large board takes a while to free: the window does not wait for it. (One board is freed at a
+    // time; reading the next takes longer than freeing one.)
+    if (std::unique_ptr<TWBFile> Old = FController->SetWBFile(std::move(ADocument))) {
+        if (FFreeing.joinable())
+            FFreeing.join();
+        FFreeing = std::thread([Old = std::move(Old)]() mutable { Old.reset(); });
+    }
     FController->SetPageIndex(0);
     // The page thumbnails learn of the new document also when page 0 was on show before.
     PageIndexChanged();

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <thread>
 
 class QAction;
 class QFrame;
@@ -160,4 +161,6 @@ private:
     Qt::DockWidgetArea FResourceArea = Qt::LeftDockWidgetArea;
     QToolBar* FResourceCaption = nullptr;
     QPoint FCaptionDragStart;
+    // Frees the board that the last one opened replaced.
+    std::thread FFreeing;
 };

@@ -41,6 +41,21 @@ private:
     bool FActive = true;
 };
 
+const char16_t* FaultText(TBoardFault AFault)
+{
+    switch (AFault) {
+    case bfTooLarge:
+        return TWBFileCommands::ResBoardTooLarge;
+    case bfNotBoard:
+        return TWBFileCommands::ResNotABoard;
+    case bfUnreadable:
+        return TWBFileCommands::ResBoardUnreadable;
+    case bfDamaged:
+        break;
+    }
+    return TWBFileCommands::ResBoardDamaged;
+}
+
 } // namespace
 
 bool TWBFileCommands::OpenFile(const QString& AFileName, bool ARemember)
@@ -61,11 +76,9 @@ bool TWBFileCommands::OpenFile(const QString& AFileName, bool ARemember)
         FHost->SetDocument(std::move(Document));
     } catch (const std::exception& E) {
         Cursor.Restore();
-        static constexpr const char16_t* Reasons[] = {ResBoardDamaged, ResBoardTooLarge, ResNotABoard,
-                                                      ResBoardUnreadable};
         TQVVclfn::ShowInfo(FHost->FileOwnerWindow(),
                            TQVStrfn::FormatOne(FHost->OpenFileFailureFmt(), u's', AFileName) +
-                               QString::fromUtf16(Reasons[TWBFile::FaultOf(E)]));
+                               QString::fromUtf16(FaultText(TWBFile::FaultOf(E))));
         return false;
     }
     if (ARemember)
