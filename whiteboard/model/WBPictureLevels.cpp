@@ -61,7 +61,7 @@ const QImage& TWBPictureLevels::For(const QImage& ASource, QSize AShown)
     if (FShown[0].size() == AShown)
         return FShown[0];
     const QImage& From = Level(ASource, AShown);
-    if (AShown != FAsked[0] && AShown != FAsked[1]) {
+    if (!FShown[0].isNull() && AShown != FAsked[0] && AShown != FAsked[1]) {
         FAsked = {AShown, FAsked[0]};
         return From;
     }
