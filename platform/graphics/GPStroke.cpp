@@ -372,7 +372,8 @@ void DropNeedlessPoints(std::vector<QPointF>& APoints, double ATolerance)
     for (size_t Anchor = 0; Anchor + 1 < APoints.size();) {
         size_t End = Anchor + 1;
         for (size_t Next = End + 1; Next < APoints.size() && Next - Anchor <= 64; ++Next) {
-            bool Fits = true;
+            // A line of no length would have no direction to widen it by.
+            bool Fits = APoints[Next] != APoints[Anchor];
             for (size_t K = Anchor + 1; K < Next && Fits; ++K)
                 Fits = Near(APoints[K], APoints[Anchor], APoints[Next]);
             if (!Fits)

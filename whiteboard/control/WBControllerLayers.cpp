@@ -7,6 +7,8 @@
 #include <QRegion>
 #include <QTransform>
 
+#include <tuple>
+
 namespace {
 
 // The client pixels that an object may cover, turned as it is drawn.
@@ -227,6 +229,14 @@ void TWBControllerLayers::DrawPageMoving(QPainter& APainter, const QRect& ARect,
                 Below.push_back(Meta);
             if (I > Index)
                 Above.push_back(Meta);
+        }
+        // A drag ends in a page drawn again: the page's own images serve it until then, rather than new ones.
+        for (const auto& [Layer, Spare, SpareKey] :
+             {std::tuple(&FStill, &FPage, &FPageKey), std::tuple(&FBelow, &FBare, &FBareKey)}) {
+            if (!Fits(*Layer, ARect) && Fits(*Spare, ARect)) {
+                std::swap(*Layer, *Spare);
+                *SpareKey = {};
+            }
         }
         DrawLayer(FBelow, ARect, APage, Below, &AUnder);
         DrawLayer(FAbove, ARect, APage, Above, nullptr);

@@ -311,7 +311,7 @@ public:
     void SetIsWebPicture(bool AValue) { FIsWebPicture = AValue; }
 
     bool Erasable() const override { return false; }
-    // From a reduced copy when the picture is shown far smaller than it is.
+    // A large picture shown smaller than it is comes from a reduced copy (TWBPictureLevels).
     void Draw(TGPGraphics& AGraphics) override;
 
 private:

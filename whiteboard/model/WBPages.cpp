@@ -141,8 +141,11 @@ TEraserLayers::TEraserLayers(TGPGraphics& ATarget) : FTarget(ATarget), FSmoothin
 
 TEraserLayers::~TEraserLayers()
 {
+    // The board's images are kept rather than a thumbnail's, drawn between two of the board's.
     std::array<QImage, 3>& Spare = SpareLayers();
-    Spare = {std::move(FCollected), std::move(FLayer), std::move(FMask)};
+    const auto Area = [](const QImage& AImage) { return qint64(AImage.width()) * AImage.height(); };
+    if (Area(FLayer) >= Area(Spare[1]))
+        Spare = {std::move(FCollected), std::move(FLayer), std::move(FMask)};
 }
 
 void TEraserLayers::Prepare(TGPGraphics& AGraphics) const

@@ -6,6 +6,9 @@
 
 namespace {
 
+// A picture of up to this many pixels costs little to scale at every draw, and is drawn as it is.
+constexpr qint64 SmallPicture = 1 << 20;
+
 // Rows of premultiplied ARGB at a time, from any format but the two read directly.
 constexpr int RowsConverted = 32;
 
@@ -54,14 +57,15 @@ const QImage& TWBPictureLevels::For(const QImage& ASource, QSize AShown)
         FBits = ASource.constBits();
         FSize = ASource.size();
     }
-    if (!AShown.isValid() || (AShown.width() >= ASource.width() && AShown.height() >= ASource.height()))
+    if (!AShown.isValid() || qint64(ASource.width()) * ASource.height() <= SmallPicture ||
+        (AShown.width() >= ASource.width() && AShown.height() >= ASource.height()))
         return ASource;
     if (FShown[1].size() == AShown)
         std::swap(FShown[0], FShown[1]);
     if (FShown[0].size() == AShown)
         return FShown[0];
     const QImage& From = Level(ASource, AShown);
-    if (AShown != FAsked[0] && AShown != FAsked[1]) {
+    if (!FShown[0].isNull() && AShown != FAsked[0] && AShown != FAsked[1]) {
         FAsked = {AShown, FAsked[0]};
         return From;
     }

@@ -14,10 +14,10 @@
 class TWBPictureLevels {
 public:
     // The image to draw ASource from at AShown device pixels: ASource itself when it is shown at its size or
-    // larger; else the copy at that size, made once the size was asked for again (so that a resize in
-    // progress does not make one for every step) and until then the level it is made from. Copies at two
-    // sizes are kept (the board's and its page thumbnail's). The copies follow ASource: another picture, or
-    // the same painted on, makes them anew.
+    // larger, or is small (up to a megapixel); else the copy at that size, made at once for the first size asked for and for another once it
+    // is asked for again (so that a resize in progress does not make one for every step), and until then
+    // the level it is made from. Copies at two sizes are kept (the board's and its page thumbnail's). The
+    // copies follow ASource: another picture, or the same painted on, makes them anew.
     const QImage& For(const QImage& ASource, QSize AShown);
 
 private:

@@ -45,26 +45,31 @@ TEST(WBPictureLevelsTest, LevelsAreMeansOfFourPixels)
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
-        const QImage Source = Stripes(QSize(41, 30), C.Format, C.Even, C.Odd);
+        const QImage Source = Stripes(QSize(1601, 800), C.Format, C.Even, C.Odd);
         TWBPictureLevels Levels;
-        EXPECT_EQ(&Levels.For(Source, QSize(41, 30)), &Source);
-        EXPECT_EQ(&Levels.For(Source, QSize(60, 40)), &Source);
-        const QImage& Level = Levels.For(Source, QSize(10, 8));
-        ASSERT_EQ(Level.size(), QSize(11, 8));
+        EXPECT_EQ(&Levels.For(Source, QSize(1601, 800)), &Source);
+        EXPECT_EQ(&Levels.For(Source, QSize(2000, 1000)), &Source);
+        // The first size asked for gets its copy; a new one is drawn from its level.
+        EXPECT_EQ(Levels.For(Source, QSize(1200, 600)).size(), QSize(1200, 600));
+        const QImage& Level = Levels.For(Source, QSize(390, 190));
+        ASSERT_EQ(Level.size(), QSize(401, 200));
         EXPECT_EQ(Level.pixel(3, 4), C.Mean);
         // The last column of an odd width is its own pair.
-        EXPECT_EQ(Level.pixel(10, 7), qPremultiply(C.Even));
+        EXPECT_EQ(Level.pixel(400, 199), qPremultiply(C.Even));
+        const QImage Small = Stripes(QSize(1024, 1024), C.Format, C.Even, C.Odd);
+        EXPECT_EQ(&Levels.For(Small, QSize(100, 100)), &Small);
     }
 }
 
-// The copy at the size shown is made once that size is asked for again: a resize in progress, asking a new
-// size at every step, draws from the levels. Copies at two sizes are kept, and the copies follow the picture
-// when it is painted on.
+// The first size shown gets its copy at once; another size gets one once it is asked for again, so that a
+// resize in progress, asking a new size at every step, draws from the levels. Copies at two sizes are kept,
+// and the copies follow the picture when it is painted on.
 TEST(WBPictureLevelsTest, CopyAtTheSizeShown)
 {
-    QImage Source = Stripes(QSize(400, 300), QImage::Format_RGB32, 0xFF000000u, 0xFFFFFFFFu);
+    QImage Source = Stripes(QSize(1600, 1200), QImage::Format_RGB32, 0xFF000000u, 0xFFFFFFFFu);
     TWBPictureLevels Levels;
-    const QSize Board(150, 110), Thumb(40, 30);
+    const QSize Opened(640, 480), Board(150, 110), Thumb(40, 30);
+    EXPECT_EQ(Levels.For(Source, Opened).size(), Opened);
     EXPECT_EQ(Levels.For(Source, Board).size(), QSize(200, 150));
     EXPECT_EQ(Levels.For(Source, QSize(151, 110)).size(), QSize(200, 150));
     const QImage* Copy = &Levels.For(Source, Board);
@@ -79,7 +84,6 @@ TEST(WBPictureLevelsTest, CopyAtTheSizeShown)
         QPainter Painter(&Source);
         Painter.fillRect(Source.rect(), Qt::red);
     }
-    EXPECT_EQ(Levels.For(Source, Board).pixel(70, 50), 0xFFFF0000u);
     EXPECT_EQ(Levels.For(Source, Board).size(), Board);
     EXPECT_EQ(Levels.For(Source, Board).pixel(70, 50), 0xFFFF0000u);
 }
