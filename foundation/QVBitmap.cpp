@@ -119,14 +119,19 @@ QString FormatNameOf(const QByteArray& ABytes)
     return QStringLiteral("PNG");
 }
 
-// Read from a file, a JPEG is not turned by its EXIF orientation but read from a board it is: only an
-// upright one shows the same there.
-bool UprightFromFile(FIBITMAP* AImage, const QByteArray& ABytes)
+// A JPEG whose EXIF orientation turns it is not kept as its file: the pixels it came in with are upright,
+// and a board holds them so, for readers that do not turn it.
+bool UprightFile(const QByteArray& ABytes)
 {
     if (!ABytes.startsWith("\xFF\xD8"))
         return true;
+    QByteArray Bytes = ABytes;
+    QBuffer Buffer(&Bytes);
+    Buffer.open(QIODevice::ReadOnly);
+    TQVFreeImageIO IO(&Buffer);
+    const TFIBitmapPtr Header(FI().LoadFromHandle(FIF_JPEG, IO.IO(), IO.Handle(), FIF_LOAD_NOPIXELS));
     FITAG* Tag = nullptr;
-    if (!FI().GetMetadata(FIMD_EXIF_MAIN, AImage, "Orientation", &Tag) || !Tag)
+    if (!Header || !FI().GetMetadata(FIMD_EXIF_MAIN, Header.get(), "Orientation", &Tag) || !Tag)
         return true;
     return FI().GetTagType(Tag) == FIDT_SHORT && FI().GetTagCount(Tag) == 1 &&
            *static_cast<const WORD*>(FI().GetTagValue(Tag)) == 1;
@@ -250,10 +255,26 @@ void TQVBitmap::ReplaceImage(FIBITMAP* AImage, TQVBitmap* ADest)
     Target->FSource.clear();
 }
 
-void TQVBitmap::KeepFileSource(const QByteArray& ABytes)
+void TQVBitmap::KeepFileSource(const QByteArray& ABytes, bool ATurned)
 {
-    if (FImage && UprightFromFile(FImage, ABytes))
+    if (!FImage)
+        return;
+    if (UprightFile(ABytes)) {
         KeepSource(ABytes);
+        return;
+    }
+    if (!ATurned)
+        return;
+    // A photo turned upright saves as a JPEG of what shows rather than as a PNG many times its size; the
+    // pixels become that JPEG's, so that the board reopens as it was.
+    // The orientation goes with the rest of the EXIF data: it would turn the upright pixels again.
+    FI().SetMetadata(FIMD_EXIF_RAW, FImage, nullptr, nullptr);
+    FI().SetMetadata(FIMD_EXIF_MAIN, FImage, nullptr, nullptr);
+    QBuffer Buffer;
+    Buffer.open(QIODevice::ReadWrite);
+    if (!SaveToStream(qifJPEG, &Buffer) || !Buffer.seek(0) || !LoadFromDevice(&Buffer, 0, false))
+        return;
+    KeepSource(Buffer.data());
 }
 
 void TQVBitmap::KeepSource(const QByteArray& ABytes)

@@ -215,8 +215,9 @@ private:
     void ReleaseGPBitmap();
     // A PNG or JPEG file that holds exactly these pixels is kept to be written again as it is.
     void KeepSource(const QByteArray& ABytes);
-    // The same for the bytes of a file the image was read from unturned.
-    void KeepFileSource(const QByteArray& ABytes);
+    // The same for a picture file's bytes, unless its EXIF orientation turns it: then, when ATurned says the
+    // pixels were turned upright, for a JPEG made of them.
+    void KeepFileSource(const QByteArray& ABytes, bool ATurned = false);
     size_t PixelPrint() const;
 
     FIBITMAP* FImage = nullptr;

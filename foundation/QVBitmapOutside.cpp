@@ -244,8 +244,8 @@ bool TQVBitmap::LoadPictureFile(const QString& AFileName, int AFlag)
     if (TBoundedFile::Read(AFileName, MaxPictureFileSize, Data, Error) != TBoundedRead::brRead ||
         !LoadChecked(Data, prAnyFormat, AFlag))
         return false;
-    // A photo saves as the file it came from, unless it had to shrink.
-    KeepSource(Data);
+    // A photo saves as the file it came from, unless it had to shrink or turn.
+    KeepFileSource(Data, true);
     return true;
 }
 

@@ -16,7 +16,7 @@
     X(GetPitch) X(GetBits) X(GetScanLine) X(GetPalette) X(GetColorsUsed) X(GetRedMask) X(GetGreenMask)     \
     X(GetBlueMask) X(GetTransparencyCount) X(GetTransparencyTable) X(SetTransparencyTable)                 \
     X(GetTransparentIndex) X(SetTransparentIndex) X(GetDotsPerMeterX) X(GetDotsPerMeterY)                  \
-    X(SetDotsPerMeterX) X(SetDotsPerMeterY) X(GetMetadata) X(GetTagType) X(GetTagCount) X(GetTagValue)     \
+    X(SetDotsPerMeterX) X(SetDotsPerMeterY) X(GetMetadata) X(SetMetadata) X(GetTagType) X(GetTagCount) X(GetTagValue)     \
     X(ConvertTo4Bits) X(ConvertTo8Bits) X(ConvertTo16Bits555) X(ConvertTo16Bits565) X(ConvertTo24Bits)     \
     X(ConvertTo32Bits) X(ConvertToGreyscale) X(ConvertToStandardType) X(ColorQuantize) X(Threshold)        \
     X(Rescale) X(FlipVertical) X(ToneMapping)

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -345,10 +346,9 @@ QByteArray PhotoFile(int AOrientation)
 }
 
 // Which quadrant holds which colour, top left first: "RGBW" upright.
-QString Quadrants(const TQVBitmap& ABitmap)
+QString Quadrants(const QImage& Image)
 {
-    QImage Image;
-    if (!ABitmap.AssignToBitmap(Image))
+    if (Image.isNull())
         return {};
     QString Result;
     for (const QPointF At : {QPointF(0.25, 0.25), QPointF(0.75, 0.25), QPointF(0.25, 0.75), QPointF(0.75, 0.75)}) {
@@ -356,6 +356,23 @@ QString Quadrants(const TQVBitmap& ABitmap)
         Result += qRed(Pixel) > 128 ? (qBlue(Pixel) > 128 ? u'W' : u'R') : qGreen(Pixel) > 128 ? u'G' : u'B';
     }
     return Result;
+}
+
+QString Quadrants(const TQVBitmap& ABitmap)
+{
+    QImage Image;
+    return ABitmap.AssignToBitmap(Image) ? Quadrants(Image) : QString();
+}
+
+// The picture a board's Data holds, as a reader that knows nothing of EXIF sees it.
+QImage StoredPixels(const TXmlNode* AGraphic)
+{
+    const TXmlNode* Data = AGraphic->FindNode(u"Data");
+    QByteArray Bytes = Data ? QByteArray::fromHex(Data->Value().toByteArray()) : QByteArray();
+    QBuffer Buffer(&Bytes);
+    QImageReader Reader(&Buffer);
+    Reader.setAutoTransform(false);
+    return Reader.read();
 }
 
 TEST_F(TQVBitmapOutsideTest, PhotosStandUprightByTheirExifOrientationEverywhere)
@@ -376,6 +393,8 @@ TEST_F(TQVBitmapOutsideTest, PhotosStandUprightByTheirExifOrientationEverywhere)
         EXPECT_EQ(Quadrants(Thumbnail), "RGBW") << "as a thumbnail";
         EXPECT_EQ(Quadrants(Stored), "RGBW") << "found in a board";
         EXPECT_EQ(Quadrants(Reopened), "RGBW") << "saved in a board after it was put there";
+        EXPECT_EQ(Quadrants(StoredPixels(Board.Root())), "RGBW") << "stored in a board";
+        EXPECT_EQ(Board.Root()->AttributeByName(u"Format")->GetValue(), "JPEG");
     }
 }
 
