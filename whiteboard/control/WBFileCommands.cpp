@@ -150,8 +150,11 @@ bool TWBFileCommands::Save()
     TQVSaveDialog Dialog;
     Dialog.Filter = QString::fromUtf16(SaveFilter);
     Dialog.DefaultExt = QString::fromUtf16(DefaultExt);
+    // Boards are saved where they are opened from.
+    Dialog.InitialDir = TVelorafn::GetDialogFolder(OpenDialogName, QStandardPaths::DocumentsLocation);
     if (!Dialog.Execute(FHost->FileOwnerWindow()))
         return false;
+    TVelorafn::SetDialogFolder(OpenDialogName, Dialog.FileName);
     SaveFile(Dialog.FileName);
     return true;
 }

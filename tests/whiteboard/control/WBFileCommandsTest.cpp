@@ -370,6 +370,30 @@ TEST_F(WBFileCommandsTest, OpenDialogStartsInTheDocumentsFolderThenWhereTheLastB
               QStringList({Documents, FDir.filePath(QStringLiteral("lessons"))}));
 }
 
+TEST_F(WBFileCommandsTest, SaveDialogStartsInTheDocumentsFolderAndTheOpenDialogWhereTheBoardWasSaved)
+{
+    QFile::remove(TRegistryStore::Location());
+    const QString Documents = FDir.filePath(QStringLiteral("Dokumente"));
+    ASSERT_TRUE(QDir().mkpath(Documents));
+    ASSERT_TRUE(WriteUserDir("XDG_DOCUMENTS_DIR", Documents));
+    const QString Lessons = FDir.filePath(QStringLiteral("lessons"));
+    ASSERT_TRUE(QDir().mkpath(Lessons));
+    QStringList Starts;
+    WhenModal<QFileDialog>([&](QFileDialog* ADialog) {
+        Starts << ADialog->directory().absolutePath();
+        WhenModal<QMessageBox>([](QMessageBox* ABox) { ABox->button(QMessageBox::Yes)->click(); });
+        ChooseFile(ADialog, Lessons + QStringLiteral("/new.bod"));
+    });
+    ASSERT_TRUE(FCommands.Save());
+    EXPECT_TRUE(QFile::exists(Lessons + QStringLiteral("/new.bod")));
+    WhenModal<QFileDialog>([&](QFileDialog* ADialog) {
+        Starts << ADialog->directory().absolutePath();
+        ADialog->reject();
+    });
+    FCommands.OpenDialog();
+    EXPECT_EQ(Starts, QStringList({Documents, Lessons}));
+}
+
 TEST_F(WBFileCommandsTest, CancelledOpenDialogOpensNothing)
 {
     CancelFileDialog();
