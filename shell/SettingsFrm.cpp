@@ -77,7 +77,12 @@ TSettingsForm::TSettingsForm(QObject* AOwner) : TBaseDialogForm(AOwner)
     });
 }
 
-TSettingsForm::~TSettingsForm() = default;
+TSettingsForm::~TSettingsForm()
+{
+    // The delay field finishes its editing when it loses the focus, as the window's children go: after
+    // this form is gone.
+    cbxMouseHookDelay->lineEdit()->disconnect(this);
+}
 
 void TSettingsForm::BuildGeneralPage()
 {

@@ -1,6 +1,7 @@
 // Saves a small board to the file named by the first argument while every write to a file fails with the
 // error number of the second argument, as a full disk or a used-up quota makes it fail, and prints what
-// the save raised. Exit code 0 when it raised, 1 when it saved, 3 when writes could not be made to fail.
+// the save raised. Exit code 0 when it raised, 1 when it saved, 3 when writes could not be made to fail, 4
+// under the address sanitizer, whose own checks write through descriptors that the filter would fail too.
 
 #include "WBFile.h"
 
@@ -45,6 +46,9 @@ int main(int argc, char** argv)
     QCoreApplication App(argc, argv);
     if (argc < 3)
         return 2;
+#if defined(__SANITIZE_ADDRESS__)
+    return 4;
+#endif
     TWBFile Board;
     Board.GetPages()->Add(new TWBPage);
     if (!FailFileWrites(QByteArray(argv[2]).toInt()))

@@ -406,6 +406,8 @@ TEST_F(WBFileTest, SaveOntoAFullDiskSaysTheDiskIsFull)
         QProcess Probe;
         Probe.start(QStringLiteral(VELORA_PROBES "/BoardFullDiskProbe"), {Name, QString::number(Row.Error)});
         ASSERT_TRUE(Probe.waitForFinished(60000));
+        if (Probe.exitCode() == 4)
+            GTEST_SKIP() << "writes cannot be made to fail under the address sanitizer";
         ASSERT_EQ(Probe.exitCode(), 0) << Probe.readAllStandardError().toStdString();
         EXPECT_EQ(QString::fromUtf8(Probe.readAllStandardOutput()), Row.Message);
         EXPECT_FALSE(QFile::exists(Name));
