@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -61,7 +63,10 @@ QRectF ToQRectF(const TGPRectF& ARect)
 
 std::int32_t GPRound(double AValue)
 {
-    return std::int32_t(std::nearbyint(AValue));
+    // A damaged file's coordinates past the int range saturate instead of overflowing.
+    if (std::isnan(AValue))
+        return 0;
+    return std::int32_t(std::clamp(std::nearbyint(AValue), double(INT32_MIN), double(INT32_MAX)));
 }
 
 TGPRect GPRoundRect(const TGPRectF& ARect)

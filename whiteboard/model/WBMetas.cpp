@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numbers>
 
@@ -507,8 +509,9 @@ void TGraphicMeta::Draw(TGPGraphics& AGraphics)
     const TGPRect Dest = GPRoundRect(GetPoints()->Bounds());
     // The device pixels it covers, turned or not.
     const QTransform Device = AGraphics.Painter().combinedTransform();
-    const QSize Shown(int(std::ceil(Dest.Width * std::hypot(Device.m11(), Device.m12()))),
-                      int(std::ceil(Dest.Height * std::hypot(Device.m21(), Device.m22()))));
+    const auto Pixels = [](double ASide) { return ASide > 0 ? int(std::min(std::ceil(ASide), double(INT_MAX))) : 0; };
+    const QSize Shown(Pixels(Dest.Width * std::hypot(Device.m11(), Device.m12())),
+                      Pixels(Dest.Height * std::hypot(Device.m21(), Device.m22())));
     AGraphics.DrawImage(FLevels->For(*Image, Shown),
                         {float(Dest.X), float(Dest.Y), float(Dest.Width), float(Dest.Height)});
 }

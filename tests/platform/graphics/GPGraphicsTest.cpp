@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -335,14 +336,16 @@ TEST(GPGraphicsTest, OutlineHitTestFollowsTheSameRules)
     EXPECT_FALSE(GPIsVisible(Square, {11, 5}));
 }
 
-TEST(GPGraphicsTest, RoundingTiesGoToEven)
+TEST(GPGraphicsTest, RoundingTiesGoToEvenAndSaturates)
 {
     struct TCase {
         double Value;
         int Rounded;
     };
     for (const TCase& C :
-         {TCase{0.5, 0}, TCase{1.5, 2}, TCase{2.5, 2}, TCase{-0.5, 0}, TCase{-1.5, -2}, TCase{2.4999, 2}})
+         {TCase{0.5, 0}, TCase{1.5, 2}, TCase{2.5, 2}, TCase{-0.5, 0}, TCase{-1.5, -2}, TCase{2.4999, 2},
+          // A damaged board's coordinates: past the int range they saturate.
+          TCase{2.3e31, INT_MAX}, TCase{-2.3e31, INT_MIN}, TCase{std::nan(""), 0}})
         EXPECT_EQ(GPRound(C.Value), C.Rounded) << C.Value;
     EXPECT_EQ(GPRoundRect({0.5f, 1.5f, 2.5f, 3.5f}), (TGPRect{0, 2, 2, 4}));
 }
