@@ -568,8 +568,9 @@ bool DrawLongStroke(QPainter& APainter, const TGPPen& APen, const TGPStroke& ASt
     QRectF Extent = AStroke.Body.controlPointRect().adjusted(-Margin, -Margin, Margin, Margin);
     for (const QPainterPath* Fill : {&AStroke.CapFill, &AStroke.JoinFill})
         Extent |= Fill->controlPointRect();
-    const QRect Bounds = Transform.mapRect(Extent).toAlignedRect().adjusted(-1, -1, 1, 1) &
-                         QRect(0, 0, APainter.device()->width(), APainter.device()->height());
+    // Clipped before it is made whole pixels: a damaged file's stroke may reach past the int range.
+    const QRect Device(0, 0, APainter.device()->width(), APainter.device()->height());
+    const QRect Bounds = (Transform.mapRect(Extent).adjusted(-1, -1, 1, 1) & QRectF(Device)).toAlignedRect() & Device;
     if (Bounds.isEmpty())
         return true;
     TGPCoverage Coverage(Bounds, APainter.testRenderHint(QPainter::Antialiasing));

@@ -526,3 +526,14 @@ TEST(GPGraphicsTest, LongStrokesLookAsQtDrewThem)
         EXPECT_LE(Apart, C.Share * Painted) << C.Name;
     }
 }
+
+// A damaged board's stroke may run past the int range of device pixels: its part on the canvas still shows.
+TEST(GPGraphicsTest, AStrokeReachingPastTheIntRangeDrawsItsVisiblePart)
+{
+    const std::vector<TGPPointF> Points = {{10, 10}, {50, 30}, {50, 3.4e15f}};
+    TCanvas Canvas(100, 100);
+    Canvas.Draw([&](TGPGraphics& G) { G.DrawLines(TGPPen(0xFF000000u, 3), Points.data(), int(Points.size())); },
+                SmoothingModeAntiAlias);
+    EXPECT_EQ(Canvas.At(50, 80), qRgb(0, 0, 0));
+    EXPECT_EQ(Canvas.At(80, 80), White);
+}
