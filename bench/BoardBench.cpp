@@ -366,8 +366,9 @@ double StrokeRegionMs(int APointCount)
     return double(Timer.nsecsElapsed()) / 1e6;
 }
 
-// One stroke painted as the canvas paints its page, in this thread's processor time, the median of three
-// paints; the pen of the board's default width.
+// One stroke painted as the canvas paints its page, the median of three paints in wall time (a long
+// stroke's bands are composed on several threads, and the user waits for all); the pen of the board's
+// default width.
 double StrokePaintMs(const std::vector<TGPPointF>& APoints)
 {
     TWBPage Page;
@@ -381,14 +382,14 @@ double StrokePaintMs(const std::vector<TGPPointF>& APoints)
     std::vector<double> Times;
     for (int Pass = 0; Pass < 3; ++Pass) {
         Canvas.fill(QColor(0, 64, 64));
-        const double Began = ThreadSeconds();
+        const double Began = WallSeconds();
         {
             QPainter Painter(&Canvas);
             TGPGraphics Graphics(&Painter);
             Graphics.SetSmoothingMode(SmoothingModeAntiAlias);
             Page.DrawMetas(Graphics, nullptr);
         }
-        Times.push_back((ThreadSeconds() - Began) * 1e3);
+        Times.push_back((WallSeconds() - Began) * 1e3);
     }
     std::sort(Times.begin(), Times.end());
     return Times[1];

@@ -226,19 +226,18 @@ void TGPCoverage::AddCrossings(QPointF A, QPointF B, float ADirection)
     }
 }
 
-void TGPCoverage::FillBand(QPainter& APainter, const QColor& AColor)
+QImage TGPCoverage::ComposeBand(const QColor& AColor) const
 {
     const int Width = FBounds.width(), Height = FBottom - FTop;
     if (Height <= 0 || Width <= 0)
-        return;
-    if (FLayer.width() != Width || FLayer.height() < Height)
-        FLayer = QImage(Width, FBandHeight, QImage::Format_ARGB32_Premultiplied);
-    if (FLayer.isNull())
-        return;
+        return {};
+    QImage Layer(Width, Height, QImage::Format_ARGB32_Premultiplied);
+    if (Layer.isNull())
+        return {};
     const QRgb Color = qPremultiply(AColor.rgba());
     for (int Y = 0; Y < Height; ++Y) {
         const float* Row = FCells.data() + size_t(Y) * size_t(FStride) * 2;
-        auto* Line = reinterpret_cast<QRgb*>(FLayer.scanLine(Y));
+        auto* Line = reinterpret_cast<QRgb*>(Layer.scanLine(Y));
         float Sum = 0, Run = 0;
         for (int X = 0; X < Width; ++X) {
             Run += Row[X * 2 + 1];
@@ -251,8 +250,15 @@ void TGPCoverage::FillBand(QPainter& APainter, const QColor& AColor)
             Line[X] = Cover == 255 ? Color : Cover == 0 ? 0 : ByteMul(Color, uint(Cover));
         }
     }
+    return Layer;
+}
+
+void TGPCoverage::PaintBand(QPainter& APainter, int AIndex, const QImage& ALayer) const
+{
+    if (ALayer.isNull())
+        return;
     APainter.save();
     APainter.resetTransform();
-    APainter.drawImage(QPoint(FBounds.x(), FBounds.y() + FTop), FLayer, QRect(0, 0, Width, Height));
+    APainter.drawImage(Band(AIndex).topLeft(), ALayer);
     APainter.restore();
 }

@@ -17,7 +17,8 @@ class QPainter;
 // the rectangle's area only.
 //
 // The rectangle is worked through in bands of rows small enough to stay in the processor's cache: for each
-// band the caller adds the polygons that reach into it (any others are only wasted time) and fills it.
+// band the caller adds the polygons that reach into it (any others are only wasted time), composes it and
+// paints it.
 class TGPCoverage {
 public:
     TGPCoverage(const QRect& ABounds, bool AAntialiased);
@@ -33,9 +34,12 @@ public:
     void StartBand(int AIndex);
     // A closed polygon in device coordinates, either turn; only its rows within the band count.
     void AddPolygon(const QPointF* APoints, int ACount);
-    // The band's pixels painted in AColor at their coverage over what APainter holds, each pixel once; the
-    // painter's clip, opacity and composition apply.
-    void FillBand(QPainter& APainter, const QColor& AColor);
+    // The band's pixels in AColor at their coverage, premultiplied, as PaintBand takes them. A copy of the
+    // object composes bands on another thread while this one composes others.
+    QImage ComposeBand(const QColor& AColor) const;
+    // Band AIndex as ComposeBand gave it painted over what APainter holds, each pixel once; the painter's
+    // clip, opacity and composition apply.
+    void PaintBand(QPainter& APainter, int AIndex, const QImage& ALayer) const;
 
 private:
     void AddLine(QPointF A, QPointF B);
@@ -52,5 +56,4 @@ private:
     // Per cell two sums: the area that the edges add, and the changes of the even share that a flat edge's
     // row gives each cell wholly between its ends.
     std::vector<float> FCells;
-    QImage FLayer;
 };

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -507,7 +509,12 @@ private:
 };
 
 // Each piece goes to the bands it reaches into, so that every band is filled from its own pieces.
-void FillInBands(QPainter& APainter, const QColor& AColor, TGPCoverage& ACoverage,
+// Threads that compose a long stroke's bands at most, and the pieces (counted once for each band they reach
+// into) below which one thread does it all, as starting threads would cost more than they save.
+constexpr int MaxBandWorkers = 8;
+constexpr int ParallelPieces = 4096;
+
+void FillInBands(QPainter& APainter, const QColor& AColor, const TGPCoverage& ACoverage,
                  const TPolylinePieces& APieces)
 {
     const int Bands = ACoverage.BandCount();
@@ -527,13 +534,39 @@ void FillInBands(QPainter& APainter, const QColor& AColor, TGPCoverage& ACoverag
     for (int I = 0; I < APieces.Count(); ++I)
         for (int B = First[size_t(I)]; B <= Last[size_t(I)]; ++B)
             Pieces[size_t(Filled[size_t(B)]++)] = I;
-    for (int B = 0; B < Bands; ++B) {
-        ACoverage.StartBand(B);
-        for (int K = Starts[size_t(B)]; K < Starts[size_t(B) + 1]; ++K)
-            APieces.Piece(Pieces[size_t(K)],
-                          [&](const QPointF* APoints, int ACount) { ACoverage.AddPolygon(APoints, ACount); });
-        ACoverage.FillBand(APainter, AColor);
-    }
+    // Bands are composed apart, on as many threads as the processor runs, each into its own cells; the
+    // painter takes them in order once all are done.
+    const int Workers = Starts.back() < ParallelPieces
+                            ? 1
+                            : std::clamp(int(std::thread::hardware_concurrency()), 1, std::min(Bands, MaxBandWorkers));
+    std::vector<QImage> Layers(static_cast<size_t>(Bands));
+    std::vector<std::exception_ptr> Failures(static_cast<size_t>(Workers));
+    const auto Compose = [&](int AWorker) {
+        try {
+            TGPCoverage Coverage = ACoverage;
+            for (int B = AWorker; B < Bands; B += Workers) {
+                Coverage.StartBand(B);
+                for (int K = Starts[size_t(B)]; K < Starts[size_t(B) + 1]; ++K)
+                    APieces.Piece(Pieces[size_t(K)], [&](const QPointF* APoints, int ACount) {
+                        Coverage.AddPolygon(APoints, ACount);
+                    });
+                Layers[size_t(B)] = Coverage.ComposeBand(AColor);
+            }
+        } catch (...) {
+            Failures[size_t(AWorker)] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> Threads;
+    for (int W = 1; W < Workers; ++W)
+        Threads.emplace_back(Compose, W);
+    Compose(0);
+    for (std::thread& Thread : Threads)
+        Thread.join();
+    for (const std::exception_ptr& Failure : Failures)
+        if (Failure)
+            std::rethrow_exception(Failure);
+    for (int B = 0; B < Bands; ++B)
+        ACoverage.PaintBand(APainter, B, Layers[size_t(B)]);
 }
 
 // A long single polyline of a solid pen in one colour drawn in one fill through TGPCoverage, with the pieces

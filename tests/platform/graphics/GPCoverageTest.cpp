@@ -35,7 +35,7 @@ void Fill(QPainter& APainter, TGPCoverage& ACoverage, const std::vector<std::vec
         ACoverage.StartBand(Band);
         for (const std::vector<QPointF>& Polygon : APolygons)
             ACoverage.AddPolygon(Polygon.data(), int(Polygon.size()));
-        ACoverage.FillBand(APainter, AColor);
+        ACoverage.PaintBand(APainter, Band, ACoverage.ComposeBand(AColor));
     }
 }
 
