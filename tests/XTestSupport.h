@@ -117,6 +117,24 @@ inline void SyncWithServer()
     QApplication::processEvents();
 }
 
+// Moves the pointer and waits until the server has it there: a faked motion goes through the server's
+// input queue, which a busy server may not have emptied when the next request is answered.
+inline bool MovePointerTo(QPoint ARoot)
+{
+    if (!TX11XTest::MoveTo(ARoot))
+        return false;
+    xcb_connection_t* C = TX11fn::Connection();
+    const bool There = WaitFor([&] {
+        xcb_query_pointer_reply_t* Reply =
+            xcb_query_pointer_reply(C, xcb_query_pointer(C, TX11fn::RootWindow()), nullptr);
+        const bool At = Reply && Reply->root_x == ARoot.x() && Reply->root_y == ARoot.y();
+        std::free(Reply);
+        return At;
+    });
+    SyncWithServer();
+    return There;
+}
+
 // Waits until the window manager has handled what it was sent so far: it handles client messages in
 // order, so a state change of a window of ours that it has applied comes after them.
 inline bool WaitForWindowManager()

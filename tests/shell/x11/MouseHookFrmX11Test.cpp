@@ -134,8 +134,8 @@ protected:
     // The user's press at a point, once the helper has noted it.
     bool PressAt(QPoint APoint, int AButton)
     {
-        TX11XTest::MoveTo(APoint);
-        SyncWithServer();
+        if (!MovePointerTo(APoint))
+            return false;
         TX11XTest::Press(AButton);
         return WaitFor([&] { return Hook.Pressed && Hook.PressPoint == APoint; });
     }
@@ -249,10 +249,8 @@ TEST_F(MouseHookFrmX11Test, PressesThatAreNoLongPressMakeNothing)
         const QPoint At = Case.Place == plTitle ? OnTitle : Centre;
         ASSERT_TRUE(PressAt(At, Case.Button));
         EXPECT_EQ(Hook.tmMon->isActive(), Case.TimerRuns);
-        if (Case.Move) {
-            TX11XTest::MoveTo(At + QPoint(Case.Move, 0));
-            SyncWithServer();
-        }
+        if (Case.Move)
+            ASSERT_TRUE(MovePointerTo(At + QPoint(Case.Move, 0)));
         if (Case.TimerRuns)
             Hook.tmMonTimer();
         // The user's press and release, with a double click between them when one is made.
