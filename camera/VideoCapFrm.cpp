@@ -30,6 +30,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -397,6 +398,11 @@ void TVideoCapForm::BuildFormatMenu()
 
 void TVideoCapForm::StopCapture()
 {
+    // The start in progress holds the renderer: it is stopped once the start has ended.
+    if (FStarting) {
+        FAfterStart = asStop;
+        return;
+    }
     if (FStreaming)
         FStreaming->Stop();
     FStreaming = nullptr;
@@ -407,6 +413,23 @@ void TVideoCapForm::StopCapture()
 }
 
 void TVideoCapForm::StartCapture()
+{
+    // A menu clicked while the device starts asks for a start of its own, made once this one has ended.
+    if (FStarting) {
+        FAfterStart = asRestart;
+        return;
+    }
+    StartCaptureNow();
+    while (FAfterStart != asNothing) {
+        const TAfterStart Then = std::exchange(FAfterStart, asNothing);
+        if (Then == asRestart)
+            StartCaptureNow();
+        else
+            StopCapture();
+    }
+}
+
+void TVideoCapForm::StartCaptureNow()
 {
     StopCapture();
     ICaptureDevice* Device = CurrentDevice();

@@ -95,6 +95,7 @@ public:
     void FormatItemClick(QAction* AItem);
     void BuildFormatMenu();
     void StartCapture();
+    void StartCaptureNow();
     void UpdateCaption();
     void UpdateActions();
     void PlaceToolBars();
@@ -184,6 +185,8 @@ private:
     int FStreamNumber = 0;
     // The device starts on a worker; a loss it reports meanwhile is handled once the start is done.
     bool FStarting = false;
+    // What was asked of the capture while the device started.
+    enum TAfterStart { asNothing, asStop, asRestart } FAfterStart = asNothing;
     bool FLostWhileStarting = false;
     std::array<TVideoCapToolBarForm*, 2> ToolBars{};
 };

@@ -55,7 +55,11 @@ public:
     void SetColor(const QColor& AValue);
     // The height of a row that no handler sizes.
     int GetDefaulRowHeight() const { return FDefaulRowHeight; }
-    void SetDefaulRowHeight(int AValue) { FDefaulRowHeight = AValue; }
+    void SetDefaulRowHeight(int AValue)
+    {
+        FDefaulRowHeight = AValue;
+        InvalidateRowHeights();
+    }
     int GetRowCount() const { return FRowCount; }
     // A new count refreshes the scroll bar and repaints; the same count does nothing.
     void SetRowCount(int AValue);

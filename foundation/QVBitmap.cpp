@@ -123,7 +123,7 @@ QString FormatNameOf(const QByteArray& ABytes)
 // and a board holds them so, for readers that do not turn it.
 bool UprightFile(const QByteArray& ABytes)
 {
-    if (!ABytes.startsWith("\xFF\xD8"))
+    if (!IsJPEG(ABytes))
         return true;
     QByteArray Bytes = ABytes;
     QBuffer Buffer(&Bytes);

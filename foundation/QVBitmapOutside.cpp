@@ -124,7 +124,7 @@ bool FreeImageHeader(const QByteArray& AData, TPictureHeader& AHeader)
     if (!Header)
         return false;
     AHeader.Size = {qint64(FI().GetWidth(Header.get())), qint64(FI().GetHeight(Header.get()))};
-    AHeader.DecodingBytes = (qint64(FI().GetBPP(Header.get())) + 7) / 8;
+    AHeader.DecodingBytes = std::max<qint64>(1, (qint64(FI().GetBPP(Header.get())) + 7) / 8);
     if (FI().GetImageType(Header.get()) != FIT_BITMAP)
         AHeader.DecodingBytes += 4;
     return true;
@@ -244,8 +244,8 @@ bool TQVBitmap::LoadPictureFile(const QString& AFileName, int AFlag)
     if (TBoundedFile::Read(AFileName, MaxPictureFileSize, Data, Error) != TBoundedRead::brRead ||
         !LoadChecked(Data, prAnyFormat, AFlag))
         return false;
-    // A photo saves as the file it came from, unless it had to shrink or turn.
-    KeepFileSource(Data, true);
+    // A photo saves as the file it came from, unless it had to shrink or turn; a preview is not saved.
+    KeepFileSource(Data, RequestedSide(AFlag) == 0);
     return true;
 }
 

@@ -580,6 +580,52 @@ TEST_F(VideoCapFrmTest, TheWindowPaintsFirstAndASlowCameraStartsBehindIt)
     EXPECT_TRUE(BusyShown);
 }
 
+// Another format chosen while the camera starts is started once that start has ended, never beside it.
+TEST_F(VideoCapFrmTest, AFormatChosenWhileTheCameraStartsIsStartedAfterIt)
+{
+    struct TSlowDevice : TFakeCaptureDevice {
+        using TFakeCaptureDevice::TFakeCaptureDevice;
+        bool Start(const TCaptureFormat& AFormat, TFrameSink ASink, std::function<void()> AOnLost) override
+        {
+            Overlapped = Overlapped || Starting.exchange(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const bool Result = TFakeCaptureDevice::Start(AFormat, std::move(ASink), std::move(AOnLost));
+            Starting = false;
+            return Result;
+        }
+        std::atomic<bool> Starting{false};
+        std::atomic<bool> Overlapped{false};
+    };
+    TSlowDevice* Device = nullptr;
+    TVideoCapForm::DeviceLister = [&] {
+        std::vector<std::unique_ptr<ICaptureDevice>> List;
+        auto Slow = std::make_unique<TSlowDevice>(
+            QStringLiteral("Slow camera"),
+            std::vector<TCaptureFormat>{{YUYV, 640, 480, 16, 1, 30}, {YUYV, 320, 240, 16, 1, 30}});
+        Device = Slow.get();
+        List.push_back(std::move(Slow));
+        return List;
+    };
+    Form = QVCreate<TVideoCapForm>(nullptr);
+    ASSERT_NE(Device, nullptr);
+    bool Chosen = false;
+    QAction Item;
+    Item.setData(1);
+    QTimer Chooser;
+    QObject::connect(&Chooser, &QTimer::timeout, [&] {
+        if (!Chosen && Device->Starting) {
+            Chosen = true;
+            Form->FormatItemClick(&Item);
+        }
+    });
+    Chooser.start(5);
+    Form->show();
+    ASSERT_TRUE(WaitFor([&] { return Chosen && Form->GetRunning() && Device->Starts == 2; }, 5000));
+    EXPECT_FALSE(Device->Overlapped) << "the second start ran beside the first";
+    EXPECT_EQ(AppInfo().GetVideoCapInfo()->GetFormatIndex(), 1);
+    EXPECT_NE(Form->GetRenderer(), nullptr);
+}
+
 // A camera that goes while it starts (its loss reported before the start is through) stops as any lost camera.
 TEST_F(VideoCapFrmTest, ACameraLostWhileItStartsStopsWithTheFailureText)
 {

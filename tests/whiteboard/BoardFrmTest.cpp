@@ -1,4 +1,5 @@
 #include "BoardFrm.h"
+#include "BoxTestSupport.h"
 
 #include "BoardSettingsFrm.h"
 #include "BoardToolBarFrm.h"
@@ -9,7 +10,6 @@
 #include "VeloraInfos.h"
 #include "WBCanvas.h"
 #include "WBFile.h"
-#include "FileTestSupport.h"
 #include "foundation/ModalTestSupport.h"
 #include "whiteboard/model/BoardTestSupport.h"
 
@@ -299,15 +299,13 @@ TEST_F(BoardFrmTest, ABoardThatLostOrReducedPicturesSaysSoOnceItShows)
     };
     for (const auto& Row : Rows) {
         SCOPED_TRACE(Row.name);
-        QString Told;
-        WhenModal<QMessageBox>([&](QMessageBox* ABox) {
-            Told = ABox->text();
-            ABox->accept();
-        });
+        TBoxAnswerer Boxes;
         Board->SetDocument(TWBFile::ReadBoard(BoardWithPictures(Row.Readable), TWBFile::BoardLimits, Row.Budget));
         EXPECT_EQ(Board->PageCount(), Row.Readable.size());
-        ASSERT_TRUE(WaitFor([&] { return !Told.isEmpty(); }));
-        EXPECT_EQ(Told, Row.Told);
+        ASSERT_TRUE(WaitFor([&] { return !Boxes.Texts.isEmpty(); }));
+        // A second message would follow within the same round of events.
+        WaitFor([] { return false; }, 100);
+        EXPECT_EQ(Boxes.Texts, QStringList{Row.Told});
     }
 }
 

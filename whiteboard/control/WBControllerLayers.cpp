@@ -150,6 +150,9 @@ QImage TWBControllerLayers::CutMask(const TWBPage* APage, const TGPRegion& ARegi
 
 void TWBControllerLayers::PutBare(const QImage& AMask, const QRect& AArea, QImage& ADest, QPoint AAt) const
 {
+    // A layer that could not be had is empty: nothing to copy from or into.
+    if (AMask.isNull() || FBare.isNull() || ADest.isNull())
+        return;
     for (int Y = 0; Y < AArea.height(); ++Y) {
         const uchar* In = AMask.constScanLine(Y);
         const auto* Bare = reinterpret_cast<const QRgb*>(FBare.constScanLine(AArea.y() + Y)) + AArea.x();
