@@ -49,7 +49,8 @@ private:
 } // namespace
 
 TMyVideoRenderer::TMyVideoRenderer()
-    : FVideoWindow(new TVideoWindow(this)), FController(std::make_unique<TWBController>(this))
+    : TWBBufferedHost(true), FVideoWindow(new TVideoWindow(this)),
+      FController(std::make_unique<TWBController>(this))
 {
 }
 
@@ -132,7 +133,7 @@ void TMyVideoRenderer::SyncTool()
 {
     FTool = FController->GetTool();
     FComposer.SetFrozen(FTool != 0);
-    FMarksDirty = true;
+    SetBufferDirty();
     if (FTool == 0) {
         // A new document drops the marks with everything that refers to them.
         FController->SetWBFile(std::make_unique<TWBFile>());
@@ -145,23 +146,10 @@ void TMyVideoRenderer::SyncTool()
     }
 }
 
-void TMyVideoRenderer::PaintMarks()
+void TMyVideoRenderer::PaintBuffer(QPainter& APainter, const QRect& ARect)
 {
-    if (FMarkBuffer.size() != FVideoWindow->size())
-        FMarkBuffer = QImage(FVideoWindow->size(), QImage::Format_ARGB32_Premultiplied);
-    FMarksDirty = false;
-    if (FMarkBuffer.isNull())
-        return;
-    QPainter Painter(&FMarkBuffer);
-    FComposer.PaintTo(Painter, FMarkBuffer.rect());
-    FController->Paint(Painter, FMarkBuffer.rect(), false, false);
-}
-
-QImage* TMyVideoRenderer::PaintTarget()
-{
-    if (FMarksDirty || FMarkBuffer.size() != FVideoWindow->size())
-        PaintMarks();
-    return FMarkBuffer.isNull() ? nullptr : &FMarkBuffer;
+    FComposer.PaintTo(APainter, ARect);
+    FController->Paint(APainter, ARect, false, false);
 }
 
 void TMyVideoRenderer::SetBoardCursor(TCursor ACursor)
@@ -169,34 +157,10 @@ void TMyVideoRenderer::SetBoardCursor(TCursor ACursor)
     FVideoWindow->setCursor(BoardCursor(ACursor));
 }
 
-void TMyVideoRenderer::Invalidate()
-{
-    FMarksDirty = true;
-    FVideoWindow->update();
-}
-
-void TMyVideoRenderer::Repaint()
-{
-    PaintMarks();
-    FVideoWindow->repaint();
-}
-
-void TMyVideoRenderer::Flush(const QRect& ARect)
-{
-    FVideoWindow->update(ARect);
-}
-
-QPoint TMyVideoRenderer::ScreenOffset()
-{
-    return FVideoWindow->mapToGlobal(QPoint(0, 0));
-}
-
 void TMyVideoRenderer::VideoPaint(QPainter& APainter)
 {
     if (IsMarking()) {
-        if (FMarksDirty || FMarkBuffer.size() != FVideoWindow->size())
-            PaintMarks();
-        APainter.drawImage(0, 0, FMarkBuffer);
+        ShowBuffer(APainter, FVideoWindow->rect());
         FController->PaintOverlay(APainter);
         return;
     }

@@ -5,6 +5,7 @@
 #include "QVBitmap.h"
 #include "VideoFrameComposer.h"
 #include "VideoWindowIntf.h"
+#include "WBBufferedHost.h"
 #include "WBController.h"
 
 #include <QObject>
@@ -47,7 +48,7 @@ public:
 // draws marks over it through the renderer's own board controller.
 class TMyVideoRenderer : public QObject,
                          public IMyVideoRenderer,
-                         public IWBControllerHost,
+                         public TWBBufferedHost,
                          public IVideoWindow,
                          public IBasicVideo2,
                          public IAMFilterMiscFlags {
@@ -144,23 +145,19 @@ public:
     void VideoMouseMove(QMouseEvent* AEvent);
     void VideoMouseUp(QMouseEvent* AEvent);
 
-    // IWBControllerHost: the marks go into a buffer of the frozen picture, window-sized.
-    QImage* PaintTarget() override;
+    // IWBControllerHost: the marks go into the back buffer, the frozen picture stretched to the window with
+    // the marks over it.
     void SetBoardCursor(TCursor ACursor) override;
-    void Invalidate() override;
-    void Repaint() override;
-    void Flush(const QRect& ARect) override;
-    QPoint ScreenOffset() override;
 
 protected:
     THResult NotOffered() const override { return FConnected ? E_NOTIMPL : VFW_E_NOT_CONNECTED; }
+    QWidget* BufferWidget() override { return FVideoWindow; }
+    void PaintBuffer(QPainter& APainter, const QRect& ARect) override;
 
 private:
     void PostUpdate();
     // Takes the controller's tool after a change: tool 0 ends marking and drops the marks.
     void SyncTool();
-    // The frozen picture, stretched to the window, with the marks over it.
-    void PaintMarks();
     THResult MoveWindow(long ALeft, long ATop, long AWidth, long AHeight);
     // Gives the window the flags its styles and owner call for, keeping its place and visibility.
     THResult RefreshStyle();
@@ -179,8 +176,6 @@ private:
     // The controller's tool as last taken; the controller itself follows the mouse.
     quint8 FTool = 0;
     std::unique_ptr<TWBController> FController;
-    QImage FMarkBuffer;
-    bool FMarksDirty = true;
     TVideoFrameComposer FComposer;
 
     bool FDragging = false;

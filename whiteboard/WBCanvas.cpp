@@ -20,23 +20,10 @@ TWBCanvas::~TWBCanvas()
         FController->SetHost(nullptr);
 }
 
-const QImage& TWBCanvas::BackBuffer()
+void TWBCanvas::PaintBuffer(QPainter& APainter, const QRect& ARect)
 {
-    if (FBufferDirty)
-        PaintBuffer();
-    return FBuffer;
-}
-
-void TWBCanvas::PaintBuffer()
-{
-    if (FBuffer.size() != size())
-        FBuffer = QImage(size(), QImage::Format_ARGB32_Premultiplied);
-    FBufferDirty = false;
-    if (FBuffer.isNull())
-        return;
-    QPainter Painter(&FBuffer);
-    Painter.setFont(font());
-    FController->Paint(Painter, FBuffer.rect(), true, true);
+    APainter.setFont(font());
+    FController->Paint(APainter, ARect, true, true);
 }
 
 // Tab and the arrows belong to the board, not to focus navigation.
@@ -77,24 +64,15 @@ void TWBCanvas::leaveEvent(QEvent* AEvent)
 
 void TWBCanvas::paintEvent(QPaintEvent* AEvent)
 {
-    if (FBufferDirty || FBuffer.size() != size())
-        PaintBuffer();
     QPainter Painter(this);
-    Painter.drawImage(AEvent->rect(), FBuffer, AEvent->rect());
+    ShowBuffer(Painter, AEvent->rect());
     FController->PaintOverlay(Painter);
 }
 
 void TWBCanvas::resizeEvent(QResizeEvent* AEvent)
 {
-    FBufferDirty = true;
+    SetBufferDirty();
     QWidget::resizeEvent(AEvent);
-}
-
-QImage* TWBCanvas::PaintTarget()
-{
-    if (FBufferDirty || FBuffer.size() != size())
-        PaintBuffer();
-    return FBuffer.isNull() ? nullptr : &FBuffer;
 }
 
 void TWBCanvas::SetBoardCursor(TCursor ACursor)
@@ -103,26 +81,4 @@ void TWBCanvas::SetBoardCursor(TCursor ACursor)
         return;
     FCursor = ACursor;
     setCursor(BoardCursor(ACursor));
-}
-
-void TWBCanvas::Invalidate()
-{
-    FBufferDirty = true;
-    update();
-}
-
-void TWBCanvas::Repaint()
-{
-    PaintBuffer();
-    update();
-}
-
-void TWBCanvas::Flush(const QRect& ARect)
-{
-    update(ARect);
-}
-
-QPoint TWBCanvas::ScreenOffset()
-{
-    return mapToGlobal(QPoint(0, 0));
 }

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "WBBufferedHost.h"
 #include "WBController.h"
 
-#include <QImage>
 #include <QWidget>
 
 // The control the board is drawn on: a thin widget serving one controller, which holds the document and does
 // the work. It keeps the back buffer the controller paints into and shows it.
-class TWBCanvas : public QWidget, public IWBControllerHost {
+class TWBCanvas : public QWidget, public TWBBufferedHost {
     Q_OBJECT
 
 public:
@@ -16,9 +16,6 @@ public:
     ~TWBCanvas() override;
 
     TWBController* Controller() const { return FController; }
-
-    // The buffer as it stands, painted first when it is due.
-    const QImage& BackBuffer();
 
 protected:
     bool focusNextPrevChild(bool ANext) override;
@@ -31,17 +28,10 @@ protected:
     void resizeEvent(QResizeEvent* AEvent) override;
 
 private:
-    QImage* PaintTarget() override;
     void SetBoardCursor(TCursor ACursor) override;
-    void Invalidate() override;
-    void Repaint() override;
-    void Flush(const QRect& ARect) override;
-    QPoint ScreenOffset() override;
-
-    void PaintBuffer();
+    QWidget* BufferWidget() override { return this; }
+    void PaintBuffer(QPainter& APainter, const QRect& ARect) override;
 
     TWBController* FController;
-    QImage FBuffer;
-    bool FBufferDirty = true;
     TCursor FCursor = crDefault;
 };
