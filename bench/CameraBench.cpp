@@ -38,7 +38,8 @@ constexpr int Width = 1920;
 constexpr int Height = 1080;
 
 struct TFixture {
-    std::vector<std::uint8_t> Yuyv = std::vector<std::uint8_t>(std::size_t(Width) * Height * 2);
+    std::vector<std::uint8_t> Yuyv;
+    TCaptureFrame YuyvFrame = TSyntheticDevice::PatternFrame(Width, Height, 7, 128, Yuyv);
     std::vector<std::uint8_t> Source = std::vector<std::uint8_t>(std::size_t(Width) * Height * 4);
     std::vector<std::uint8_t> Target = std::vector<std::uint8_t>(std::size_t(Width) * Height * 4);
     QByteArray Jpeg;
@@ -46,7 +47,6 @@ struct TFixture {
 
     TFixture()
     {
-        TSyntheticDevice::MakeFrame(Width, Height, 7, 128, Yuyv.data());
         QImage Picture(Width, Height, QImage::Format_RGB32);
         for (int Y = 0; Y < Height; ++Y)
             for (int X = 0; X < Width; ++X)
@@ -60,18 +60,6 @@ struct TFixture {
         Renderer.SetRotateAngle(1);
         Renderer.SetZoomRate(2.0f);
     }
-
-    TCaptureFrame YuyvFrame() const
-    {
-        TCaptureFrame Frame;
-        Frame.PixelFormat = cpfYUYV;
-        Frame.Width = Width;
-        Frame.Height = Height;
-        Frame.Planes[0] = Yuyv.data();
-        Frame.Strides[0] = Width * 2;
-        Frame.Size = Yuyv.size();
-        return Frame;
-    }
 };
 
 TFixture& Fixture()
@@ -83,9 +71,8 @@ TFixture& Fixture()
 void CameraFrame(benchmark::State& AState)
 {
     TFixture& F = Fixture();
-    const TCaptureFrame Frame = F.YuyvFrame();
     for (auto _ : AState)
-        F.Renderer.DoRenderSample(Frame);
+        F.Renderer.DoRenderSample(F.YuyvFrame);
 }
 
 void MemcpyFloor(benchmark::State& AState)

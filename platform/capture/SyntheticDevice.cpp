@@ -71,6 +71,21 @@ void TSyntheticDevice::MakeFrame(int AWidth, int AHeight, std::uint64_t ANumber,
         }
 }
 
+TCaptureFrame TSyntheticDevice::PatternFrame(int AWidth, int AHeight, std::uint64_t ANumber, int ABrightness,
+                                             std::vector<std::uint8_t>& AStore)
+{
+    AStore.resize(std::size_t(AWidth) * std::size_t(AHeight) * 2);
+    MakeFrame(AWidth, AHeight, ANumber, ABrightness, AStore.data());
+    TCaptureFrame Frame;
+    Frame.PixelFormat = cpfYUYV;
+    Frame.Width = AWidth;
+    Frame.Height = AHeight;
+    Frame.Planes[0] = AStore.data();
+    Frame.Strides[0] = AWidth * 2;
+    Frame.Size = AStore.size();
+    return Frame;
+}
+
 bool TSyntheticDevice::Start(const TCaptureFormat& AFormat, TFrameSink ASink, std::function<void()>)
 {
     Stop();
@@ -95,23 +110,12 @@ void TSyntheticDevice::Run(TFrameSink ASink)
     using TClock = std::chrono::steady_clock;
     // Two frames in turn: the sink keeps the one before while the next is made.
     std::vector<std::uint8_t> Frames[2];
-    for (std::vector<std::uint8_t>& Frame : Frames)
-        Frame.resize(std::size_t(FWidth) * std::size_t(FHeight) * 2);
     const auto Interval = FFramesPerSecond > 0 ? std::chrono::nanoseconds(1'000'000'000 / FFramesPerSecond)
                                                : std::chrono::nanoseconds(0);
     auto Due = TClock::now();
     std::uint64_t Number = 0;
     while (!FStopping) {
-        std::vector<std::uint8_t>& Frame = Frames[FDelivered % 2];
-        MakeFrame(FWidth, FHeight, Number, FBrightness, Frame.data());
-        TCaptureFrame Captured;
-        Captured.PixelFormat = cpfYUYV;
-        Captured.Width = FWidth;
-        Captured.Height = FHeight;
-        Captured.Planes[0] = Frame.data();
-        Captured.Strides[0] = FWidth * 2;
-        Captured.Size = Frame.size();
-        ASink(Captured);
+        ASink(PatternFrame(FWidth, FHeight, Number, FBrightness, Frames[FDelivered % 2]));
         ++FDelivered;
         ++Number;
         if (Interval.count() == 0)

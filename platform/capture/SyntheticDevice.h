@@ -16,8 +16,9 @@ public:
 
     // The size from VELORA_SYNTHETIC_CAMERA ("1280x720"); false when it is not set or not a size.
     static bool SizeFromEnvironment(int& AWidth, int& AHeight);
-    // Frame ANumber of the pattern into AFrame (2 x width x height bytes).
-    static void MakeFrame(int AWidth, int AHeight, std::uint64_t ANumber, int ABrightness, std::uint8_t* AFrame);
+    // Frame ANumber of the pattern, made in AStore (sized to fit) and lent by the frame given back.
+    static TCaptureFrame PatternFrame(int AWidth, int AHeight, std::uint64_t ANumber, int ABrightness,
+                                      std::vector<std::uint8_t>& AStore);
 
     QString Name() const override;
     std::vector<TCaptureFormat> Formats() override;
@@ -33,6 +34,8 @@ public:
     bool SetBrightness(int AValue) override;
 
 private:
+    // Frame ANumber of the pattern into AFrame (2 x width x height bytes).
+    static void MakeFrame(int AWidth, int AHeight, std::uint64_t ANumber, int ABrightness, std::uint8_t* AFrame);
     void Run(TFrameSink ASink);
 
     int FWidth;

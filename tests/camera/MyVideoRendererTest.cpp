@@ -124,15 +124,8 @@ TEST(MyVideoRendererTest, ZoomedSnapshotsAreTheShownPartOfTheWholeFrame)
     for (int X = 0; X < Width; ++X)
         for (int Y = 0; Y < Height; ++Y)
             Picture.setPixel(X, Y, qRgb(X * 25, Y * 36, (X * Y * 9) & 0xFF));
-    std::vector<std::uint8_t> Yuyv(std::size_t(Width) * Height * 2);
-    TSyntheticDevice::MakeFrame(Width, Height, 3, 128, Yuyv.data());
-    TCaptureFrame YuyvFrame;
-    YuyvFrame.PixelFormat = cpfYUYV;
-    YuyvFrame.Width = Width;
-    YuyvFrame.Height = Height;
-    YuyvFrame.Planes[0] = Yuyv.data();
-    YuyvFrame.Strides[0] = Width * 2;
-    YuyvFrame.Size = Yuyv.size();
+    std::vector<std::uint8_t> Yuyv;
+    const TCaptureFrame YuyvFrame = TSyntheticDevice::PatternFrame(Width, Height, 3, 128, Yuyv);
     const struct {
         const char* name;
         TCaptureFrame Frame;

@@ -17,15 +17,8 @@ TEST(VideoComposeTest, QuarterTurnsComposeAsTheFrameTurnedBeforehand)
     for (int Y = 0; Y < Picture.height(); ++Y)
         for (int X = 0; X < Picture.width(); ++X)
             Picture.setPixel(X, Y, qRgb(X * 7, Y * 11, (X * 13 + Y * 5) & 0xFF));
-    std::vector<std::uint8_t> Yuyv(std::size_t(38) * 23 * 2);
-    TSyntheticDevice::MakeFrame(38, 23, 5, 128, Yuyv.data());
-    TCaptureFrame YuyvFrame;
-    YuyvFrame.PixelFormat = cpfYUYV;
-    YuyvFrame.Width = 38;
-    YuyvFrame.Height = 23;
-    YuyvFrame.Planes[0] = Yuyv.data();
-    YuyvFrame.Strides[0] = 38 * 2;
-    YuyvFrame.Size = Yuyv.size();
+    std::vector<std::uint8_t> Yuyv;
+    const TCaptureFrame YuyvFrame = TSyntheticDevice::PatternFrame(38, 23, 5, 128, Yuyv);
     // The YUYV frame's colours as the unturned path shows them at its own size.
     QImage YuyvPicture(38, 23, QImage::Format_RGB32);
     ASSERT_TRUE(ComposeFrame(YuyvFrame, RotateNoneFlipNone, {0, 0, 38, 23}, {0, 0, 38, 23}, YuyvPicture));
