@@ -12,6 +12,8 @@
 // ADest by nearest neighbour) and converted to opaque 32-bit colour; with AFillMargins the rest of ATarget (a
 // 32-bit image) turns black, else it is left as it is. A frame whose bytes do not cover its rows is not drawn
 // (false).
+// It is the camera's one conversion of captured pixels to colour (YUYV and planar YUV as BT.601): snapshots
+// come through it too, so that they show what the window showed.
 bool ComposeFrame(const TCaptureFrame& AFrame, TGPRotateFlipType AType, const TGPRect& ASource,
                   const TGPRect& ADest, QImage& ATarget, bool AFillMargins = true);
 

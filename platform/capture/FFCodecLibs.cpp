@@ -29,15 +29,10 @@ template <typename T> bool Resolve(void* AHandle, const char* AName, T& AFunctio
 TFFCodecLibs* Load()
 {
     void* AVUtil = OpenLibrary("libavutil", LIBAVUTIL_VERSION_MAJOR);
-    void* SWScale = OpenLibrary("libswscale", LIBSWSCALE_VERSION_MAJOR);
     void* AVCodec = OpenLibrary("libavcodec", LIBAVCODEC_VERSION_MAJOR);
     static TFFCodecLibs Libs;
     bool Ok = Resolve(AVUtil, "av_frame_alloc", Libs.FrameAlloc);
     Ok &= Resolve(AVUtil, "av_frame_free", Libs.FrameFree);
-    Ok &= Resolve(AVUtil, "av_image_fill_arrays", Libs.ImageFillArrays);
-    Ok &= Resolve(SWScale, "sws_getCachedContext", Libs.GetCachedContext);
-    Ok &= Resolve(SWScale, "sws_scale", Libs.Scale);
-    Ok &= Resolve(SWScale, "sws_freeContext", Libs.FreeContext);
     Ok &= Resolve(AVCodec, "avcodec_find_decoder", Libs.FindDecoder);
     Ok &= Resolve(AVCodec, "avcodec_alloc_context3", Libs.AllocContext);
     Ok &= Resolve(AVCodec, "avcodec_open2", Libs.Open);

@@ -3,21 +3,15 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
 }
 
 #include <QString>
 
-// The FFmpeg functions of the camera's frame path. The program links nothing of FFmpeg (it takes long to
+// The FFmpeg functions of the camera's MJPEG decoding. The program links nothing of FFmpeg (it takes long to
 // map); these are looked up in the libraries at first use, which by then the encoder module has mapped.
 struct TFFCodecLibs {
     decltype(&av_frame_alloc) FrameAlloc = nullptr;
     decltype(&av_frame_free) FrameFree = nullptr;
-    decltype(&av_image_fill_arrays) ImageFillArrays = nullptr;
-    decltype(&sws_getCachedContext) GetCachedContext = nullptr;
-    decltype(&sws_scale) Scale = nullptr;
-    decltype(&sws_freeContext) FreeContext = nullptr;
     decltype(&avcodec_find_decoder) FindDecoder = nullptr;
     decltype(&avcodec_alloc_context3) AllocContext = nullptr;
     decltype(&avcodec_open2) Open = nullptr;

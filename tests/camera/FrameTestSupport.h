@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 
 // Small pictures print as their pixels.
@@ -29,5 +30,19 @@ inline TCaptureFrame FrameOf(const QImage& APicture)
     Frame.Planes[0] = APicture.constBits();
     Frame.Strides[0] = int(APicture.bytesPerLine());
     Frame.Size = std::size_t(APicture.sizeInBytes());
+    return Frame;
+}
+
+// A YUYV frame that lends ASize bytes from ABytes, rows AStride bytes apart.
+inline TCaptureFrame YuyvFrameOf(const std::uint8_t* ABytes, std::size_t ASize, int AWidth, int AHeight,
+                                 int AStride)
+{
+    TCaptureFrame Frame;
+    Frame.PixelFormat = cpfYUYV;
+    Frame.Width = AWidth;
+    Frame.Height = AHeight;
+    Frame.Planes[0] = ABytes;
+    Frame.Strides[0] = AStride;
+    Frame.Size = ASize;
     return Frame;
 }
