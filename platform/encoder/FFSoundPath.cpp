@@ -26,7 +26,7 @@ constexpr qint64 SoundTolerance = 100000;
 TFFSoundPath::TFFSoundPath(TFFOutput& AOutput, const TFFStreamInfo& AInput, std::atomic<qint64>& AStartTime,
                            const std::atomic<qint64>* APictureEnd)
     : FOutput(AOutput), FInput(AInput), FStartTime(AStartTime), FPictureEnd(APictureEnd),
-      FEncoder(AOutput.AudioEncoder())
+      FDecoder(AInput, "sound"), FEncoder(AOutput.AudioEncoder())
 {
 }
 
@@ -34,80 +34,55 @@ TFFSoundPath::~TFFSoundPath()
 {
     for (AVFrame*& Frame : FWaiting)
         av_frame_free(&Frame);
-    avcodec_free_context(&FDecoder);
     swr_free(&FResampler);
     if (FFifo)
         av_audio_fifo_free(FFifo);
-    av_frame_free(&FDecoded);
 }
 
 bool TFFSoundPath::Open(QString& AError)
 {
-    const AVCodec* Codec = avcodec_find_decoder(FInput.Parameters->codec_id);
-    FDecoder = Codec ? avcodec_alloc_context3(Codec) : nullptr;
+    if (!FDecoder.Open(AError))
+        return false;
+    AVCodecContext* Decoder = FDecoder.Context();
     int Result =
-        FDecoder ? avcodec_parameters_to_context(FDecoder, FInput.Parameters) : AVERROR_DECODER_NOT_FOUND;
-    if (Result >= 0) {
-        FDecoder->pkt_timebase = {FInput.TimeBaseNum, FInput.TimeBaseDen};
-        Result = avcodec_open2(FDecoder, Codec, nullptr);
-    }
-    if (Result >= 0) {
-        Result = swr_alloc_set_opts2(&FResampler, &FEncoder->ch_layout, FEncoder->sample_fmt,
-                                     FEncoder->sample_rate, &FDecoder->ch_layout, FDecoder->sample_fmt,
-                                     FDecoder->sample_rate, 0, nullptr);
-    }
+        swr_alloc_set_opts2(&FResampler, &FEncoder->ch_layout, FEncoder->sample_fmt, FEncoder->sample_rate,
+                            &Decoder->ch_layout, Decoder->sample_fmt, Decoder->sample_rate, 0, nullptr);
     if (Result >= 0)
         Result = swr_init(FResampler);
     if (Result < 0) {
-        AError = QStringLiteral("Cannot decode the sound of the input: %1").arg(FFErrorText(Result));
+        AError = FDecoder.ErrorText(Result);
         return false;
     }
     FFifo = av_audio_fifo_alloc(FEncoder->sample_fmt, FEncoder->ch_layout.nb_channels, FEncoder->sample_rate);
-    FDecoded = av_frame_alloc();
-    FClock = TFFSoundClock(FDecoder->sample_rate, SoundTolerance);
-    return FFifo && FDecoded;
+    FClock = TFFSoundClock(Decoder->sample_rate, SoundTolerance);
+    return FFifo != nullptr;
 }
 
 bool TFFSoundPath::Push(const AVPacket* APacket, QString& AError)
 {
-    const int Result = avcodec_send_packet(FDecoder, APacket);
-    if (Result < 0 && Result != AVERROR_EOF) {
-        AError = QStringLiteral("Cannot decode the sound of the input: %1").arg(FFErrorText(Result));
-        return false;
-    }
-    return Receive(AError);
+    return FDecoder.Push(
+        APacket, [&](AVFrame* AFrame) { return Take(AFrame, AError); }, AError);
 }
 
-bool TFFSoundPath::Receive(QString& AError)
+bool TFFSoundPath::Take(AVFrame* AFrame, QString& AError)
 {
-    int Result;
-    while ((Result = avcodec_receive_frame(FDecoder, FDecoded)) >= 0) {
-        if (!FPictureEnd && FStartTime == INT64_MIN && FDecoded->best_effort_timestamp != AV_NOPTS_VALUE) {
-            FStartTime = av_rescale_q(FDecoded->best_effort_timestamp,
-                                      {FInput.TimeBaseNum, FInput.TimeBaseDen}, {1, 1000000});
-        }
-        if (FStartTime == INT64_MIN) {
-            FWaiting.push_back(av_frame_clone(FDecoded));
-            av_frame_unref(FDecoded);
-            continue;
-        }
-        while (!FWaiting.empty()) {
-            AVFrame* Waiting = FWaiting.front();
-            FWaiting.pop_front();
-            const bool Placed = Place(Waiting, AError);
-            av_frame_free(&Waiting);
-            if (!Placed)
-                return false;
-        }
-        const bool Placed = Place(FDecoded, AError);
-        av_frame_unref(FDecoded);
+    if (!FPictureEnd && FStartTime == INT64_MIN && AFrame->best_effort_timestamp != AV_NOPTS_VALUE) {
+        FStartTime = av_rescale_q(AFrame->best_effort_timestamp, {FInput.TimeBaseNum, FInput.TimeBaseDen},
+                                  {1, 1000000});
+    }
+    if (FStartTime == INT64_MIN) {
+        FWaiting.push_back(av_frame_clone(AFrame));
+        return true;
+    }
+    while (!FWaiting.empty()) {
+        AVFrame* Waiting = FWaiting.front();
+        FWaiting.pop_front();
+        const bool Placed = Place(Waiting, AError);
+        av_frame_free(&Waiting);
         if (!Placed)
             return false;
     }
-    if (Result == AVERROR(EAGAIN) || Result == AVERROR_EOF)
-        return true;
-    AError = QStringLiteral("Cannot decode the sound of the input: %1").arg(FFErrorText(Result));
-    return false;
+    return Place(AFrame, AError);
 }
 
 bool TFFSoundPath::Place(const AVFrame* AFrame, QString& AError)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FFStreamDecoder.h"
 #include "FFTimeline.h"
 
 #include <QString>
@@ -40,7 +41,7 @@ public:
     const TFFSoundClock& Clock() const { return FClock; }
 
 private:
-    bool Receive(QString& AError);
+    bool Take(AVFrame* AFrame, QString& AError);
     bool Place(const AVFrame* AFrame, QString& AError);
     bool Convert(const quint8* const* AData, int ACount, QString& AError);
     bool Encode(bool AFlush, QString& AError);
@@ -52,11 +53,10 @@ private:
     const TFFStreamInfo& FInput;
     std::atomic<qint64>& FStartTime;
     const std::atomic<qint64>* FPictureEnd;
-    AVCodecContext* FDecoder = nullptr;
+    TFFStreamDecoder FDecoder;
     AVCodecContext* FEncoder = nullptr;
     SwrContext* FResampler = nullptr;
     AVAudioFifo* FFifo = nullptr;
-    AVFrame* FDecoded = nullptr;
     std::deque<AVFrame*> FWaiting;
     bool FStarted = false;
     qint64 FEncoded = 0;

@@ -1,7 +1,6 @@
 #include "FFVideoPath.h"
 
 #include "FFDecoder.h"
-#include "FFError.h"
 #include "FFOutput.h"
 
 extern "C" {
@@ -24,62 +23,30 @@ constexpr int FrameAlign = 64;
 TFFVideoPath::TFFVideoPath(TFFOutput& AOutput, const TFFStreamInfo& AInput, std::atomic<qint64>& AStartTime,
                            std::atomic<qint64>& APictureEnd)
     : FOutput(AOutput), FInput(AInput), FStartTime(AStartTime), FPictureEnd(APictureEnd),
-      FEncoder(AOutput.VideoEncoder())
+      FDecoder(AInput, "picture"), FEncoder(AOutput.VideoEncoder())
 {
 }
 
 TFFVideoPath::~TFFVideoPath()
 {
-    avcodec_free_context(&FDecoder);
     sws_freeContext(FScaler);
-    av_frame_free(&FDecoded);
     av_frame_free(&FLast);
     av_buffer_pool_uninit(&FPool);
 }
 
 bool TFFVideoPath::Open(QString& AError)
 {
-    const AVCodec* Codec = avcodec_find_decoder(FInput.Parameters->codec_id);
-    FDecoder = Codec ? avcodec_alloc_context3(Codec) : nullptr;
-    int Result =
-        FDecoder ? avcodec_parameters_to_context(FDecoder, FInput.Parameters) : AVERROR_DECODER_NOT_FOUND;
-    if (Result >= 0) {
-        FDecoder->pkt_timebase = {FInput.TimeBaseNum, FInput.TimeBaseDen};
-        Result = avcodec_open2(FDecoder, Codec, nullptr);
-    }
-    if (Result < 0) {
-        AError = QStringLiteral("Cannot decode the picture of the input: %1").arg(FFErrorText(Result));
+    if (!FDecoder.Open(AError))
         return false;
-    }
-    FDecoded = av_frame_alloc();
     FFrameDuration = 1e6 * FEncoder->time_base.num / FEncoder->time_base.den;
     FClock = TFFFrameClock(FFrameDuration);
-    return FDecoded != nullptr;
+    return true;
 }
 
 bool TFFVideoPath::Push(const AVPacket* APacket, QString& AError)
 {
-    const int Result = avcodec_send_packet(FDecoder, APacket);
-    if (Result < 0 && Result != AVERROR_EOF) {
-        AError = QStringLiteral("Cannot decode the picture of the input: %1").arg(FFErrorText(Result));
-        return false;
-    }
-    return Receive(AError);
-}
-
-bool TFFVideoPath::Receive(QString& AError)
-{
-    int Result;
-    while ((Result = avcodec_receive_frame(FDecoder, FDecoded)) >= 0) {
-        const bool Placed = Place(FDecoded, AError);
-        av_frame_unref(FDecoded);
-        if (!Placed)
-            return false;
-    }
-    if (Result == AVERROR(EAGAIN) || Result == AVERROR_EOF)
-        return true;
-    AError = QStringLiteral("Cannot decode the picture of the input: %1").arg(FFErrorText(Result));
-    return false;
+    return FDecoder.Push(
+        APacket, [&](AVFrame* AFrame) { return Place(AFrame, AError); }, AError);
 }
 
 bool TFFVideoPath::Place(AVFrame* AFrame, QString& AError)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FFRgbToYuv.h"
+#include "FFStreamDecoder.h"
 #include "FFTimeline.h"
 
 #include <QString>
@@ -37,7 +38,6 @@ public:
     double FrameDuration() const { return FFrameDuration; }
 
 private:
-    bool Receive(QString& AError);
     bool Place(AVFrame* AFrame, QString& AError);
     AVFrame* NewFrame();
     // A scaler from pictures of this size and format to the encoder's, made anew when they change.
@@ -48,7 +48,7 @@ private:
     const TFFStreamInfo& FInput;
     std::atomic<qint64>& FStartTime;
     std::atomic<qint64>& FPictureEnd;
-    AVCodecContext* FDecoder = nullptr;
+    TFFStreamDecoder FDecoder;
     AVCodecContext* FEncoder = nullptr;
     // Screen pictures of the encoder's size; the scaler takes every other kind.
     TFFRgbToYuv FRgbToYuv;
@@ -57,7 +57,6 @@ private:
     int FScalerHeight = 0;
     int FScalerFormat = -1;
     AVBufferPool* FPool = nullptr;
-    AVFrame* FDecoded = nullptr;
     // The last frame encoded, whose copies fill skipped slots.
     AVFrame* FLast = nullptr;
     double FFrameDuration = 0;
