@@ -1,5 +1,7 @@
 #pragma once
 
+// The image lists that the tool bars share and the never-shown form that holds them.
+
 #include <QFileIconProvider>
 #include <QIcon>
 #include <QList>

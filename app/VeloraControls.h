@@ -1,5 +1,7 @@
 #pragma once
 
+// The ring's regions and the one look of the program's menus and tool bars.
+
 #include <QImage>
 #include <QPainterPath>
 #include <QPoint>

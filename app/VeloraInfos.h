@@ -1,10 +1,13 @@
 #pragma once
 
+// The program's settings tree (TAppInfo) and its sections: the local-files pane, the settings dialog's
+// values, the document camera and the board's pens and page; and the setup date of UIConfig.ini.
+
 #include "QVBaseAppInfo.h"
 
 #include <memory>
 
-// The local-files pane.
+// The local-files pane's filter.
 class TFileSystemFrameInfo : public TXmlPersistent {
     Q_GADGET
     QV_PERSISTENT(TFileSystemFrameInfo)

@@ -1,5 +1,8 @@
 #pragma once
 
+// The window-control interfaces of a video renderer (IVideoWindow, IBasicVideo2, IAMFilterMiscFlags), with
+// the Windows result codes, style bits, show commands and owner notices they deal in.
+
 #include <QEvent>
 #include <QString>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The input of a recording task: its sources opened and their streams found. The decoding of the streams'
+// packets is TFFStreamDecoder's.
+
 #include "FFOptions.h"
 
 #include <QList>
