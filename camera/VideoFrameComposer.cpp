@@ -1,5 +1,6 @@
 #include "VideoFrameComposer.h"
 
+#include "FFmpegUtils.h"
 #include "GPGraphics.h"
 #include "VideoCompose.h"
 
@@ -170,9 +171,18 @@ QImage TVideoFrameComposer::FrameBitmap()
     if (Frame.PixelFormat == cpfNone)
         return {};
     // The colours of the screen's path, so that a snapshot shows what the window showed.
-    QImage Bitmap(Frame.Width, Frame.Height, QImage::Format_RGB32);
-    ComposeFrame(Frame, RotateNoneFlipNone, {0, 0, Frame.Width, Frame.Height},
-                 {0, 0, Frame.Width, Frame.Height}, Bitmap);
+    QImage Bitmap;
+    if (Frame.PixelFormat == cpfYUYV) {
+        Bitmap = QImage(Frame.Width, Frame.Height, QImage::Format_BGR888);
+        // A failed conversion leaves the picture as it was made.
+        Bitmap.fill(Qt::black);
+        ConvertYuyvToBgr24(Frame.Planes[0], Bitmap.bits(), Frame.Width, Frame.Height, Frame.Strides[0],
+                           int(Bitmap.bytesPerLine()));
+    } else {
+        Bitmap = QImage(Frame.Width, Frame.Height, QImage::Format_RGB32);
+        ComposeFrame(Frame, RotateNoneFlipNone, {0, 0, Frame.Width, Frame.Height},
+                     {0, 0, Frame.Width, Frame.Height}, Bitmap);
+    }
     GPRotateFlip(Bitmap, FFrameType);
     return Bitmap;
 }

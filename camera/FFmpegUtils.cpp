@@ -1,0 +1,31 @@
+#include "FFmpegUtils.h"
+
+#include "VideoCompose.h"
+
+#include <QImage>
+
+#include <cstring>
+
+bool ConvertYuyvToBgr24(const std::uint8_t* ASource, std::uint8_t* ADestination, int AWidth, int AHeight,
+                        int ASourceStride, int ADestinationStride)
+{
+    if (AWidth < 1 || AHeight < 1 || !ASource || !ADestination)
+        return false;
+    TCaptureFrame Frame;
+    Frame.PixelFormat = cpfYUYV;
+    Frame.Width = AWidth;
+    Frame.Height = AHeight;
+    Frame.Planes[0] = ASource;
+    Frame.Strides[0] = ASourceStride > 0 ? ASourceStride : 2 * AWidth;
+    Frame.Size = std::size_t(Frame.Strides[0]) * std::size_t(AHeight);
+    QImage Rgb(AWidth, AHeight, QImage::Format_RGB32);
+    if (!ComposeFrame(Frame, RotateNoneFlipNone, {0, 0, AWidth, AHeight}, {0, 0, AWidth, AHeight}, Rgb))
+        return false;
+    const QImage Packed = Rgb.convertToFormat(QImage::Format_BGR888);
+    const int Stride = ADestinationStride > 0 ? ADestinationStride : 3 * AWidth;
+    // Row by row: the destination's padding is not ours to write.
+    for (int Y = 0; Y < AHeight; ++Y)
+        std::memcpy(ADestination + std::size_t(Y) * std::size_t(Stride), Packed.constScanLine(Y),
+                    std::size_t(3 * AWidth));
+    return true;
+}
