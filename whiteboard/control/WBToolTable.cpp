@@ -8,10 +8,12 @@ namespace {
 
 template <typename TMeta> std::unique_ptr<TWBMeta> New()
 {
+    static_assert(TDrawingMetas::Holds<TMeta>, "a tool's object class must be in TDrawingMetas to reopen");
     return std::make_unique<TMeta>();
 }
 
-// A new shape is one row here and one object class.
+// A new shape is a tool number (WBTools.h), one row here, and its object class beside the others in
+// WBMetas, listed in TDrawingMetas. A row whose class is not listed does not compile.
 constexpr std::array<TWBToolRow, 14> Rows{{
     {"select", wtSelect, nullptr, wtkSelect, crDefault},
     {"normal pen", wtNormalPen, New<TNormalPenMeta>, wtkPen, crWBNormalPen},
