@@ -14,7 +14,7 @@ template <typename TMeta> std::unique_ptr<TWBMeta> New()
 
 // A new shape is a tool number (WBTools.h), one row here, and its object class beside the others in
 // WBMetas, listed in TDrawingMetas. A row whose class is not listed does not compile.
-constexpr std::array<TWBToolRow, 14> Rows{{
+constexpr auto Rows = std::to_array<TWBToolRow>({
     {"select", wtSelect, nullptr, wtkSelect, crDefault},
     {"normal pen", wtNormalPen, New<TNormalPenMeta>, wtkPen, crWBNormalPen},
     {"highlighter", wtAlphaPen, New<TAlphaPenMeta>, wtkHighlighter, crWBNormalPen},
@@ -29,7 +29,7 @@ constexpr std::array<TWBToolRow, 14> Rows{{
     {"eraser", wtEraser, New<TEraserMeta>, wtkEraser, crWBErasePen},
     {"picture", wtGraphic, New<TGraphicMeta>, wtkPicture, crWBRectangle},
     {"hand", wtHand, nullptr, wtkHand, crHandPoint},
-}};
+});
 
 // The ring and the slide-show bars send tools by number: a row out of place would change a tool.
 constexpr bool InNumberOrder()
