@@ -8,11 +8,13 @@ namespace {
 
 template <typename TMeta> std::unique_ptr<TWBMeta> New()
 {
+    static_assert(TDrawingMetas::Holds<TMeta>, "a tool's object class must be in TDrawingMetas to reopen");
     return std::make_unique<TMeta>();
 }
 
-// A new shape is one row here and one object class.
-constexpr std::array<TWBToolRow, 14> Rows{{
+// A new shape is a tool number (WBTools.h), one row here, and its object class beside the others in
+// WBMetas, listed in TDrawingMetas. A row whose class is not listed does not compile.
+constexpr auto Rows = std::to_array<TWBToolRow>({
     {"select", wtSelect, nullptr, wtkSelect, crDefault},
     {"normal pen", wtNormalPen, New<TNormalPenMeta>, wtkPen, crWBNormalPen},
     {"highlighter", wtAlphaPen, New<TAlphaPenMeta>, wtkHighlighter, crWBNormalPen},
@@ -27,7 +29,7 @@ constexpr std::array<TWBToolRow, 14> Rows{{
     {"eraser", wtEraser, New<TEraserMeta>, wtkEraser, crWBErasePen},
     {"picture", wtGraphic, New<TGraphicMeta>, wtkPicture, crWBRectangle},
     {"hand", wtHand, nullptr, wtkHand, crHandPoint},
-}};
+});
 
 // The ring and the slide-show bars send tools by number: a row out of place would change a tool.
 constexpr bool InNumberOrder()

@@ -79,19 +79,9 @@ int ScreenPixelsPerInch()
 
 TMetaClassList MakeMetaClasses()
 {
+    // Kept sorted by name, so the order of registration matters to nothing.
     TMetaClassList Result;
-    Result.RegisterMeta<TPolylineMeta>();
-    Result.RegisterMeta<TEraserMeta>();
-    Result.RegisterMeta<TGraphicMeta>();
-    Result.RegisterMeta<TNormalPenMeta>();
-    Result.RegisterMeta<TAlphaPenMeta>();
-    Result.RegisterMeta<TPaiPenMeta>();
-    Result.RegisterMeta<TBeelineMeta>();
-    Result.RegisterMeta<TDashBeelineMeta>();
-    Result.RegisterMeta<TArrowLineMeta>();
-    Result.RegisterMeta<TLengthArrowLineMeta>();
-    Result.RegisterMeta<TRectangeLineMeta>();
-    Result.RegisterMeta<TEllipseLineMeta>();
+    Result.RegisterMetas(TDrawingMetas{});
     return Result;
 }
 

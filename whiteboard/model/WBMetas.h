@@ -11,6 +11,7 @@
 #include <QHash>
 
 #include <memory>
+#include <type_traits>
 
 class TGPGraphics;
 class TWBPictureLevels;
@@ -344,6 +345,18 @@ public:
     void Assign(const TXmlBaseObject* ASource) override;
 };
 
+// Classes as a type: registered together, and asked at compile time whether one is among them.
+template <typename... T> struct TMetaTypes {
+    template <typename U> static constexpr bool Holds = (std::is_same_v<U, T> || ...);
+};
+
+// Every class a board file can hold: the objects the tools make. A class missing here is dropped when a saved
+// board opens again, so the tool table makes only classes held here (it does not compile otherwise). A class
+// that no tool makes would be listed here as well.
+using TDrawingMetas = TMetaTypes<TNormalPenMeta, TAlphaPenMeta, TPaiPenMeta, TBeelineMeta, TDashBeelineMeta,
+                                 TArrowLineMeta, TLengthArrowLineMeta, TPolylineMeta, TRectangeLineMeta,
+                                 TEllipseLineMeta, TEraserMeta, TGraphicMeta>;
+
 // The concrete meta classes by name, without regard to case.
 class TMetaClassList : public TQVSortedClassList {
 public:
@@ -352,6 +365,7 @@ public:
         FFactories.insert(&T::staticMetaObject, []() -> TWBMeta* { return new T; });
         return RegisterClass(&T::staticMetaObject);
     }
+    template <typename... T> void RegisterMetas(TMetaTypes<T...>) { (RegisterMeta<T>(), ...); }
     // A new object of the class of that name; null when none is registered.
     TWBMeta* CreateMeta(QStringView AClassName) const;
 
@@ -359,5 +373,5 @@ private:
     QHash<const QMetaObject*, TWBMeta* (*)()> FFactories;
 };
 
-// The twelve concrete classes, registered at the first use.
+// The classes of TDrawingMetas, registered at the first use.
 TMetaClassList& MetaClasses();

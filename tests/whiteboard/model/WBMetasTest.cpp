@@ -195,7 +195,6 @@ TEST(WBMetasTest, NewObjectsHaveTheirDefaults)
     }
     for (const char* Name : {"TWBMeta", "TBasePenMeta", "TBaseRectMeta", "TQVPen", "TWBPage", ""})
         EXPECT_EQ(MetaClasses().CreateMeta(QString::fromLatin1(Name)), nullptr) << Name;
-    EXPECT_EQ(MetaClasses().Count(), 12);
 }
 
 TEST(WBMetasTest, BlackWidthOneStrokeReopensBlackWidthOne)
