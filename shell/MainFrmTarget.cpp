@@ -1,5 +1,6 @@
 #include "MainFrm.h"
 
+#include "PPT.h"
 #include "QVVclUtils.h"
 #include "QVWinfn.h"
 #include "VeloraAppObj.h"
@@ -43,8 +44,6 @@ quint16 ToolBit(const IRingToolTarget* ATarget)
 void TMainForm::SetRingParts(TRingParts AParts)
 {
     FParts = std::move(AParts);
-    if (!FParts.PPTInfo)
-        FParts.PPTInfo = std::make_shared<TNoRingPresentation>();
     if (!FParts.Desktop)
         FParts.Desktop = std::make_shared<TX11RingDesktop>();
 }
@@ -83,10 +82,8 @@ void TMainForm::CreateTargetSlots()
     };
     Add(tkBoard, mbiBoard).Make = MakeWith(&TRingParts::NewBoardForm);
     Add(tkVideoCap, mbiVideoCap).Make = MakeWith(&TRingParts::NewVideoCapForm);
-    AddPresentation(tkSlideShow, [this](quint32 AWindow) { return FParts.PPTInfo->IsSlideShowWindow(AWindow); },
-                    true);
-    AddPresentation(tkPPTWindow,
-                    [this](quint32 AWindow) { return FParts.PPTInfo->IsPowerPointWindow(AWindow); }, false);
+    AddPresentation(tkSlideShow, &TPPTInfo::IsSlideShowWindow, true);
+    AddPresentation(tkPPTWindow, &TPPTInfo::IsPowerPointWindow, false);
 }
 
 TRingSlot* TMainForm::TargetSlot(TTargetKind AKind)
@@ -287,26 +284,25 @@ void TMainForm::ShowDesktop()
 quint32 TMainForm::FindSlideShow()
 {
     for (const quint32 Window : FParts.Desktop->TopLevelWindows())
-        if (FParts.PPTInfo->IsSlideShowWindow(Window))
+        if (TPPTInfo::IsSlideShowWindow(Window))
             return Window;
     return 0;
 }
 
 void TMainForm::OpenPPT()
 {
-    IRingPresentation& PPT = *FParts.PPTInfo;
-    if (!PPT.CanCreatePowerPoint()) {
+    if (!TPPTInfo::CanCreatePowerPoint()) {
         TQVVclfn::ShowInfo(this, ResNeedInstallPowerPoint);
         return;
     }
     HideToolWindows();
-    if (!PPT.IsPowerPointRunning()) {
+    if (!TPPTInfo::IsPowerPointRunning()) {
         if (OpenPPTDialog.Execute(this)) {
-            PPT.OpenPresentation(OpenPPTDialog.FileName);
+            TPPTInfo::OpenPresentation(OpenPPTDialog.FileName);
             tmCheckAndPlayPPTTag = 0;
             tmCheckAndPlayPPT->start();
         } else {
-            PPT.ShowPowerPoint();
+            TPPTInfo::ShowPowerPoint();
         }
         return;
     }
@@ -315,7 +311,7 @@ void TMainForm::OpenPPT()
     if (SlideShow != 0 && FParts.Desktop->IsWindowVisible(SlideShow))
         FParts.Desktop->BringWindowToTop(SlideShow);
     else
-        PPT.ShowPowerPoint();
+        TPPTInfo::ShowPowerPoint();
 }
 
 void TMainForm::tmCheckAndPlayPPTTimer()
@@ -328,6 +324,6 @@ void TMainForm::tmCheckAndPlayPPTTimer()
     // started a show that never drew its first slide; the program starts it once the document is ready.
     if (VeloraApp().TargetKind == tkPPTWindow) {
         tmCheckAndPlayPPT->stop();
-        FParts.PPTInfo->PlaySlideShow();
+        TPPTInfo::PlaySlideShow();
     }
 }

@@ -55,21 +55,6 @@ public:
     virtual void SetOwnerWindow(quint32 AWindow) = 0;
 };
 
-// Recognition and automation of the presentation program.
-class IRingPresentation {
-public:
-    virtual ~IRingPresentation() = default;
-    virtual bool IsSlideShowWindow(quint32 AWindow) const = 0;
-    virtual bool IsPowerPointWindow(quint32 AWindow) const = 0;
-    virtual bool CanCreatePowerPoint() = 0;
-    virtual bool IsPowerPointRunning() = 0;
-    virtual void ShowPowerPoint() = 0;
-    // Opens the document in the program, started so that it can be driven from here.
-    virtual void OpenPresentation(const QString& AFileName) = 0;
-    // Starts the slide show of the document just opened once the program has it ready; returns at once.
-    virtual void PlaySlideShow() = 0;
-};
-
 // The desktop around the ring.
 class IRingDesktop {
 public:
@@ -96,23 +81,10 @@ public:
     void ToggleDesktop() override;
 };
 
-// A machine without a presentation program: nothing is recognised and nothing can be opened.
-class TNoRingPresentation : public IRingPresentation {
-public:
-    bool IsSlideShowWindow(quint32) const override { return false; }
-    bool IsPowerPointWindow(quint32) const override { return false; }
-    bool CanCreatePowerPoint() override { return false; }
-    bool IsPowerPointRunning() override { return false; }
-    void ShowPowerPoint() override {}
-    void OpenPresentation(const QString&) override {}
-    void PlaySlideShow() override {}
-};
-
 // The windows and services the ring's sectors act on; the parts left empty do nothing.
 struct TRingParts {
     std::function<std::unique_ptr<IRingToolWindow>(QWidget* AOwner)> NewBoardForm;
     std::function<std::unique_ptr<IRingToolWindow>(QWidget* AOwner)> NewVideoCapForm;
     std::function<std::unique_ptr<IRingSlideShowBar>(QWidget* AOwner, int ASide)> NewPPTToolBar;
-    std::shared_ptr<IRingPresentation> PPTInfo = std::make_shared<TNoRingPresentation>();
     std::shared_ptr<IRingDesktop> Desktop = std::make_shared<TX11RingDesktop>();
 };

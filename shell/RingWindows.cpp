@@ -2,7 +2,6 @@
 
 #include "BoardFrm.h"
 #include "BoardToolBarFrm.h"
-#include "PPT.h"
 #include "PPTToolBarFrm.h"
 #include "PPTToolBarHost.h"
 #include "Velorafn.h"
@@ -93,17 +92,6 @@ private:
     QPointer<TPPTToolBarForm> FBar;
 };
 
-class TPPTPresentation : public IRingPresentation {
-public:
-    bool IsSlideShowWindow(quint32 AWindow) const override { return TPPTInfo::IsSlideShowWindow(AWindow); }
-    bool IsPowerPointWindow(quint32 AWindow) const override { return TPPTInfo::IsPowerPointWindow(AWindow); }
-    bool CanCreatePowerPoint() override { return TPPTInfo::CanCreatePowerPoint(); }
-    bool IsPowerPointRunning() override { return TPPTInfo::IsPowerPointRunning(); }
-    void ShowPowerPoint() override { TPPTInfo::ShowPowerPoint(); }
-    void OpenPresentation(const QString& AFileName) override { TPPTInfo::OpenPresentation(AFileName); }
-    void PlaySlideShow() override { TPPTInfo::PlaySlideShow(); }
-};
-
 } // namespace
 
 TRingParts ProgramRingParts()
@@ -119,6 +107,5 @@ TRingParts ProgramRingParts()
     Parts.NewPPTToolBar = [Host](QWidget* AOwner, int ASide) {
         return std::unique_ptr<IRingSlideShowBar>(new TPPTBarTarget(AOwner, ASide, Host.get()));
     };
-    Parts.PPTInfo = std::make_shared<TPPTPresentation>();
     return Parts;
 }

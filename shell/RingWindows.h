@@ -2,5 +2,5 @@
 
 #include "RingTargets.h"
 
-// The ring's real slide-show bars and the presentation program behind TPPTInfo.
+// The ring's real board window, camera window and slide-show bars.
 TRingParts ProgramRingParts();

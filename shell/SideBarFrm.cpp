@@ -1,7 +1,6 @@
 #include "SideBarFrm.h"
 
 #include "PPT.h"
-#include "PresentationRules.h"
 #include "QVWinfn.h"
 #include "X11fn.h"
 
@@ -40,7 +39,7 @@ TSideBarForm::TSideBarForm(QObject* AOwner) : TBaseForm(AOwner)
         Child->hide();
     connect(Button1, &QPushButton::clicked, this, &QWidget::close);
 
-    // The first window that the presentation rules take for a running show.
+    // The first window that the presentation program takes for a running show.
     FindSlideShow = [] {
         for (const quint32 Window : TX11fn::ClientList()) {
             if (TPPTInfo::IsSlideShowWindow(Window))
@@ -106,7 +105,7 @@ void TSideBarForm::Timer1Timer()
     const QRect WorkArea = MonitorWorkArea();
     const QScreen* Primary = QGuiApplication::primaryScreen();
     const int ScreenHeight = Primary ? Primary->geometry().height() : WorkArea.height();
-    SetFittedShowWindow(Show, true);
+    TPPTInfo::SetSlideShowWindowFitted(Show, true);
     TX11AppBar::MoveWindow(Show, QRect(WorkArea.x(), 0, WorkArea.width(), ScreenHeight));
     if (TX11fn::ActiveWindow() == Show)
         TQVWinfn::SetTopMost(Show, true);
@@ -125,7 +124,7 @@ void TSideBarForm::ReleaseSlideShow()
     const quint32 Show = std::exchange(FSlideShow, 0);
     if (!Show)
         return;
-    SetFittedShowWindow(Show, false);
+    TPPTInfo::SetSlideShowWindowFitted(Show, false);
     if (!TX11fn::IsWindow(Show))
         return;
     TX11AppBar::MoveWindow(Show, MonitorBounds());

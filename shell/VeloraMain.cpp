@@ -4,6 +4,8 @@
 #include "LogFrm.h"
 #include "MainFrm.h"
 #include "MouseHookFrm.h"
+#include "PPT.h"
+#include "PresentationProgram.h"
 #include "QVApplication.h"
 #include "QVOneApp.h"
 #include "QVVclUtils.h"
@@ -104,6 +106,8 @@ int VeloraMain(int argc, char* argv[])
     });
     // The settings load once, at start; every later change is saved when it is made.
     AppInfo();
+    // What the ring and the slide-show bars drive; nothing of it starts before they ask.
+    TPPTInfo::SetPresentation(NewPresentationProgram());
     // The long-press helper of this process, watching the desktop's buttons while the program runs.
     TMouseHookForm MouseHook;
     int Result = 0;

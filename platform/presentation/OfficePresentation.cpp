@@ -2,7 +2,6 @@
 
 #include "AtomicFile.h"
 #include "OfficeHelperClient.h"
-#include "PresentationRules.h"
 #include "X11fn.h"
 
 #include <QCoreApplication>
@@ -108,7 +107,7 @@ QList<qint64> TOfficePresentation::OfficeProcesses()
         QFile Comm(Entry.filePath() + "/comm");
         if (!Comm.open(QIODevice::ReadOnly) || Comm.readAll().trimmed() != "soffice.bin")
             continue;
-        if (IsPresentationExecutable(QFileInfo(Entry.filePath() + "/exe").symLinkTarget()) &&
+        if (IsPresentationExecutable(WindowRules, QFileInfo(Entry.filePath() + "/exe").symLinkTarget()) &&
             ProcessProfileFolder(Pid) == Profile)
             Result << Pid;
     }
@@ -161,12 +160,12 @@ bool TOfficePresentation::StartOffice(const QStringList& AArguments)
                                    QStringList{"--accept=" + Connection(), "--norestore"} + AArguments);
 }
 
-quint32 TOfficePresentation::PresentationWindow()
+quint32 TOfficePresentation::PresentationWindow() const
 {
     const QList<qint64> Offices = OfficeProcesses();
     quint32 Editor = 0;
     for (const quint32 Window : TX11fn::ClientList()) {
-        const TPresentationWindowKind Kind = ClassifyPresentationWindow(Window);
+        const TPresentationWindowKind Kind = FWindows.Kind(Window);
         if (Kind == pwkNone || !Offices.contains(TX11fn::WindowPid(Window)))
             continue;
         if (Kind == pwkShow)
@@ -270,7 +269,7 @@ bool TOfficePresentation::GetShow(TPresentationShow& AShow)
 bool TOfficePresentation::IsShowWindowShown()
 {
     const quint32 Window = PresentationWindow();
-    return ClassifyPresentationWindow(Window) == pwkShow && TX11fn::IsWindowVisible(Window);
+    return FWindows.Kind(Window) == pwkShow && TX11fn::IsWindowVisible(Window);
 }
 
 bool TOfficePresentation::SetPointer(TPresentationPointer APointer)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Presentation.h"
+#include "PresentationRules.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -37,6 +38,17 @@ public:
     bool GotoFirst() override;
     bool NextEffect() override;
     bool PreviousEffect() override;
+    TPresentationWindowKind WindowKind(quint32 AWindow) override { return FWindows.Kind(AWindow); }
+    bool IsProgramWindow(quint32 AWindow) override { return FWindows.IsProgramWindow(AWindow); }
+    void SetShowWindowFitted(quint32 AWindow, bool AFitted) override { FWindows.SetFitted(AWindow, AFitted); }
+
+    // The editor's class is the same under every toolkit plug-in; the show window's class changes with the
+    // plug-in ("Soffice", "LibreOffice 7.4", "soffice.bin"), but it is never one of the office's own
+    // application classes and the show always asks for full screen.
+    static constexpr TPresentationWindowRule WindowRules[] = {
+        {pwkEditor, "soffice.bin", "libreoffice-impress", pcmEquals, false},
+        {pwkShow, "soffice.bin", "libreoffice-", pcmNotPrefix, true},
+    };
 
     // The time-out of every request; the show's start waits for the office to build its window and draw
     // the first slide, which a slow machine may not do in time (the show then still comes up, reported as
@@ -74,6 +86,7 @@ private:
     bool FStateAsked = false;
     bool FDocumentReady = false;
     bool FDocumentAsked = false;
+    TPresentationWindows FWindows{WindowRules};
 
     using TAnswerFn = std::function<void(const QJsonObject&)>;
 
@@ -84,6 +97,6 @@ private:
     void Ask(const QString& ACommand, bool& AAsked, TAnswerFn AOnAnswer = {});
     void TakeState(const QJsonObject& AAnswer);
     // The presentation window (the show before the editor) of an office of this profile; 0 without one.
-    static quint32 PresentationWindow();
+    quint32 PresentationWindow() const;
     bool StartOffice(const QStringList& AArguments);
 };

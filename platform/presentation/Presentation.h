@@ -3,6 +3,9 @@
 #include <QString>
 #include <QtGlobal>
 
+// What a top-level window is to the presentation program.
+enum TPresentationWindowKind : quint8 { pwkNone, pwkEditor, pwkShow };
+
 // The running show's pointer.
 enum TPresentationPointer : quint8 { ppArrow, ppPen, ppEraser };
 
@@ -13,9 +16,10 @@ struct TPresentationShow {
     int SlideIndex = -1;  // from 0
 };
 
-// The presentation program as the slide-show control needs it. No call waits for the program: commands are
-// handed over and carried out later, in turn; they answer false when they cannot be handed over (the
-// program missing or not answering). What is read of the show is what the program last told.
+// The presentation program as the slide-show control needs it, one implementation for each program that
+// can be driven. No call waits for the program: commands are handed over and carried out later, in turn;
+// they answer false when they cannot be handed over (the program missing or not answering). What is read
+// of the show is what the program last told. Its windows are told apart by the program's own rules.
 class IPresentation {
 public:
     virtual ~IPresentation() = default;
@@ -41,4 +45,12 @@ public:
     virtual bool GotoFirst() = 0;
     virtual bool NextEffect() = 0;
     virtual bool PreviousEffect() = 0;
+
+    // pwkNone for any window that is not the program's editor or show, and for 0.
+    virtual TPresentationWindowKind WindowKind(quint32 AWindow) = 0;
+    // The window belongs to a process of the program.
+    virtual bool IsProgramWindow(quint32 AWindow) = 0;
+    // A show window that this program took out of full screen (to fit it beside a bar of its own) is still
+    // a show until it is given back.
+    virtual void SetShowWindowFitted(quint32 AWindow, bool AFitted) = 0;
 };

@@ -3,15 +3,8 @@
 #include "X11fn.h"
 
 #include <QFileInfo>
-#include <QSet>
 
 namespace {
-
-QSet<quint32>& FittedShows()
-{
-    static QSet<quint32> Windows;
-    return Windows;
-}
 
 bool ClassMatches(const TPresentationWindowRule& ARule, const QString& AClass)
 {
@@ -32,9 +25,10 @@ bool ExeMatches(const TPresentationWindowRule& ARule, const QString& AExePath)
 
 } // namespace
 
-TPresentationWindowKind ClassifyPresentationWindow(const TPresentationWindowFacts& AFacts)
+TPresentationWindowKind ClassifyPresentationWindow(TPresentationWindowRules ARules,
+                                                   const TPresentationWindowFacts& AFacts)
 {
-    for (const TPresentationWindowRule& Rule : PresentationWindowRules) {
+    for (const TPresentationWindowRule& Rule : ARules) {
         if (ExeMatches(Rule, AFacts.ExePath) && ClassMatches(Rule, AFacts.WMClass) &&
             (!Rule.FullScreen || AFacts.FullScreen))
             return Rule.Kind;
@@ -42,21 +36,13 @@ TPresentationWindowKind ClassifyPresentationWindow(const TPresentationWindowFact
     return pwkNone;
 }
 
-bool IsPresentationExecutable(const QString& AExePath)
+bool IsPresentationExecutable(TPresentationWindowRules ARules, const QString& AExePath)
 {
-    for (const TPresentationWindowRule& Rule : PresentationWindowRules) {
+    for (const TPresentationWindowRule& Rule : ARules) {
         if (ExeMatches(Rule, AExePath))
             return true;
     }
     return false;
-}
-
-void SetFittedShowWindow(quint32 AWindow, bool AFitted)
-{
-    if (AFitted)
-        FittedShows().insert(AWindow);
-    else
-        FittedShows().remove(AWindow);
 }
 
 TPresentationWindowFacts PresentationWindowFacts(quint32 AWindow)
@@ -66,12 +52,26 @@ TPresentationWindowFacts PresentationWindowFacts(quint32 AWindow)
         return Facts;
     Facts.WMClass = TX11fn::WindowClassName(AWindow);
     Facts.ExePath = TX11fn::WindowExePath(AWindow);
-    Facts.FullScreen =
-        TX11fn::HasWmState(AWindow, "_NET_WM_STATE_FULLSCREEN") || FittedShows().contains(AWindow);
+    Facts.FullScreen = TX11fn::HasWmState(AWindow, "_NET_WM_STATE_FULLSCREEN");
     return Facts;
 }
 
-TPresentationWindowKind ClassifyPresentationWindow(quint32 AWindow)
+TPresentationWindowKind TPresentationWindows::Kind(quint32 AWindow) const
 {
-    return ClassifyPresentationWindow(PresentationWindowFacts(AWindow));
+    TPresentationWindowFacts Facts = PresentationWindowFacts(AWindow);
+    Facts.FullScreen = Facts.FullScreen || FFitted.contains(AWindow);
+    return ClassifyPresentationWindow(FRules, Facts);
+}
+
+bool TPresentationWindows::IsProgramWindow(quint32 AWindow) const
+{
+    return AWindow != 0 && IsPresentationExecutable(FRules, TX11fn::WindowExePath(AWindow));
+}
+
+void TPresentationWindows::SetFitted(quint32 AWindow, bool AFitted)
+{
+    if (AFitted)
+        FFitted.insert(AWindow);
+    else
+        FFitted.remove(AWindow);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Presentation.h"
+
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
 
-// What a top-level window of the presentation program is.
-enum TPresentationWindowKind : quint8 { pwkNone, pwkEditor, pwkShow };
+#include <span>
 
 // The facts about a window that its kind is decided on.
 struct TPresentationWindowFacts {
@@ -25,24 +27,29 @@ struct TPresentationWindowRule {
     bool FullScreen;
 };
 
-// The editor's class is the same under every toolkit plug-in; the show window's class changes with the
-// plug-in ("Soffice", "LibreOffice 7.4", "soffice.bin"), but it is never one of the office's own
-// application classes and the show always asks for full screen.
-inline constexpr TPresentationWindowRule PresentationWindowRules[] = {
-    {pwkEditor, "soffice.bin", "libreoffice-impress", pcmEquals, false},
-    {pwkShow, "soffice.bin", "libreoffice-", pcmNotPrefix, true},
-};
+// A presentation program's rules, in the order they are tried.
+using TPresentationWindowRules = std::span<const TPresentationWindowRule>;
 
 // The first rule that matches decides; pwkNone when none does.
-TPresentationWindowKind ClassifyPresentationWindow(const TPresentationWindowFacts& AFacts);
-// Whether the executable is the presentation program's process (its file name).
-bool IsPresentationExecutable(const QString& AExePath);
+TPresentationWindowKind ClassifyPresentationWindow(TPresentationWindowRules ARules,
+                                                   const TPresentationWindowFacts& AFacts);
+// Whether the executable is one that the rules name (its file name).
+bool IsPresentationExecutable(TPresentationWindowRules ARules, const QString& AExePath);
 
-// A show window that the program itself took out of full screen (to fit it beside a bar of its own) is
-// still a show until it is given back.
-void SetFittedShowWindow(quint32 AWindow, bool AFitted);
-
-// The facts of a top-level X11 window: WM_CLASS, _NET_WM_PID with /proc/PID/exe, _NET_WM_STATE (a fitted
-// show counts as full screen).
+// The facts of a top-level X11 window: WM_CLASS, _NET_WM_PID with /proc/PID/exe, _NET_WM_STATE.
 TPresentationWindowFacts PresentationWindowFacts(quint32 AWindow);
-TPresentationWindowKind ClassifyPresentationWindow(quint32 AWindow);
+
+// The top-level windows of one presentation program, told apart by its rules; what an IPresentation
+// answers of windows. A fitted show counts as full screen.
+class TPresentationWindows {
+public:
+    explicit TPresentationWindows(TPresentationWindowRules ARules) : FRules(ARules) {}
+
+    TPresentationWindowKind Kind(quint32 AWindow) const;
+    bool IsProgramWindow(quint32 AWindow) const;
+    void SetFitted(quint32 AWindow, bool AFitted);
+
+private:
+    TPresentationWindowRules FRules;
+    QSet<quint32> FFitted;
+};

@@ -474,19 +474,23 @@ TEST_F(MainFrmTargetTest, OpenedPresentationIsPlayedOnceItIsInFrontWithinNineChe
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.name);
-        Fake.PPT->Played = 0;
+        // A show being played ends with the program it was asked of.
+        const TScriptedPPT Program;
         VeloraApp().TargetKind = tkNone;
         Ring->tmCheckAndPlayPPTTag = 0;
         Ring->tmCheckAndPlayPPT->start();
         int Checks = 0;
+        int Played = 0;
         while (Ring->tmCheckAndPlayPPT->isActive() && Checks < 20) {
             ++Checks;
             if (Checks == Case.InFrontAt)
                 VeloraApp().TargetKind = Case.Kind;
+            const bool Playing = TPPTInfo::IsPlayingSlideShow();
             Ring->tmCheckAndPlayPPTTimer();
+            Played += !Playing && TPPTInfo::IsPlayingSlideShow();
         }
         EXPECT_EQ(Checks, Case.Checks);
-        EXPECT_EQ(Fake.PPT->Played, Case.Played);
+        EXPECT_EQ(Played, Case.Played);
         EXPECT_TRUE(Desktop->Calls.isEmpty());
     }
 }

@@ -3,10 +3,10 @@
 #include "MainFrm.h"
 #include "RingTargets.h"
 #include "Velorafn.h"
+#include "camera/slideshow/ScriptedPresentation.h"
 
 #include <QList>
 #include <QPointer>
-#include <QSet>
 #include <QStringList>
 #include <QWidget>
 
@@ -98,29 +98,31 @@ public:
     quint32 Owner = 0xFFFFFFFF;
 };
 
-// The presentation program as a set of recognised windows.
-class TFakePresentation : public IRingPresentation {
+// The presentation program as a set of recognised windows; opening or showing it starts nothing, so it
+// runs only when a test says so.
+class TFakePresentation : public TScriptedPresentation {
 public:
-    bool IsSlideShowWindow(quint32 AWindow) const override { return SlideShows.contains(AWindow); }
-    bool IsPowerPointWindow(quint32 AWindow) const override { return Documents.contains(AWindow); }
-    bool CanCreatePowerPoint() override { return Installed; }
-    bool IsPowerPointRunning() override { return Running; }
-    void ShowPowerPoint() override { ++Shown; }
-    void OpenPresentation(const QString& AFileName) override { Opened << AFileName; }
-    void PlaySlideShow() override { ++Played; }
+    TFakePresentation() { Running = false; }
+    bool BringToFront() override
+    {
+        ++Shown;
+        return true;
+    }
+    bool Open(const QString& AFileName) override
+    {
+        Opened << AFileName;
+        return true;
+    }
 
-    QSet<quint32> SlideShows;
-    QSet<quint32> Documents;
-    bool Installed = true;
-    bool Running = false;
     int Shown = 0;
-    int Played = 0;
     QStringList Opened;
 };
 
-// Makes the windows of the ring's sectors with the fakes and keeps the last ones made.
+// Makes the windows of the ring's sectors with the fakes and keeps the last ones made; the fake presentation
+// program is behind TPPTInfo while they live.
 struct TFakeRingParts {
-    std::shared_ptr<TFakePresentation> PPT = std::make_shared<TFakePresentation>();
+    TScriptedPPTOf<TFakePresentation> Program;
+    TFakePresentation* const PPT = Program.Script;
     TFakeToolWindow* Board = nullptr;
     TFakeToolWindow* Camera = nullptr;
     TFakeSlideShowBar* Bars[2] = {nullptr, nullptr};
@@ -147,7 +149,6 @@ struct TFakeRingParts {
             ++BarsMade;
             return std::unique_ptr<IRingSlideShowBar>(std::move(Bar));
         };
-        Result.PPTInfo = PPT;
         if (ADesktop)
             Result.Desktop = ADesktop;
         return Result;

@@ -179,7 +179,8 @@ protected:
     static quint32 WindowOfKind(TPresentationWindowKind AKind)
     {
         for (const quint32 Window : TX11fn::ClientList()) {
-            if (ClassifyPresentationWindow(Window) == AKind)
+            if (ClassifyPresentationWindow(TOfficePresentation::WindowRules, PresentationWindowFacts(Window)) ==
+                AKind)
                 return Window;
         }
         return 0;

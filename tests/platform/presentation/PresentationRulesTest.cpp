@@ -1,10 +1,13 @@
 #include "PresentationRules.h"
 
+#include "OfficePresentation.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 const char* const Office = "/usr/lib/libreoffice/program/soffice.bin";
+const TPresentationWindowRules Rules = TOfficePresentation::WindowRules;
 
 struct TRuleCase {
     const char* name;
@@ -40,21 +43,21 @@ TEST(PresentationRulesTest, ClassifiesWindowsByClassExecutableAndState)
     for (const TRuleCase& Case : RuleCases) {
         const TPresentationWindowFacts Facts{QString::fromLatin1(Case.WMClass),
                                              QString::fromLatin1(Case.ExePath), Case.FullScreen};
-        EXPECT_EQ(ClassifyPresentationWindow(Facts), Case.Kind) << Case.name;
+        EXPECT_EQ(ClassifyPresentationWindow(Rules, Facts), Case.Kind) << Case.name;
     }
 }
 
 TEST(PresentationRulesTest, RecognisesTheProgramsExecutableInAnyFolder)
 {
-    EXPECT_TRUE(IsPresentationExecutable(QString::fromLatin1(Office)));
-    EXPECT_TRUE(IsPresentationExecutable("/opt/libreoffice7.6/program/soffice.bin"));
-    EXPECT_FALSE(IsPresentationExecutable("/usr/bin/soffice"));
-    EXPECT_FALSE(IsPresentationExecutable(""));
+    EXPECT_TRUE(IsPresentationExecutable(Rules, QString::fromLatin1(Office)));
+    EXPECT_TRUE(IsPresentationExecutable(Rules, "/opt/libreoffice7.6/program/soffice.bin"));
+    EXPECT_FALSE(IsPresentationExecutable(Rules, "/usr/bin/soffice"));
+    EXPECT_FALSE(IsPresentationExecutable(Rules, ""));
 }
 
 TEST(PresentationRulesTest, NoWindowHasNoKind)
 {
-    EXPECT_EQ(ClassifyPresentationWindow(quint32(0)), pwkNone);
+    EXPECT_EQ(TPresentationWindows(Rules).Kind(0), pwkNone);
 }
 
 } // namespace

@@ -48,15 +48,13 @@ public:
     bool SlideShow = false;
 };
 
-// The presentation program with its rules for the stand-in window, which opening a document shows.
-class TStandInPresentation : public IRingPresentation {
+// The presentation program with its rules for the stand-in window, which opening a document shows; its
+// show starts in that window.
+class TStandInPresentation : public TScriptedPresentation {
 public:
-    bool IsSlideShowWindow(quint32 AWindow) const override { return Is(AWindow) && Window->SlideShow; }
-    bool IsPowerPointWindow(quint32 AWindow) const override { return Is(AWindow) && !Window->SlideShow; }
-    bool CanCreatePowerPoint() override { return true; }
-    bool IsPowerPointRunning() override { return Window && Window->isVisible(); }
-    void ShowPowerPoint() override {}
-    void OpenPresentation(const QString& AFileName) override
+    bool IsRunning() override { return Window && Window->isVisible(); }
+    bool BringToFront() override { return true; }
+    bool Open(const QString& AFileName) override
     {
         Opened << AFileName;
         Window = new TPresentationWindow;
@@ -64,11 +62,24 @@ public:
         Window->setWindowTitle(AFileName);
         Window->resize(480, 360);
         Window->show();
+        return true;
     }
-    void PlaySlideShow() override
+    bool IsDocumentReady() override { return Window; }
+    bool StartShow() override
     {
         if (Window)
             Window->SlideShow = true;
+        return Window;
+    }
+    bool GetShow(TPresentationShow& AShow) override
+    {
+        AShow.SlideIndex = 0;
+        return Window && Window->SlideShow;
+    }
+    bool IsShowWindowShown() override { return Window && Window->SlideShow && Window->isVisible(); }
+    TPresentationWindowKind WindowKind(quint32 AWindow) override
+    {
+        return !Is(AWindow) ? pwkNone : Window->SlideShow ? pwkShow : pwkEditor;
     }
 
     QPointer<TPresentationWindow> Window;
@@ -271,10 +282,7 @@ TEST_F(MainFrmTargetX11Test, SlideShowBarsAreOwnedByTheSlideShowWhileItIsTheTarg
 
 TEST_F(MainFrmTargetX11Test, PresentationOpenedFromTheRingStartsItsSlideShowOnceInFront)
 {
-    auto Presentation = std::make_shared<TStandInPresentation>();
-    TRingParts Parts = Fake.Parts();
-    Parts.PPTInfo = Presentation;
-    Ring->SetRingParts(Parts);
+    const TScriptedPPTOf<TStandInPresentation> Presentation;
     QTemporaryDir Dir;
     const QString File = Dir.filePath(QStringLiteral("lesson.ppt"));
     QFile(File).open(QIODevice::WriteOnly);

@@ -1,4 +1,6 @@
 #include "MainFrm.h"
+#include "PPT.h"
+#include "PresentationProgram.h"
 #include "QVVclUtils.h"
 #include "SideBarFrm.h"
 #include "X11AppBar.h"
@@ -6,6 +8,7 @@
 
 #include <QAction>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 
@@ -141,10 +144,12 @@ TEST(SideBarFrmX11Test, TheRingsHiddenItemOpensTheBarAndFreesIt)
     EXPECT_TRUE(WaitFor([&] { return TX11AppBar::WorkArea() == Before; }));
 }
 
-// By default the bar looks for the show with the presentation rules: a full-screen window of some other
-// program is left alone.
+// By default the bar looks for the show with the presentation program's rules: a full-screen window of
+// some other program is left alone.
 TEST(SideBarFrmX11Test, OnlyAWindowThatThePresentationRulesTakeForAShowIsFitted)
 {
+    TPPTInfo::SetPresentation(NewPresentationProgram());
+    const auto NoProgramAfter = qScopeGuard([] { TPPTInfo::SetPresentation(nullptr); });
     ASSERT_TRUE(WaitForWindowManager());
     TWindowProbe Other({QStringLiteral("--fullscreen")});
     const quint32 Window = Other.ReadWindow();

@@ -1,6 +1,6 @@
 #include "PPTToolBarFrm.h"
 
-#include "ScriptedPPT.h"
+#include "ScriptedPresentation.h"
 #include "TestSupport.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "PPT.h"
 
-#include "ScriptedPPT.h"
+#include "ScriptedPresentation.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +85,27 @@ TEST(PPTTest, AFailingProgramGivesNothing)
     EXPECT_FALSE(TPPTInfo::ShowPowerPoint());
     TPPTInfo::SendPageDownKey();
     EXPECT_EQ(Script->Show.SlideIndex, 1);
+}
+
+// Before the program's start chooses the presentation program, and after a test's is gone, there is none.
+TEST(PPTTest, WithoutAChosenProgramNothingIsInstalledOrRecognised)
+{
+    TPPTInfo::SetPresentation(nullptr);
+    EXPECT_FALSE(TPPTInfo::CanCreatePowerPoint());
+    EXPECT_FALSE(TPPTInfo::IsPowerPointRunning());
+    EXPECT_FALSE(TPPTInfo::ShowPowerPoint());
+    EXPECT_FALSE(TPPTInfo::OpenPresentation("/tmp/deck.pptx"));
+    EXPECT_FALSE(TPPTInfo::StartSlideShow());
+    TPPTInfo::SetPenPointer();
+    TPPTInfo::SetPenColor(0x0000FF);
+    TPPTInfo::SendPageDownKey();
+    EXPECT_EQ(TPPTInfo::GetPointerType(), TPPTInfo::pptNone);
+    EXPECT_EQ(TPPTInfo::GetPenColor(), 0u);
+    for (const quint32 Window : {0u, 1u, 0x400001u}) {
+        EXPECT_FALSE(TPPTInfo::IsPowerPointWindow(Window)) << Window;
+        EXPECT_FALSE(TPPTInfo::IsSlideShowWindow(Window)) << Window;
+        EXPECT_FALSE(TPPTInfo::IsPowerPointProcess(Window)) << Window;
+    }
 }
 
 TEST(PPTTest, ReadsTheShowsPointerAsPublishedTypes)

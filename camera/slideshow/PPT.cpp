@@ -1,14 +1,31 @@
 #include "PPT.h"
 
-#include "OfficePresentation.h"
-#include "PresentationRules.h"
-#include "X11fn.h"
-
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 
 namespace {
+
+// No presentation program chosen: nothing installed, running or recognised, and no show.
+class TNoPresentation : public IPresentation {
+public:
+    bool IsInstalled() override { return false; }
+    bool IsRunning() override { return false; }
+    bool BringToFront() override { return false; }
+    bool Open(const QString&) override { return false; }
+    bool IsDocumentReady() override { return false; }
+    bool StartShow() override { return false; }
+    bool GetShow(TPresentationShow&) override { return false; }
+    bool IsShowWindowShown() override { return false; }
+    bool SetPointer(TPresentationPointer) override { return false; }
+    bool SetPenColor(quint32) override { return false; }
+    bool GotoFirst() override { return false; }
+    bool NextEffect() override { return false; }
+    bool PreviousEffect() override { return false; }
+    TPresentationWindowKind WindowKind(quint32) override { return pwkNone; }
+    bool IsProgramWindow(quint32) override { return false; }
+    void SetShowWindowFitted(quint32, bool) override {}
+};
 
 std::unique_ptr<IPresentation>& Current()
 {
@@ -29,25 +46,62 @@ TSlideShowStarter& Starter()
     return *StarterInstance();
 }
 
+// The published pointer types and colours against the program's own: the one translation between them.
+// A type that the program has no pointer for (none among them) is its arrow.
+constexpr struct {
+    int Type;
+    TPresentationPointer Pointer;
+} Pointers[] = {
+    {TPPTInfo::pptAutoArrow, ppArrow}, {TPPTInfo::pptPen, ppPen}, {TPPTInfo::pptEraser, ppEraser}};
+
+int TypeOfPointer(TPresentationPointer APointer)
+{
+    for (const auto& Pointer : Pointers)
+        if (Pointer.Pointer == APointer)
+            return Pointer.Type;
+    return TPPTInfo::pptNone;
+}
+
 TPresentationPointer PointerOfType(int AType)
 {
-    switch (AType) {
-    case TPPTInfo::pptPen:
-        return ppPen;
-    case TPPTInfo::pptEraser:
-        return ppEraser;
-    default:
-        return ppArrow;
-    }
+    for (const auto& Pointer : Pointers)
+        if (Pointer.Type == AType)
+            return Pointer.Pointer;
+    return ppArrow;
+}
+
+// The program's colours are RGB values without alpha.
+TColorRef ColorRefOfRGB(quint32 ARGB)
+{
+    return ARGBToColorRef(ARGB);
+}
+
+quint32 RGBOfColorRef(TColorRef AColor)
+{
+    return ColorRefToARGB(AColor) & 0xFFFFFF;
+}
+
+void SetPointerType(int AType)
+{
+    TPPTInfo::Presentation().SetPointer(PointerOfType(AType));
+}
+
+// The pen and the eraser are set by way of type 0, and only in a running show.
+void SetPointerTypeAnew(int AType)
+{
+    TPresentationShow Show;
+    if (!TPPTInfo::Presentation().GetShow(Show))
+        return;
+    SetPointerType(TPPTInfo::pptNone);
+    SetPointerType(AType);
 }
 
 } // namespace
 
 IPresentation& TPPTInfo::Presentation()
 {
-    if (!Current())
-        Current() = std::make_unique<TOfficePresentation>();
-    return *Current();
+    static TNoPresentation None;
+    return Current() ? *Current() : None;
 }
 
 void TPPTInfo::SetPresentation(std::unique_ptr<IPresentation> APresentation)
@@ -62,13 +116,7 @@ int TPPTInfo::GetPointerType()
     TPresentationShow Show;
     if (!Presentation().GetShow(Show))
         return pptNone;
-    static const int Types[] = {pptAutoArrow, pptPen, pptEraser};
-    return Types[Show.Pointer];
-}
-
-void TPPTInfo::SetPointerType(int AType)
-{
-    Presentation().SetPointer(PointerOfType(AType));
+    return TypeOfPointer(Show.Pointer);
 }
 
 void TPPTInfo::SetArrowPointer()
@@ -80,27 +128,18 @@ void TPPTInfo::SetArrowPointer()
 
 void TPPTInfo::SetPenPointer()
 {
-    TPresentationShow Show;
-    if (!Presentation().GetShow(Show))
-        return;
-    SetPointerType(pptNone);
-    SetPointerType(pptPen);
+    SetPointerTypeAnew(pptPen);
 }
 
 void TPPTInfo::SetEraserPointer()
 {
-    TPresentationShow Show;
-    if (!Presentation().GetShow(Show))
-        return;
-    SetPointerType(pptNone);
-    SetPointerType(pptEraser);
+    SetPointerTypeAnew(pptEraser);
 }
 
 TColorRef TPPTInfo::GetPenColor()
 {
     TPresentationShow Show;
-    // The office's colours are ARGB values without alpha.
-    return Presentation().GetShow(Show) ? ARGBToColorRef(Show.PenColor) : 0;
+    return Presentation().GetShow(Show) ? ColorRefOfRGB(Show.PenColor) : 0;
 }
 
 void TPPTInfo::SetPenColor(TColorRef AColor)
@@ -108,8 +147,8 @@ void TPPTInfo::SetPenColor(TColorRef AColor)
     TPresentationShow Show;
     if (!Presentation().GetShow(Show))
         return;
-    Presentation().SetPenColor(0);
-    Presentation().SetPenColor(ColorRefToARGB(AColor) & 0xFFFFFF);
+    Presentation().SetPenColor(RGBOfColorRef(0));
+    Presentation().SetPenColor(RGBOfColorRef(AColor));
 }
 
 void TPPTInfo::SendHomeKey()
@@ -129,17 +168,22 @@ void TPPTInfo::SendPageUpKey()
 
 bool TPPTInfo::IsPowerPointWindow(quint32 AWindow)
 {
-    return ClassifyPresentationWindow(AWindow) == pwkEditor;
+    return Presentation().WindowKind(AWindow) == pwkEditor;
 }
 
 bool TPPTInfo::IsPowerPointProcess(quint32 AWindow)
 {
-    return AWindow != 0 && IsPresentationExecutable(TX11fn::WindowExePath(AWindow));
+    return Presentation().IsProgramWindow(AWindow);
 }
 
 bool TPPTInfo::IsSlideShowWindow(quint32 AWindow)
 {
-    return ClassifyPresentationWindow(AWindow) == pwkShow;
+    return Presentation().WindowKind(AWindow) == pwkShow;
+}
+
+void TPPTInfo::SetSlideShowWindowFitted(quint32 AWindow, bool AFitted)
+{
+    Presentation().SetShowWindowFitted(AWindow, AFitted);
 }
 
 bool TPPTInfo::CanCreatePowerPoint()

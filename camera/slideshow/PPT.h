@@ -30,10 +30,12 @@ public:
     static void SendPageDownKey();
     static void SendPageUpKey();
 
-    // The program's editor window.
+    // The program's editor window; the windows are told apart by the chosen program's own rules.
     static bool IsPowerPointWindow(quint32 AWindow);
     static bool IsPowerPointProcess(quint32 AWindow);
     static bool IsSlideShowWindow(quint32 AWindow);
+    // A show window taken out of full screen to fit beside the side bar stays a show until given back.
+    static void SetSlideShowWindowFitted(quint32 AWindow, bool AFitted);
 
     // Installed, found without starting it.
     static bool CanCreatePowerPoint();
@@ -48,13 +50,11 @@ public:
     static void PlaySlideShow();
     static bool IsPlayingSlideShow();
 
-    // The presentation program behind these methods, made on first use; tests put a scripted one in
-    // (null goes back to the real one). A show being played is left to the one it was asked of.
+    // The presentation program behind these methods, as the program's start chose it (tests put a
+    // scripted one in). Until then, and after null, there is none: nothing is installed or recognised.
+    // A show being played is left to the one it was asked of.
     static IPresentation& Presentation();
     static void SetPresentation(std::unique_ptr<IPresentation> APresentation);
-
-private:
-    static void SetPointerType(int AType);
 };
 
 class QTimer;
