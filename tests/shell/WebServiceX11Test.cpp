@@ -6,7 +6,7 @@
 #include "SubmitQuestionFrm.h"
 #include "TestSupport.h"
 #include "foundation/ModalTestSupport.h"
-#include "shell/ServiceTestSupport.h"
+#include "ServiceTestSupport.h"
 
 #include <QAction>
 #include <QMessageBox>

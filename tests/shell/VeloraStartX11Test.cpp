@@ -31,7 +31,7 @@ QApplication& App()
 
 
 // Starts of the real program in a private environment: its own registry store, runtime and data folders.
-class VeloraStartTest : public ::testing::Test {
+class VeloraStartX11Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -181,7 +181,7 @@ protected:
 
 } // namespace
 
-TEST_F(VeloraStartTest, FirstStartRestartsOnceThenOneInstanceTakesTheHandOvers)
+TEST_F(VeloraStartX11Test, FirstStartRestartsOnceThenOneInstanceTakesTheHandOvers)
 {
     // Without the compatibility flag the first process writes it, starts the program again and ends.
     ASSERT_EQ(Start({}), 0);
@@ -233,7 +233,7 @@ bool EndsWithFragmentIndex(const QString& AFileName)
 
 } // namespace
 
-TEST_F(VeloraStartTest, WithoutADisplayItSaysSoInOneLineAndFails)
+TEST_F(VeloraStartX11Test, WithoutADisplayItSaysSoInOneLineAndFails)
 {
     const struct {
         const char* Name;
@@ -261,7 +261,7 @@ TEST_F(VeloraStartTest, WithoutADisplayItSaysSoInOneLineAndFails)
     }
 }
 
-TEST_F(VeloraStartTest, TerminationSignalsEndItInOrderAndTakeTheBlockAlong)
+TEST_F(VeloraStartX11Test, TerminationSignalsEndItInOrderAndTakeTheBlockAlong)
 {
     // Marked as restarted, the program writes the flag and runs at once, as this test's own child.
     FEnvironment.insert(QStringLiteral("VELORA_RESTARTED"), QStringLiteral("1"));
@@ -284,7 +284,7 @@ TEST_F(VeloraStartTest, TerminationSignalsEndItInOrderAndTakeTheBlockAlong)
     }
 }
 
-TEST_F(VeloraStartTest, EveryWayOutFinishesTheRecordingAndTakesTheBlockAlong)
+TEST_F(VeloraStartX11Test, EveryWayOutFinishesTheRecordingAndTakesTheBlockAlong)
 {
     const struct {
         const char* Name;
@@ -332,7 +332,7 @@ TEST_F(VeloraStartTest, EveryWayOutFinishesTheRecordingAndTakesTheBlockAlong)
     }
 }
 
-TEST_F(VeloraStartTest, TheProgramLoadsItsEncoderModuleFromBesideItself)
+TEST_F(VeloraStartX11Test, TheProgramLoadsItsEncoderModuleFromBesideItself)
 {
     // Without the compatibility flag, but as the restarted process: no second start.
     FEnvironment.insert(QStringLiteral("VELORA_RESTARTED"), QStringLiteral("1"));
@@ -352,7 +352,7 @@ TEST_F(VeloraStartTest, TheProgramLoadsItsEncoderModuleFromBesideItself)
     Program.waitForFinished();
 }
 
-TEST_F(VeloraStartTest, WithoutItsEncoderModuleTheRingShowsThenTheLoadersMessageEndsTheProgram)
+TEST_F(VeloraStartX11Test, WithoutItsEncoderModuleTheRingShowsThenTheLoadersMessageEndsTheProgram)
 {
     // A copy of the program with its pictures and nothing where the module belongs.
     const QDir Folder(FDir.filePath(QStringLiteral("program")));
@@ -389,7 +389,7 @@ TEST_F(VeloraStartTest, WithoutItsEncoderModuleTheRingShowsThenTheLoadersMessage
     EXPECT_FALSE(BlockExists());
 }
 
-TEST_F(VeloraStartTest, ASignalKeepsAnUnsavedBoardThatTheNextStartOffersToOpen)
+TEST_F(VeloraStartX11Test, ASignalKeepsAnUnsavedBoardThatTheNextStartOffersToOpen)
 {
     const QString Kept = FDir.filePath(QStringLiteral("data/velora/RecoveredBoard.bod"));
     // Starts the probe with its setting; its lines go to ALines until it ends or ALineCount came.

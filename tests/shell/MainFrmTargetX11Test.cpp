@@ -8,7 +8,7 @@
 
 #include "XTestSupport.h"
 #include "foundation/ModalTestSupport.h"
-#include "shell/RingTestSupport.h"
+#include "RingTestSupport.h"
 
 #include <QFile>
 #include <QFileDialog>
