@@ -28,16 +28,16 @@ class TSettingsInfo;
 struct TProgressInfo;
 struct TTerminateInfo;
 
-// Hints of the ring's sectors, by button index.
-extern const QString MainButtonHints[10];
+// Hints of the ring's buttons, by button index.
+extern const std::vector<QString> MainButtonHints;
 
-// Button indexes of the ring.
-enum TMainButtonIndex {
-    mbiPPT, mbiBoard, mbiEraser, mbiPen1, mbiPen2, mbiMouse, mbiRecord, mbiVideoCap, mbiDesktop, mbiMainMenu
-};
+// Button indexes of the sectors that the ring's code names; their order is the sectors' table's.
+enum TMainButtonIndex { mbiPPT, mbiBoard, mbiEraser, mbiPen1, mbiPen2, mbiMouse, mbiRecord, mbiVideoCap, mbiDesktop };
+// The centre disc's index: it comes after the sectors.
+extern const int mbiMainMenu;
 
-// The ring button: the program's main window, a translucent ring of nine sectors around a centre disc
-// that never takes the focus. The disc opens the main menu and drags the window.
+// The ring button: the program's main window, a translucent ring of sectors around a centre disc that
+// never takes the focus. The disc opens the main menu and drags the window.
 class TMainForm : public TBaseNoActivateForm {
     Q_OBJECT
     Q_PROPERTY(QString ResNewVersionFound MEMBER ResNewVersionFound)
@@ -130,7 +130,7 @@ public:
     quint8 Alpha = 255;
     QImage Background;
     QPainterPath OuterRegion;
-    std::array<TMainButtonObject, 10> Buttons;
+    std::vector<TMainButtonObject> Buttons;
     quint8 HotIndex = mbiMouse;
     quint16 CheckedButtons = 0;
     bool Recording = false;
@@ -196,6 +196,11 @@ protected:
 private:
     void CreateMenu();
     void LoadButtonImages();
+    // The sectors lit by the kind of target in front, its tool (-1 for none; with a pen also the pen's
+    // colour) and a running recording.
+    static quint16 LitSectors(TTargetKind AKind, int ATool, quint32 APenColor, bool ARecording);
+    // Every sector that the target, a tool or the recording may light.
+    static quint16 StateSectors();
     void PlaceInWorkArea();
     void WMSecondInstance();
     void acQQExecute();
@@ -233,7 +238,7 @@ private:
     // Runs the setup on disk when its signature holds and names AVersion.
     void RunSetup(const QString& AVersion);
 
-    std::array<std::function<void()>, 10> FActions;
+    std::vector<std::function<void()>> FActions;
     std::function<bool()> FWelcomeDialog;
     TRingParts FParts;
     std::function<void(const QString&)> FSetupRunner;
