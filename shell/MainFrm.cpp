@@ -222,6 +222,27 @@ void TMainForm::CreateMenu()
     connect(acExitApp, &QAction::triggered, this, &TMainForm::acExitAppExecute);
 }
 
+QAction* TMainForm::MenuAction(TMainMenuItem AItem) const
+{
+    switch (AItem) {
+    case mmiSubmitQuestion:
+        return acSubmitQuestion;
+    case mmiQQ:
+        return acQQ;
+    case mmiSideBar:
+        return acSideBar;
+    case mmiViewLog:
+        return acViewLog;
+    case mmiSettings:
+        return acSettings;
+    case mmiAbout:
+        return acAbout;
+    case mmiExitApp:
+        return acExitApp;
+    }
+    return nullptr;
+}
+
 void TMainForm::LoadButtonImages()
 {
     const QString Folder = ImagesFolder();

@@ -36,6 +36,9 @@ enum TMainButtonIndex { mbiPPT, mbiBoard, mbiEraser, mbiPen1, mbiPen2, mbiMouse,
 // The centre disc's index: it comes after the sectors.
 extern const int mbiMainMenu;
 
+// The main menu's items, in the menu's order.
+enum TMainMenuItem { mmiSubmitQuestion, mmiQQ, mmiSideBar, mmiViewLog, mmiSettings, mmiAbout, mmiExitApp };
+
 // The ring button: the program's main window, a translucent ring of sectors around a centre disc that
 // never takes the focus. The disc opens the main menu and drags the window.
 class TMainForm : public TBaseNoActivateForm {
@@ -177,6 +180,24 @@ public:
     QString ResConfirmOpenRecoveredBoard;
     QString ResCannotOpenChatLinkFmt;
 
+    // What the ring shows: its opacity, picture and outline, the sectors (mbiMainMenu: the centre disc)
+    // with the one under the cursor and the lit ones, and whether it records.
+    quint8 Opacity() const { return Alpha; }
+    const QImage& BackgroundPicture() const { return Background; }
+    const QPainterPath& Outline() const { return OuterRegion; }
+    const TMainButtonObject& Sector(int AIndex) const { return Buttons[size_t(AIndex)]; }
+    int HotSector() const { return HotIndex; }
+    quint16 CheckedSectors() const { return CheckedButtons; }
+    bool IsRecording() const { return Recording; }
+    // The file of the running recording, or of the last one.
+    const QString& RecordingFileName() const { return RecordFileName; }
+    QMenu* MainMenu() const { return ppMain; }
+    QAction* MenuAction(TMainMenuItem AItem) const;
+    // The windows that came in front, the latest on top; never one of the ring's own.
+    const TWindowStack& FrontWindows() const { return WindowStack; }
+    // The slide-show bar of a side (0 left, 1 right) once it is made.
+    IRingSlideShowBar* SlideShowBar(int ASide) const { return PPTToolBars[size_t(ASide)].get(); }
+
 signals:
     // A later start handed over its arguments (they are read and dropped).
     void ParamsReceived(const QStringList& AParams);
@@ -194,6 +215,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* AEvent) override;
 
 private:
+    // Tests reach the timers and the few states they set up through it.
+    friend struct TMainFormTestAccess;
+
     void CreateMenu();
     void LoadButtonImages();
     // The sectors lit by the kind of target in front, its tool (-1 for none; with a pen also the pen's
