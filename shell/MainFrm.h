@@ -130,56 +130,6 @@ public:
     void SetRecording(bool AValue);
     void SetCheckedButtons(quint16 AValue);
 
-    quint8 Alpha = 255;
-    QImage Background;
-    QPainterPath OuterRegion;
-    std::vector<TMainButtonObject> Buttons;
-    quint8 HotIndex = mbiMouse;
-    quint16 CheckedButtons = 0;
-    bool Recording = false;
-    bool Pressed = false;
-    bool Dragged = false;
-    QPoint DownCursor;
-    QPoint DownFormPos;
-    QTimer* tmCheckUI = nullptr;
-    QTimer* tmCheckWnd = nullptr;
-    // Its tag counts the checks for the opened presentation.
-    QTimer* tmCheckAndPlayPPT = nullptr;
-    int tmCheckAndPlayPPTTag = 0;
-    TWindowStack WindowStack;
-    // The kinds of target in the order the window in front is matched against them; the board's and the
-    // camera's slots hold their windows.
-    std::vector<TRingSlot> TargetSlots;
-    // 0 left, 1 right; once made they live as long as the ring.
-    std::array<std::unique_ptr<IRingSlideShowBar>, 2> PPTToolBars;
-    QPointer<QWidget> SideBar;
-    TQVOpenDialog OpenPPTDialog;
-    // With the encoder's logger; its libraries load once the ring is painted (LoadFFmpeg).
-    TFFEncoderProxy* FFEncoder = nullptr;
-    QString RecordFileName;
-    qint32 PauseFlag = 0;
-    QMenu* ppMain = nullptr;
-    QAction* acSubmitQuestion = nullptr;
-    QAction* acQQ = nullptr;
-    QAction* acSideBar = nullptr;
-    QAction* acViewLog = nullptr;
-    QAction* acSettings = nullptr;
-    QAction* acAbout = nullptr;
-    QAction* acExitApp = nullptr;
-
-    QString ResNewVersionFound;
-    QString ResSetupNotVerified;
-    QString ResNeedInstallPowerPoint;
-    QString ResHintRecording;
-    QString ResConfirmPlayRecordedFile;
-    QString ResRecordSavePathInvalid;
-    QString ResRecordCannotStartFmt;
-    QString ResRecordNoPicture;
-    QString ResCannotOpenRecordedFileFmt;
-    QString ResQuestionResovledFmt;
-    QString ResConfirmOpenRecoveredBoard;
-    QString ResCannotOpenChatLinkFmt;
-
     // What the ring shows: its opacity, picture and outline, the sectors (mbiMainMenu: the centre disc)
     // with the one under the cursor and the lit ones, and whether it records.
     quint8 Opacity() const { return Alpha; }
@@ -261,6 +211,56 @@ private:
     void DownloadWorkEnd(TCallHttpThread* ASender);
     // Runs the setup on disk when its signature holds and names AVersion.
     void RunSetup(const QString& AVersion);
+
+    quint8 Alpha = 255;
+    QImage Background;
+    QPainterPath OuterRegion;
+    std::vector<TMainButtonObject> Buttons;
+    quint8 HotIndex = mbiMouse;
+    quint16 CheckedButtons = 0;
+    bool Recording = false;
+    bool Pressed = false;
+    bool Dragged = false;
+    QPoint DownCursor;
+    QPoint DownFormPos;
+    QTimer* tmCheckUI = nullptr;
+    QTimer* tmCheckWnd = nullptr;
+    // Its tag counts the checks for the opened presentation.
+    QTimer* tmCheckAndPlayPPT = nullptr;
+    int tmCheckAndPlayPPTTag = 0;
+    TWindowStack WindowStack;
+    // The kinds of target in the order the window in front is matched against them; the board's and the
+    // camera's slots hold their windows.
+    std::vector<TRingSlot> TargetSlots;
+    // 0 left, 1 right; once made they live as long as the ring.
+    std::array<std::unique_ptr<IRingSlideShowBar>, 2> PPTToolBars;
+    QPointer<QWidget> SideBar;
+    TQVOpenDialog OpenPPTDialog;
+    // With the encoder's logger; its libraries load once the ring is painted (LoadFFmpeg).
+    TFFEncoderProxy* FFEncoder = nullptr;
+    QString RecordFileName;
+    qint32 PauseFlag = 0;
+    QMenu* ppMain = nullptr;
+    QAction* acSubmitQuestion = nullptr;
+    QAction* acQQ = nullptr;
+    QAction* acSideBar = nullptr;
+    QAction* acViewLog = nullptr;
+    QAction* acSettings = nullptr;
+    QAction* acAbout = nullptr;
+    QAction* acExitApp = nullptr;
+
+    QString ResNewVersionFound;
+    QString ResSetupNotVerified;
+    QString ResNeedInstallPowerPoint;
+    QString ResHintRecording;
+    QString ResConfirmPlayRecordedFile;
+    QString ResRecordSavePathInvalid;
+    QString ResRecordCannotStartFmt;
+    QString ResRecordNoPicture;
+    QString ResCannotOpenRecordedFileFmt;
+    QString ResQuestionResovledFmt;
+    QString ResConfirmOpenRecoveredBoard;
+    QString ResCannotOpenChatLinkFmt;
 
     std::vector<std::function<void()>> FActions;
     std::function<bool()> FWelcomeDialog;
