@@ -230,14 +230,14 @@ int WindowShownRun(int ARuns)
     std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
     Ring->show();
     // Painted, and the encoder loaded, as it is before the user's first click.
-    if (!WaitUntil([&] { return Ring->windowHandle()->isExposed() && Ring->FFEncoder; })) {
+    if (!WaitUntil([&] { return Ring->windowHandle()->isExposed(); }) || !Ring->LoadFFmpeg()) {
         std::fprintf(stderr, "the ring did not show\n");
         return 1;
     }
     Settle(500);
     // The pointer rests on the sector before the press, as the user's hand does: the ring has lit the sector
     // and shown its hint by then.
-    const QPoint Sector = Ring->mapToGlobal(Ring->Buttons[mbiVideoCap].IconCenter);
+    const QPoint Sector = Ring->mapToGlobal(Ring->Sector(mbiVideoCap).IconCenter);
     const auto Hover = [Sector] {
         TX11XTest::MoveTo(Sector + QPoint(0, -8));
         Settle(100);

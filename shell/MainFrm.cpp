@@ -9,6 +9,7 @@
 #include "QVOneApp.h"
 #include "QVWinfn.h"
 #include "RegistryStore.h"
+#include "RingGeometry.h"
 #include "RingWindows.h"
 #include "SettingsFrm.h"
 #include "SideBarFrm.h"
@@ -32,21 +33,59 @@
 #include <QTimer>
 #include <QToolTip>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-const QString MainButtonHints[10] = {
-    QStringLiteral("PPT"),     QStringLiteral(u"白板"), QStringLiteral(u"黑板擦"), QStringLiteral(u"笔1"),
-    QStringLiteral(u"笔2"),    QStringLiteral(u"鼠标"), QStringLiteral(u"录制桌面"), QStringLiteral(u"展台"),
-    QStringLiteral(u"电脑"), QStringLiteral(u"主菜单"),
-};
-
 namespace {
 
-const char* const ImageFiles[10] = {"PPT.png",    "Board.png",       "Eraser.png",   "Pen1.png",
-                                    "Pen2.png",   "Mouse.png",       "RecordStart.png", "VideoCap.png",
-                                    "Desktop.png", "MainMenu.png"};
+constexpr quint32 KindBit(TTargetKind AKind)
+{
+    return 1u << AKind;
+}
+
+// One sector of the ring and what lights it: a kind of target in front (tkNone: nothing is), the
+// target's tool (a pen by its colour), or a running recording, which also shows the second picture and
+// the recording hint.
+struct TRingSector {
+    const char* Image;
+    const char16_t* Hint;
+    void (TMainForm::*Action)();
+    quint32 LitByKinds = 0;
+    int LitByTool = -1;
+    quint32 LitByPenColor = 0;
+    const char* RecordingImage = nullptr;
+};
+
+// The sectors clockwise from straight below the centre; TMainButtonIndex names them in this order.
+const TRingSector RingSectors[] = {
+    {"PPT.png", u"PPT", &TMainForm::OpenPPT, KindBit(tkSlideShow) | KindBit(tkPPTWindow)},
+    {"Board.png", u"白板", &TMainForm::ShowBoard, KindBit(tkBoard)},
+    {"Eraser.png", u"黑板擦", &TMainForm::SelectEraser, 0, rtEraser},
+    {"Pen1.png", u"笔1", &TMainForm::SelectPen1, 0, rtBrush, RingPen1Color},
+    {"Pen2.png", u"笔2", &TMainForm::SelectPen2, 0, rtBrush, RingPen2Color},
+    {"Mouse.png", u"鼠标", &TMainForm::SelectMouse, 0, rtSelect},
+    {"RecordStart.png", u"录制桌面", &TMainForm::ToggleRecording, 0, -1, 0, "RecordStop.png"},
+    {"VideoCap.png", u"展台", &TMainForm::ShowVideoCap, KindBit(tkVideoCap)},
+    {"Desktop.png", u"电脑", &TMainForm::ShowDesktop, KindBit(tkNone)},
+};
+constexpr int SectorCount = int(std::size(RingSectors));
+// The centre disc opens the main menu.
+const char* const CentreImage = "MainMenu.png";
+const char16_t* const CentreHint = u"主菜单";
+
+std::vector<QString> ButtonHints()
+{
+    std::vector<QString> Result;
+    for (const TRingSector& Sector : RingSectors)
+        Result.push_back(QString::fromUtf16(Sector.Hint));
+    Result.push_back(QString::fromUtf16(CentreHint));
+    return Result;
+}
+
+bool ShowsRecording(int AIndex)
+{
+    return AIndex < SectorCount && RingSectors[AIndex].RecordingImage;
+}
 
 constexpr int SnapDistance = 10;
 
@@ -55,20 +94,13 @@ const QString SupportKey = QLatin1String(VeloraSupportKey);
 const QString DefaultChatLink = QStringLiteral("https://wpa.qq.com/msgrd?v=3&uin=%s&site=qq&menu=yes");
 const QString DefaultChatAccount = QStringLiteral("800000000");
 
-// GDI+ measures angles clockwise on the screen, Qt counter-clockwise.
-void AddGdiArc(QPainterPath& APath, const QRectF& ARect, double AStart, double ASweep)
-{
-    APath.arcTo(ARect, -AStart, -ASweep);
-}
-
-QPoint RoundPoint(double AX, double AY)
-{
-    return QPoint(int(std::nearbyint(AX)), int(std::nearbyint(AY)));
-}
-
 } // namespace
 
-TMainForm::TMainForm(QObject* AOwner) : TBaseNoActivateForm(AOwner)
+const int mbiMainMenu = SectorCount;
+const std::vector<QString> MainButtonHints = ButtonHints();
+
+TMainForm::TMainForm(QObject* AOwner)
+    : TBaseNoActivateForm(AOwner), Buttons(size_t(SectorCount + 1)), FActions(size_t(SectorCount))
 {
     setWindowFlag(Qt::FramelessWindowHint);
     setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -132,17 +164,9 @@ void TMainForm::Translate()
 void TMainForm::Create()
 {
     TBaseNoActivateForm::Create();
-    OuterRegion.setFillRule(Qt::OddEvenFill);
     LoadButtonImages();
-    const std::pair<int, void (TMainForm::*)()> Sectors[] = {
-        {mbiPPT, &TMainForm::OpenPPT},         {mbiBoard, &TMainForm::ShowBoard},
-        {mbiEraser, &TMainForm::SelectEraser}, {mbiPen1, &TMainForm::SelectPen1},
-        {mbiPen2, &TMainForm::SelectPen2},     {mbiMouse, &TMainForm::SelectMouse},
-        {mbiRecord, &TMainForm::ToggleRecording}, {mbiVideoCap, &TMainForm::ShowVideoCap},
-        {mbiDesktop, &TMainForm::ShowDesktop},
-    };
-    for (const auto& [Index, Action] : Sectors)
-        SetButtonAction(Index, [this, Action = Action] { (this->*Action)(); });
+    for (int I = 0; I < SectorCount; ++I)
+        SetButtonAction(I, [this, Action = RingSectors[I].Action] { (this->*Action)(); });
     HotIndex = mbiMouse;
     BuildRing();
     Alpha = AppInfo().GetSettingsInfo()->GetGeneralSettings()->GetToolBarAlphaValue();
@@ -198,6 +222,27 @@ void TMainForm::CreateMenu()
     connect(acExitApp, &QAction::triggered, this, &TMainForm::acExitAppExecute);
 }
 
+QAction* TMainForm::MenuAction(TMainMenuItem AItem) const
+{
+    switch (AItem) {
+    case mmiSubmitQuestion:
+        return acSubmitQuestion;
+    case mmiQQ:
+        return acQQ;
+    case mmiSideBar:
+        return acSideBar;
+    case mmiViewLog:
+        return acViewLog;
+    case mmiSettings:
+        return acSettings;
+    case mmiAbout:
+        return acAbout;
+    case mmiExitApp:
+        return acExitApp;
+    }
+    return nullptr;
+}
+
 void TMainForm::LoadButtonImages()
 {
     const QString Folder = ImagesFolder();
@@ -210,50 +255,53 @@ void TMainForm::LoadButtonImages()
         if (!Reader.read(&AImage))
             qWarning("ring picture %s: %s", qUtf8Printable(AFileName), qUtf8Printable(Reader.errorString()));
     };
-    for (int I = 0; I < 10; ++I)
-        Load(Buttons[size_t(I)].Icon, Folder + QLatin1String(ImageFiles[I]));
-    Load(Buttons[mbiRecord].Icon2, Folder + QStringLiteral("RecordStop.png"));
+    for (int I = 0; I < SectorCount; ++I) {
+        Load(Buttons[size_t(I)].Icon, Folder + QLatin1String(RingSectors[I].Image));
+        if (RingSectors[I].RecordingImage)
+            Load(Buttons[size_t(I)].Icon2, Folder + QLatin1String(RingSectors[I].RecordingImage));
+    }
+    Load(Buttons[size_t(mbiMainMenu)].Icon, Folder + QLatin1String(CentreImage));
     Load(Background, Folder + QStringLiteral("Background.png"));
 }
 
 void TMainForm::BuildRing()
 {
-    const int W = Background.width() - 4;
-    const int H = Background.height() - 4;
-    const QRectF OuterRect(2, 2, W, H);
-    const int Cx = W / 2 + 2;
-    const int Cy = H / 2 + 2;
-    const QRectF InnerRect(Cx - 34, Cy - 34, 68, 68);
-
-    OuterRegion = QPainterPath();
-    OuterRegion.setFillRule(Qt::OddEvenFill);
-    OuterRegion.addEllipse(OuterRect);
-
-    const float CentreX = float(Cx), CentreY = float(Cy);
-    const float StartX = float(Cx), StartY = float(Cy + 68);
-    for (int I = 0; I < 10; ++I) {
+    FGeometry = TRingGeometry(Background.size(), SectorCount);
+    const TRingGeometry& Ring = FGeometry;
+    OuterRegion = Ring.Outer();
+    for (int I = 0; I < int(Buttons.size()); ++I) {
         TMainButtonObject& Button = Buttons[size_t(I)];
-        Button.Path = QPainterPath();
-        Button.Path.setFillRule(Qt::OddEvenFill);
-        if (I < 9) {
-            const double Start = 90 + 40 * I;
-            Button.Path.arcMoveTo(OuterRect, -Start);
-            AddGdiArc(Button.Path, OuterRect, Start, 40);
-            AddGdiArc(Button.Path, InnerRect, Start + 40, -40);
-            Button.Path.closeSubpath();
-            const double A = (40 * I + 20) * M_PI / 180;
-            const double Dx = StartX - CentreX, Dy = StartY - CentreY;
-            Button.IconCenter = RoundPoint(CentreX + Dx * std::cos(A) - Dy * std::sin(A),
-                                           CentreY + Dx * std::sin(A) + Dy * std::cos(A));
-        } else {
-            Button.Path.addEllipse(InnerRect);
-            Button.IconCenter = QPoint(W / 2, H / 2);
-        }
+        Button.Path = Ring.Path(I);
         Button.Region = Button.Path;
+        Button.IconCenter = Ring.IconCenter(I);
     }
     // The window takes the picture's size now; Create paints it once, when all of its state is known.
     if (!Background.isNull())
         resize(Background.size());
+}
+
+quint16 TMainForm::LitSectors(TTargetKind AKind, int ATool, quint32 APenColor, bool ARecording)
+{
+    quint16 Result = 0;
+    for (int I = 0; I < SectorCount; ++I) {
+        const TRingSector& Sector = RingSectors[I];
+        const bool ByTool = ATool >= 0 && Sector.LitByTool == ATool &&
+                            (ATool != rtBrush || Sector.LitByPenColor == APenColor);
+        if ((Sector.LitByKinds & KindBit(AKind)) || ByTool || (ARecording && Sector.RecordingImage))
+            Result |= quint16(1u << I);
+    }
+    return Result;
+}
+
+quint16 TMainForm::StateSectors()
+{
+    quint16 Result = 0;
+    for (int I = 0; I < SectorCount; ++I) {
+        const TRingSector& Sector = RingSectors[I];
+        if (Sector.LitByKinds || Sector.LitByTool >= 0 || Sector.RecordingImage)
+            Result |= quint16(1u << I);
+    }
+    return Result;
 }
 
 void TMainForm::PaintButtons()
@@ -265,11 +313,13 @@ void TMainForm::PaintButtons()
         QPainter Painter(&Canvas);
         Painter.setRenderHint(QPainter::Antialiasing);
         Painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        // Under the lit sectors: a lit sector covers its own dividers.
+        FGeometry.PaintDividers(Painter);
         const QColor Hover(0xFF, 0xFF, 0xFF);
         const QColor CheckedSector = QColor::fromRgba(0xFF6686B7);
         const QColor CheckedCentre = QColor::fromRgba(0xFFE5ECF9);
         const QPen Outline(QColor::fromRgba(0xFFBEBEC2), 1);
-        for (int I = 0; I < 10; ++I) {
+        for (int I = 0; I < int(Buttons.size()); ++I) {
             QColor Fill;
             if (CheckedButtons & (1u << I))
                 Fill = I == mbiMainMenu ? CheckedCentre : CheckedSector;
@@ -280,9 +330,9 @@ void TMainForm::PaintButtons()
             Painter.fillPath(Buttons[size_t(I)].Path, Fill);
             Painter.strokePath(Buttons[size_t(I)].Path, Outline);
         }
-        for (int I = 0; I < 10; ++I) {
+        for (int I = 0; I < int(Buttons.size()); ++I) {
             TMainButtonObject& Button = Buttons[size_t(I)];
-            const QImage& Image = I == mbiRecord && Recording ? Button.Icon2 : Button.Icon;
+            const QImage& Image = ShowsRecording(I) && Recording ? Button.Icon2 : Button.Icon;
             if (Image.isNull())
                 continue;
             Painter.drawImage(QPoint(Button.IconCenter.x() - Image.width() / 2,
@@ -295,14 +345,14 @@ void TMainForm::PaintButtons()
 
 void TMainForm::UpdateHotButton(QPoint APoint)
 {
-    for (int I = 0; I < 10; ++I) {
+    for (int I = 0; I < int(Buttons.size()); ++I) {
         if (!Buttons[size_t(I)].Region.contains(QPointF(APoint)))
             continue;
         if (I == HotIndex)
             return;
         HotIndex = quint8(I);
         PaintButtons();
-        const QString Hint = I == mbiRecord && Recording ? ResHintRecording : MainButtonHints[I];
+        const QString Hint = ShowsRecording(I) && Recording ? ResHintRecording : MainButtonHints[size_t(I)];
         if (toolTip() != Hint) {
             setToolTip(Hint);
             QToolTip::showText(QCursor::pos(), Hint, this);
@@ -343,7 +393,7 @@ void TMainForm::DragTo(QPoint ACursor)
 
 void TMainForm::ClickButtonAt(QPoint APoint)
 {
-    for (int I = 0; I < 10; ++I) {
+    for (int I = 0; I < int(Buttons.size()); ++I) {
         if (!Buttons[size_t(I)].Region.contains(QPointF(APoint)))
             continue;
         if (I == mbiMainMenu)

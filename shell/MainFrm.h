@@ -2,6 +2,7 @@
 
 #include "BaseNoActivateFrm.h"
 #include "QVVclUtils.h"
+#include "RingGeometry.h"
 #include "RingSlot.h"
 #include "RingTargets.h"
 #include "VeloraControls.h"
@@ -28,16 +29,19 @@ class TSettingsInfo;
 struct TProgressInfo;
 struct TTerminateInfo;
 
-// Hints of the ring's sectors, by button index.
-extern const QString MainButtonHints[10];
+// Hints of the ring's buttons, by button index.
+extern const std::vector<QString> MainButtonHints;
 
-// Button indexes of the ring.
-enum TMainButtonIndex {
-    mbiPPT, mbiBoard, mbiEraser, mbiPen1, mbiPen2, mbiMouse, mbiRecord, mbiVideoCap, mbiDesktop, mbiMainMenu
-};
+// Button indexes of the sectors that the ring's code names; their order is the sectors' table's.
+enum TMainButtonIndex { mbiPPT, mbiBoard, mbiEraser, mbiPen1, mbiPen2, mbiMouse, mbiRecord, mbiVideoCap, mbiDesktop };
+// The centre disc's index: it comes after the sectors.
+extern const int mbiMainMenu;
 
-// The ring button: the program's main window, a translucent ring of nine sectors around a centre disc
-// that never takes the focus. The disc opens the main menu and drags the window.
+// The main menu's items, in the menu's order.
+enum TMainMenuItem { mmiSubmitQuestion, mmiQQ, mmiSideBar, mmiViewLog, mmiSettings, mmiAbout, mmiExitApp };
+
+// The ring button: the program's main window, a translucent ring of sectors around a centre disc that
+// never takes the focus. The disc opens the main menu and drags the window.
 class TMainForm : public TBaseNoActivateForm {
     Q_OBJECT
     Q_PROPERTY(QString ResNewVersionFound MEMBER ResNewVersionFound)
@@ -127,10 +131,92 @@ public:
     void SetRecording(bool AValue);
     void SetCheckedButtons(quint16 AValue);
 
+    // What the ring shows: its opacity, picture and outline, the sectors (mbiMainMenu: the centre disc)
+    // with the one under the cursor and the lit ones, and whether it records.
+    quint8 Opacity() const { return Alpha; }
+    const QImage& BackgroundPicture() const { return Background; }
+    const QPainterPath& Outline() const { return OuterRegion; }
+    const TMainButtonObject& Sector(int AIndex) const { return Buttons[size_t(AIndex)]; }
+    int HotSector() const { return HotIndex; }
+    quint16 CheckedSectors() const { return CheckedButtons; }
+    bool IsRecording() const { return Recording; }
+    // The file of the running recording, or of the last one.
+    const QString& RecordingFileName() const { return RecordFileName; }
+    QMenu* MainMenu() const { return ppMain; }
+    QAction* MenuAction(TMainMenuItem AItem) const;
+    // The windows that came in front, the latest on top; never one of the ring's own.
+    const TWindowStack& FrontWindows() const { return WindowStack; }
+    // The slide-show bar of a side (0 left, 1 right) once it is made.
+    IRingSlideShowBar* SlideShowBar(int ASide) const { return PPTToolBars[size_t(ASide)].get(); }
+
+signals:
+    // A later start handed over its arguments (they are read and dropped).
+    void ParamsReceived(const QStringList& AParams);
+    // The hint text changed (shown at the cursor at once).
+    void HintChanged(const QString& AHint);
+    // The opacity of the tool bars changed, also while the settings dialog previews it: every translucent
+    // tool bar connects here and takes it on at once.
+    void ToolBarAlphaApplied(quint8 AAlpha);
+
+protected:
+    void Create() override;
+    void Translate() override;
+    void mousePressEvent(QMouseEvent* AEvent) override;
+    void mouseMoveEvent(QMouseEvent* AEvent) override;
+    void mouseReleaseEvent(QMouseEvent* AEvent) override;
+
+private:
+    // Tests reach the timers and the few states they set up through it.
+    friend struct TMainFormTestAccess;
+
+    void CreateMenu();
+    void LoadButtonImages();
+    // The sectors lit by the kind of target in front, its tool (-1 for none; with a pen also the pen's
+    // colour) and a running recording.
+    static quint16 LitSectors(TTargetKind AKind, int ATool, quint32 APenColor, bool ARecording);
+    // Every sector that the target, a tool or the recording may light.
+    static quint16 StateSectors();
+    void PlaceInWorkArea();
+    void WMSecondInstance();
+    void acQQExecute();
+    void acSideBarExecute();
+    void acExitAppExecute();
+    void LoadFFmpegWhenPainted();
+    void FFEncoderProgress(const TProgressInfo& AInfo);
+    void FFEncoderTerminate(const TTerminateInfo& AInfo);
+    void FFLoggerLog(int ATaskIndex, int ALogLevel, const QString& ALogMsg);
+    QRect MonitorBounds() const;
+    void CreateTargetSlots();
+    // The window made for the kind while it exists.
+    IRingToolWindow* ExistingWindow(TTargetKind AKind);
+    // The board and camera windows that exist, in the slots' order.
+    QList<IRingToolWindow*> ToolWindows();
+    void ShowToolWindow(TRingSlot& ASlot);
+    void SelectTool(int ATool, quint32 APenColor);
+    void HideToolWindows();
+    quint32 FindSlideShow();
+    void QuestionCheckComplete(TCallHttpThread* ASender, QIODevice* AResponse);
+    void QuestionCheckError(TCallHttpThread* ASender, const QString& AErrorText);
+    void UpdateCheckComplete(TCallHttpThread* ASender, QIODevice* AResponse);
+    void UpdateCheckError(TCallHttpThread* ASender, const QString& AErrorText);
+    void SendCheck(const QString& APath, void (TMainForm::*AOnComplete)(TCallHttpThread*, QIODevice*),
+                   void (TMainForm::*AOnError)(TCallHttpThread*, const QString&));
+    void DownloadSetup(const QString& ANewVersion, const QString& ADownloadUrl, bool AAsked);
+    void DownloadComplete(const QString& ANewVersion, const QString& ADownloadUrl, bool AAsked,
+                          const std::shared_ptr<TSetupDownload>& ADownload);
+    void SignatureComplete(const QString& ANewVersion, bool AAsked, TSetupDownload& ADownload,
+                           QIODevice* AResponse);
+    void DownloadError(TCallHttpThread* ASender, const QString& AErrorText);
+    void DownloadWorkBegin(TCallHttpThread* ASender, qint32 ACountMax);
+    void DownloadWork(TCallHttpThread* ASender, qint32 ACount);
+    void DownloadWorkEnd(TCallHttpThread* ASender);
+    // Runs the setup on disk when its signature holds and names AVersion.
+    void RunSetup(const QString& AVersion);
+
     quint8 Alpha = 255;
     QImage Background;
     QPainterPath OuterRegion;
-    std::array<TMainButtonObject, 10> Buttons;
+    std::vector<TMainButtonObject> Buttons;
     quint8 HotIndex = mbiMouse;
     quint16 CheckedButtons = 0;
     bool Recording = false;
@@ -177,68 +263,14 @@ public:
     QString ResConfirmOpenRecoveredBoard;
     QString ResCannotOpenChatLinkFmt;
 
-signals:
-    // A later start handed over its arguments (they are read and dropped).
-    void ParamsReceived(const QStringList& AParams);
-    // The hint text changed (shown at the cursor at once).
-    void HintChanged(const QString& AHint);
-    // The opacity of the tool bars changed, also while the settings dialog previews it: every translucent
-    // tool bar connects here and takes it on at once.
-    void ToolBarAlphaApplied(quint8 AAlpha);
-
-protected:
-    void Create() override;
-    void Translate() override;
-    void mousePressEvent(QMouseEvent* AEvent) override;
-    void mouseMoveEvent(QMouseEvent* AEvent) override;
-    void mouseReleaseEvent(QMouseEvent* AEvent) override;
-
-private:
-    void CreateMenu();
-    void LoadButtonImages();
-    void PlaceInWorkArea();
-    void WMSecondInstance();
-    void acQQExecute();
-    void acSideBarExecute();
-    void acExitAppExecute();
-    void LoadFFmpegWhenPainted();
-    void FFEncoderProgress(const TProgressInfo& AInfo);
-    void FFEncoderTerminate(const TTerminateInfo& AInfo);
-    void FFLoggerLog(int ATaskIndex, int ALogLevel, const QString& ALogMsg);
-    QRect MonitorBounds() const;
-    void CreateTargetSlots();
-    // The window made for the kind while it exists.
-    IRingToolWindow* ExistingWindow(TTargetKind AKind);
-    // The board and camera windows that exist, in the slots' order.
-    QList<IRingToolWindow*> ToolWindows();
-    void ShowToolWindow(TRingSlot& ASlot);
-    void SelectTool(int ATool, quint32 APenColor);
-    void HideToolWindows();
-    quint32 FindSlideShow();
-    void QuestionCheckComplete(TCallHttpThread* ASender, QIODevice* AResponse);
-    void QuestionCheckError(TCallHttpThread* ASender, const QString& AErrorText);
-    void UpdateCheckComplete(TCallHttpThread* ASender, QIODevice* AResponse);
-    void UpdateCheckError(TCallHttpThread* ASender, const QString& AErrorText);
-    void SendCheck(const QString& APath, void (TMainForm::*AOnComplete)(TCallHttpThread*, QIODevice*),
-                   void (TMainForm::*AOnError)(TCallHttpThread*, const QString&));
-    void DownloadSetup(const QString& ANewVersion, const QString& ADownloadUrl, bool AAsked);
-    void DownloadComplete(const QString& ANewVersion, const QString& ADownloadUrl, bool AAsked,
-                          const std::shared_ptr<TSetupDownload>& ADownload);
-    void SignatureComplete(const QString& ANewVersion, bool AAsked, TSetupDownload& ADownload,
-                           QIODevice* AResponse);
-    void DownloadError(TCallHttpThread* ASender, const QString& AErrorText);
-    void DownloadWorkBegin(TCallHttpThread* ASender, qint32 ACountMax);
-    void DownloadWork(TCallHttpThread* ASender, qint32 ACount);
-    void DownloadWorkEnd(TCallHttpThread* ASender);
-    // Runs the setup on disk when its signature holds and names AVersion.
-    void RunSetup(const QString& AVersion);
-
-    std::array<std::function<void()>, 10> FActions;
+    std::vector<std::function<void()>> FActions;
     std::function<bool()> FWelcomeDialog;
     TRingParts FParts;
     std::function<void(const QString&)> FSetupRunner;
     qint32 FDownloadCountMax = 0;
     quint32 FWindowId = 0;
+    // The sectors' shapes and the lines between them, from the background's size.
+    TRingGeometry FGeometry;
     // The board and camera windows that the Desktop sector hid, for its next click.
     QList<QPointer<QWidget>> FHiddenByDesktop;
 };

@@ -9,35 +9,8 @@
 
 namespace {
 
-constexpr quint16 Bit(int AButton)
-{
-    return quint16(1u << AButton);
-}
-
-constexpr quint16 KindBits = Bit(mbiPPT) | Bit(mbiBoard) | Bit(mbiVideoCap) | Bit(mbiDesktop);
-constexpr quint16 ToolBits = Bit(mbiEraser) | Bit(mbiPen1) | Bit(mbiPen2) | Bit(mbiMouse);
 // The checks for an opened presentation stop at this tag (nine checks).
 constexpr int PlayPPTChecks = 10;
-
-// The sector that shows a tool; none for a tool or colour that no sector gives.
-quint16 ToolBit(int ATool, quint32 APenColor)
-{
-    switch (ATool) {
-    case rtSelect:
-        return Bit(mbiMouse);
-    case rtBrush:
-        return APenColor == RingPen1Color ? Bit(mbiPen1) : APenColor == RingPen2Color ? Bit(mbiPen2) : 0;
-    case rtEraser:
-        return Bit(mbiEraser);
-    default:
-        return 0;
-    }
-}
-
-quint16 ToolBit(const IRingToolTarget* ATarget)
-{
-    return ATarget ? ToolBit(ATarget->GetTool(), ATarget->GetPenColor()) : 0;
-}
 
 } // namespace
 
@@ -66,22 +39,21 @@ void TMainForm::CreateTargetSlots()
     };
     // The slide show takes its tool through the left bar only; the presentation's window shows it.
     auto LeftBar = [this]() -> IRingToolTarget* { return PPTToolBars[0].get(); };
-    auto Add = [this](TTargetKind AKind, int ASector) -> TRingSlot& {
+    auto Add = [this](TTargetKind AKind) -> TRingSlot& {
         TRingSlot& Slot = TargetSlots.emplace_back();
         Slot.Kind = AKind;
-        Slot.SectorBit = Bit(ASector);
         return Slot;
     };
     // A presentation's windows belong to its program; the ring's slide-show bars serve both kinds.
     auto AddPresentation = [&](TTargetKind AKind, std::function<bool(quint32)> AFind, bool ATakesTool) {
-        TRingSlot& Slot = Add(AKind, mbiPPT);
+        TRingSlot& Slot = Add(AKind);
         Slot.Find = std::move(AFind);
         Slot.IsOwnBar = IsSlideShowBar;
         Slot.ToolBar = LeftBar;
         Slot.TakesTool = ATakesTool;
     };
-    Add(tkBoard, mbiBoard).Make = MakeWith(&TRingParts::NewBoardForm);
-    Add(tkVideoCap, mbiVideoCap).Make = MakeWith(&TRingParts::NewVideoCapForm);
+    Add(tkBoard).Make = MakeWith(&TRingParts::NewBoardForm);
+    Add(tkVideoCap).Make = MakeWith(&TRingParts::NewVideoCapForm);
     AddPresentation(tkSlideShow, &TPPTInfo::IsSlideShowWindow, true);
     AddPresentation(tkPPTWindow, &TPPTInfo::IsPowerPointWindow, false);
 }
@@ -176,11 +148,17 @@ void TMainForm::AttachPPTToolBars(quint32 AWindow)
 
 void TMainForm::UpdateButtonStates()
 {
-    quint16 Checked = CheckedButtons & ~(KindBits | ToolBits);
     // Nothing in front: the desktop with its own mouse.
     TRingSlot* Slot = TargetSlot(VeloraApp().TargetKind);
-    Checked |= Slot ? Slot->SectorBit | ToolBit(Slot->ToolTarget()) : Bit(mbiDesktop) | Bit(mbiMouse);
-    Checked = Recording ? Checked | Bit(mbiRecord) : Checked & ~Bit(mbiRecord);
+    int Tool = rtSelect;
+    quint32 PenColor = 0;
+    if (Slot) {
+        const IRingToolTarget* Target = Slot->ToolTarget();
+        Tool = Target ? Target->GetTool() : -1;
+        PenColor = Target ? Target->GetPenColor() : 0;
+    }
+    const quint16 Checked = (CheckedButtons & ~StateSectors()) |
+                            LitSectors(Slot ? Slot->Kind : tkNone, Tool, PenColor, Recording);
     if (Checked != CheckedButtons) {
         CheckedButtons = Checked;
         PaintButtons();

@@ -6,13 +6,11 @@
 #include <functional>
 #include <memory>
 
-// One kind of target in the ring's list: the kind, the sector checked while it is the target, and how the
-// ring finds and makes its window. The board and the camera are windows the ring makes (Make) and knows by
-// their ids; a presentation's windows belong to its program and are recognised (Find), with the ring's
-// slide-show bars beside them.
+// One kind of target in the ring's list: the kind, and how the ring finds and makes its window. The board
+// and the camera are windows the ring makes (Make) and knows by their ids; a presentation's windows belong
+// to its program and are recognised (Find), with the ring's slide-show bars beside them.
 struct TRingSlot {
     TTargetKind Kind = tkNone;
-    quint16 SectorBit = 0;
     // Makes the window; empty for another program's windows.
     std::function<std::unique_ptr<IRingToolWindow>(QWidget* AOwner)> Make;
     // Recognises another program's window.

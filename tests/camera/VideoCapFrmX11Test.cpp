@@ -62,7 +62,7 @@ TEST(VideoCapFrmX11Test, CameraSectorShowsTheCameraTakesPenMarksAndItsSideBarsLe
     std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
     ASSERT_TRUE(WaitShown(Ring.get()));
 
-    XTestClickAt(RootPosition(Ring.get(), Ring->Buttons[mbiVideoCap].IconCenter));
+    XTestClickAt(RootPosition(Ring.get(), Ring->Sector(mbiVideoCap).IconCenter));
     ASSERT_TRUE(WaitFor([&] {
         return qobject_cast<TVideoCapForm*>(Ring->VideoCapWindow()) &&
                qobject_cast<TVideoCapForm*>(Ring->VideoCapWindow())->GetRunning();
@@ -76,7 +76,7 @@ TEST(VideoCapFrmX11Test, CameraSectorShowsTheCameraTakesPenMarksAndItsSideBarsLe
 
     // A second click brings the same window back to the front.
     Camera->hide();
-    XTestClickAt(RootPosition(Ring.get(), Ring->Buttons[mbiVideoCap].IconCenter));
+    XTestClickAt(RootPosition(Ring.get(), Ring->Sector(mbiVideoCap).IconCenter));
     ASSERT_TRUE(WaitFor([&] { return Camera->isVisible(); }));
     EXPECT_EQ(qobject_cast<TVideoCapForm*>(Ring->VideoCapWindow()), Camera);
 
@@ -185,7 +185,7 @@ TEST(VideoCapFrmX11Test, AMinimisedCameraComesBackWholeWithItsBars)
         SCOPED_TRACE(Way.Name);
         std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
         ASSERT_TRUE(WaitShown(Ring.get()));
-        const QPoint CameraSector = RootPosition(Ring.get(), Ring->Buttons[mbiVideoCap].IconCenter);
+        const QPoint CameraSector = RootPosition(Ring.get(), Ring->Sector(mbiVideoCap).IconCenter);
         XTestClickAt(CameraSector);
         ASSERT_TRUE(WaitFor([&] {
             auto* Camera = qobject_cast<TVideoCapForm*>(Ring->VideoCapWindow());

@@ -104,7 +104,7 @@ TEST_F(AboutFrmTest, RingMenuOpensTheDialogAndClosingItEarlyIsSafe)
         {"closed before a failure arrives", 500, true, 0},
     };
     std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
-    ASSERT_TRUE(Ring->acAbout->isEnabled());
+    ASSERT_TRUE(Ring->MenuAction(mmiAbout)->isEnabled());
     FReply = "<info><SetupCount>12345</SetupCount></info>";
     auto LoggedFailures = [] { return LogForm()->memLog->toPlainText().count(QStringLiteral("getinfo")); };
     for (const auto& Case : Cases) {
@@ -129,7 +129,7 @@ TEST_F(AboutFrmTest, RingMenuOpensTheDialogAndClosingItEarlyIsSafe)
             }
             AForm->btnOk->click();
         });
-        Ring->acAbout->trigger();
+        Ring->MenuAction(mmiAbout)->trigger();
         EXPECT_TRUE(Shown);
         if (Case.ClosedFirst) {
             EXPECT_EQ(TCallHttpThread::Running(), 1) << "the dialog is gone before its reply";

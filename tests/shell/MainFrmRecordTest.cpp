@@ -4,6 +4,7 @@
 #include "MainFrm.h"
 #include "TestSupport.h"
 #include "VeloraInfos.h"
+#include "shell/RingTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,8 +24,9 @@ void Terminate(TMainForm& ARing, const TTerminateInfo& ATaskReport)
 {
     // A ring that was never painted has no encoder yet.
     ASSERT_TRUE(ARing.LoadFFmpeg());
-    ARing.FFEncoder->OnTerminate(ARing.FFEncoder, ATaskReport);
-    ARing.FFEncoder->OnTerminate(ARing.FFEncoder, TTerminateInfo{});
+    TFFEncoderProxy* Encoder = TMainFormTestAccess::Encoder(ARing);
+    Encoder->OnTerminate(Encoder, ATaskReport);
+    Encoder->OnTerminate(Encoder, TTerminateInfo{});
 }
 
 } // namespace
@@ -39,9 +41,9 @@ TEST(MainFrmRecordTest, UnusableSaveFolderIsReportedAndNothingStarts)
         AppInfo().GetSettingsInfo()->GetRecordSettings()->SetSavePath(Folder);
         const TBoxAnswerer Boxes;
         Ring->ToggleRecording();
-        EXPECT_EQ(Boxes.Texts, QStringList{Ring->ResRecordSavePathInvalid});
-        EXPECT_FALSE(Ring->Recording);
-        EXPECT_FALSE(Ring->CheckedButtons & (1u << mbiRecord));
+        EXPECT_EQ(Boxes.Texts, QStringList{Ring->property("ResRecordSavePathInvalid").toString()});
+        EXPECT_FALSE(Ring->IsRecording());
+        EXPECT_FALSE(Ring->CheckedSectors() & (1u << mbiRecord));
     }
 }
 
@@ -57,8 +59,8 @@ TEST(MainFrmRecordTest, InputThatCannotOpenLogsFramedErrorAndStaysUnchecked)
     const TBoxAnswerer Boxes;
     Ring->ToggleRecording();
     qputenv("DISPLAY", Display);
-    EXPECT_FALSE(Ring->Recording);
-    EXPECT_FALSE(Ring->CheckedButtons & (1u << mbiRecord));
+    EXPECT_FALSE(Ring->IsRecording());
+    EXPECT_FALSE(Ring->CheckedSectors() & (1u << mbiRecord));
     // The recording's own lines come first; the encoder's log lines ("#...") follow once delivered.
     const QStringList Lines = LogForm()->memLog->toPlainText().split(u'\n');
     ASSERT_GE(Lines.size(), 3) << LogForm()->memLog->toPlainText().toStdString();
@@ -79,15 +81,15 @@ TEST(MainFrmRecordTest, ARecordingWithoutAPictureEndsWithItsFailureAndNoOfferToP
     std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
     QTemporaryDir Dir;
     // The encoder removed the file.
-    Ring->RecordFileName = Dir.filePath(QStringLiteral("2024-03-03 09-05-07.mp4"));
+    TMainFormTestAccess::SetRecordFileName(*Ring, Dir.filePath(QStringLiteral("2024-03-03 09-05-07.mp4")));
     Ring->SetRecording(true);
     const TBoxAnswerer Boxes(QMessageBox::Yes);
     Terminate(*Ring,
               {0, true, QStringLiteral("Nothing was recorded: no picture arrived before the stop"), true});
     EXPECT_EQ(Boxes.Texts, QStringList{QStringLiteral(u"录制失败：没有录到任何画面。")});
     EXPECT_EQ(Boxes.Owners.value(0), Ring.get());
-    EXPECT_FALSE(Ring->Recording);
-    EXPECT_FALSE(Ring->CheckedButtons & (1u << mbiRecord));
+    EXPECT_FALSE(Ring->IsRecording());
+    EXPECT_FALSE(Ring->CheckedSectors() & (1u << mbiRecord));
 }
 
 TEST(MainFrmRecordTest, PlayingARecordingThatNoProgramOpensSaysSoWithItsPath)
@@ -121,7 +123,7 @@ TEST(MainFrmRecordTest, PlayingARecordingThatNoProgramOpensSaysSoWithItsPath)
         }
         qputenv("PATH", QFile::encodeName(Bin));
         std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
-        Ring->RecordFileName = FileName;
+        TMainFormTestAccess::SetRecordFileName(*Ring, FileName);
         Ring->SetRecording(true);
         {
             const TBoxAnswerer Boxes(QMessageBox::Yes);
@@ -131,7 +133,7 @@ TEST(MainFrmRecordTest, PlayingARecordingThatNoProgramOpensSaysSoWithItsPath)
                 EXPECT_EQ(Owner, Ring.get());
         }
         qputenv("PATH", OldPath);
-        EXPECT_FALSE(Ring->Recording);
+        EXPECT_FALSE(Ring->IsRecording());
     }
 }
 

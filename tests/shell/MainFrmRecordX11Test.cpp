@@ -33,8 +33,8 @@ TEST(MainFrmRecordX11Test, RecordSectorStartsAndStopsARecordingAndOffersToPlayIt
     Ring->show();
 
     Ring->ToggleRecording();
-    ASSERT_TRUE(Ring->Recording) << LogForm()->memLog->toPlainText().toStdString();
-    EXPECT_TRUE(Ring->CheckedButtons & (1u << mbiRecord));
+    ASSERT_TRUE(Ring->IsRecording()) << LogForm()->memLog->toPlainText().toStdString();
+    EXPECT_TRUE(Ring->CheckedSectors() & (1u << mbiRecord));
     EXPECT_TRUE(LogForm()->memLog->toPlainText().contains(QStringLiteral("***Can do convert.")));
     QElapsedTimer Clock;
     Clock.start();
@@ -45,10 +45,10 @@ TEST(MainFrmRecordX11Test, RecordSectorStartsAndStopsARecordingAndOffersToPlayIt
     const TBoxAnswerer Boxes(QMessageBox::No);
     Ring->ToggleRecording();
     // The sector stays checked until the encoder reports the end.
-    EXPECT_TRUE(WaitFor([&] { return !Ring->Recording; }, 20000));
-    EXPECT_FALSE(Ring->CheckedButtons & (1u << mbiRecord));
-    EXPECT_EQ(Boxes.Texts, QStringList{Ring->ResConfirmPlayRecordedFile});
-    const QFileInfo File(Ring->RecordFileName);
+    EXPECT_TRUE(WaitFor([&] { return !Ring->IsRecording(); }, 20000));
+    EXPECT_FALSE(Ring->CheckedSectors() & (1u << mbiRecord));
+    EXPECT_EQ(Boxes.Texts, QStringList{Ring->property("ResConfirmPlayRecordedFile").toString()});
+    const QFileInfo File(Ring->RecordingFileName());
     EXPECT_TRUE(File.isFile());
     EXPECT_GT(File.size(), 1000);
     EXPECT_TRUE(File.fileName().endsWith(QStringLiteral(".mp4")));
@@ -63,12 +63,12 @@ TEST(MainFrmRecordX11Test, ADoubleClickOnRecordOffersOnlyAFileWithAPicture)
     Ring->show();
     const TBoxAnswerer Boxes(QMessageBox::No);
     Ring->ToggleRecording();
-    ASSERT_TRUE(Ring->Recording) << LogForm()->memLog->toPlainText().toStdString();
+    ASSERT_TRUE(Ring->IsRecording()) << LogForm()->memLog->toPlainText().toStdString();
     Ring->ToggleRecording();
-    ASSERT_TRUE(WaitFor([&] { return !Ring->Recording; }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return !Ring->IsRecording(); }, 20000));
     ASSERT_TRUE(WaitFor([&] { return !Boxes.Texts.isEmpty(); }));
-    EXPECT_EQ(Boxes.Texts, QStringList{Ring->ResConfirmPlayRecordedFile});
-    const TProbedFile Probed = ProbeFile(Ring->RecordFileName);
+    EXPECT_EQ(Boxes.Texts, QStringList{Ring->property("ResConfirmPlayRecordedFile").toString()});
+    const TProbedFile Probed = ProbeFile(Ring->RecordingFileName());
     ASSERT_TRUE(Probed.Opened);
     EXPECT_GE(Probed.Video.Decoded, 1);
     EXPECT_EQ(Probed.Video.DecodeErrors, 0);
@@ -105,8 +105,8 @@ TEST(MainFrmRecordX11Test, RecordOnAFolderThatCannotBeWrittenSaysWhyAndStaysUnch
         Case.Block();
         Ring->ToggleRecording();
         Case.Unblock();
-        EXPECT_FALSE(Ring->Recording);
-        EXPECT_FALSE(Ring->CheckedButtons & (1u << mbiRecord));
+        EXPECT_FALSE(Ring->IsRecording());
+        EXPECT_FALSE(Ring->CheckedSectors() & (1u << mbiRecord));
         ASSERT_EQ(Boxes.Texts.size(), 1);
         EXPECT_TRUE(Boxes.Texts[0].startsWith(
             QStringLiteral(u"无法开始录制：Cannot create the output file '%1/").arg(Case.Folder)))
@@ -148,8 +148,8 @@ TEST(MainFrmRecordX11Test, TheQuestionAfterARecordingStandsAboveTheRingAndItsBut
         SCOPED_TRACE(Case.Name);
         QFile::remove(Opened);
         Ring->ToggleRecording();
-        ASSERT_TRUE(Ring->Recording) << LogForm()->memLog->toPlainText().toStdString();
-        ASSERT_TRUE(WaitFor([&] { return QFileInfo(Ring->RecordFileName).size() > 1000; }, 20000));
+        ASSERT_TRUE(Ring->IsRecording()) << LogForm()->memLog->toPlainText().toStdString();
+        ASSERT_TRUE(WaitFor([&] { return QFileInfo(Ring->RecordingFileName()).size() > 1000; }, 20000));
         QString Question;
         bool Closed = false;
         WhenModal<QMessageBox>([&](QMessageBox* ABox) {
@@ -157,15 +157,15 @@ TEST(MainFrmRecordX11Test, TheQuestionAfterARecordingStandsAboveTheRingAndItsBut
             Closed = ClickRingBox(ABox, Ring.get(), Case.Answer);
         });
         Ring->ToggleRecording();
-        ASSERT_TRUE(WaitFor([&] { return !Ring->Recording; }, 20000));
+        ASSERT_TRUE(WaitFor([&] { return !Ring->IsRecording(); }, 20000));
         EndModalActions();
-        EXPECT_EQ(Question, Ring->ResConfirmPlayRecordedFile);
+        EXPECT_EQ(Question, Ring->property("ResConfirmPlayRecordedFile").toString());
         EXPECT_TRUE(Closed);
         if (Case.Plays) {
             EXPECT_TRUE(WaitFor([&] { return QFileInfo(Opened).size() > 0; }));
             QFile File(Opened);
             EXPECT_TRUE(File.open(QIODevice::ReadOnly));
-            EXPECT_EQ(QFile::decodeName(File.readAll()), Ring->RecordFileName);
+            EXPECT_EQ(QFile::decodeName(File.readAll()), Ring->RecordingFileName());
         } else {
             EXPECT_FALSE(QFileInfo::exists(Opened));
         }
@@ -180,7 +180,8 @@ TEST(MainFrmRecordX11Test, TheQuestionAfterARecordingStaysAboveTheBoardClickedMe
     AppInfo().GetSettingsInfo()->GetRecordSettings()->SetSavePath(Dir.filePath(QStringLiteral("Records")));
     std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
     ASSERT_TRUE(WaitShown(Ring.get()));
-    ASSERT_TRUE(TX11XTest::Click(RootPosition(Ring.get(), Ring->Buttons[mbiBoard].IconCenter + QPoint(0, -10))));
+    ASSERT_TRUE(
+        TX11XTest::Click(RootPosition(Ring.get(), Ring->Sector(mbiBoard).IconCenter + QPoint(0, -10))));
     ASSERT_TRUE(WaitFor([&] { return Ring->BoardWindow() && TX11fn::IsWindowVisible(quint32(Ring->BoardWindow()->winId())); }));
     QWidget* Board = Ring->BoardWindow();
     const quint32 BoardId = quint32(Board->winId());
@@ -188,8 +189,8 @@ TEST(MainFrmRecordX11Test, TheQuestionAfterARecordingStaysAboveTheBoardClickedMe
     ASSERT_TRUE(WaitFor([&] { return TX11fn::ActiveWindow() == BoardId; }));
 
     Ring->ToggleRecording();
-    ASSERT_TRUE(Ring->Recording) << LogForm()->memLog->toPlainText().toStdString();
-    ASSERT_TRUE(WaitFor([&] { return QFileInfo(Ring->RecordFileName).size() > 1000; }, 20000));
+    ASSERT_TRUE(Ring->IsRecording()) << LogForm()->memLog->toPlainText().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo(Ring->RecordingFileName()).size() > 1000; }, 20000));
     bool Closed = false;
     WhenModal<QMessageBox>([&](QMessageBox* ABox) {
         const quint32 BoxId = quint32(ABox->winId());
@@ -206,7 +207,7 @@ TEST(MainFrmRecordX11Test, TheQuestionAfterARecordingStaysAboveTheBoardClickedMe
         Closed = ClickRingBox(ABox, Ring.get(), QMessageBox::No);
     });
     Ring->ToggleRecording();
-    ASSERT_TRUE(WaitFor([&] { return !Ring->Recording; }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return !Ring->IsRecording(); }, 20000));
     EndModalActions();
     EXPECT_TRUE(Closed);
 }

@@ -48,13 +48,17 @@ class MainFrmTargetTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Ring.reset(QVCreate<TMainForm>(nullptr));
-        Ring->tmCheckWnd->stop();
-        Ring->SetRingParts(Fake.Parts(Desktop));
+        NewRing();
         VeloraApp().TargetKind = tkNone;
     }
     void TearDown() override { EndModalActions(); }
 
+    void NewRing()
+    {
+        Ring.reset(QVCreate<TMainForm>(nullptr));
+        TMainFormTestAccess::CheckWnd(*Ring)->stop();
+        Ring->SetRingParts(Fake.Parts(Desktop));
+    }
     quint32 RingId() const { return quint32(Ring->winId()); }
     void Tick(quint32 AForeground)
     {
@@ -118,11 +122,11 @@ TEST_F(MainFrmTargetTest, CheckedButtonsShowTheTargetKindAndItsTool)
         Fake.Bars[0]->Tool = Case.Tool;
         Fake.Bars[0]->PenColor = Case.Color;
         VeloraApp().TargetKind = Case.Kind;
-        Ring->Recording = Case.Recording;
+        Ring->SetRecording(Case.Recording);
         // Every sector's bit was on: the ones that do not belong go.
-        Ring->CheckedButtons = Bits({0, 1, 2, 3, 4, 5, 6, 7, 8});
+        Ring->SetCheckedButtons(Bits({0, 1, 2, 3, 4, 5, 6, 7, 8}));
         Ring->UpdateButtonStates();
-        EXPECT_EQ(Ring->CheckedButtons, Case.Expected);
+        EXPECT_EQ(Ring->CheckedSectors(), Case.Expected);
     }
 }
 
@@ -130,7 +134,7 @@ TEST_F(MainFrmTargetTest, PresentationWithoutItsBarsShowsNoTool)
 {
     VeloraApp().TargetKind = tkPPTWindow;
     Ring->UpdateButtonStates();
-    EXPECT_EQ(Ring->CheckedButtons, Bits({mbiPPT}));
+    EXPECT_EQ(Ring->CheckedSectors(), Bits({mbiPPT}));
 }
 
 TEST_F(MainFrmTargetTest, SectorsGiveTheirToolToTheTargetOfEachKind)
@@ -163,11 +167,8 @@ TEST_F(MainFrmTargetTest, SectorsGiveTheirToolToTheTargetOfEachKind)
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.name);
-        Ring->SetRingParts(Fake.Parts(Desktop));
-        for (TRingSlot& Slot : Ring->TargetSlots)
-            Slot.Window.reset();
-        for (auto& Bar : Ring->PPTToolBars)
-            Bar.reset();
+        // A new ring, so that every target and bar is made anew.
+        NewRing();
         MakeAllTargets();
         VeloraApp().TargetKind = Case.Kind;
         (Ring.get()->*Case.Sector)();
@@ -175,7 +176,7 @@ TEST_F(MainFrmTargetTest, SectorsGiveTheirToolToTheTargetOfEachKind)
         EXPECT_EQ(Fake.Camera->Calls, Case.Kind == tkVideoCap ? Case.Calls : QStringList());
         EXPECT_EQ(Fake.Bars[0]->Calls, Case.Kind == tkSlideShow ? Case.Calls : QStringList());
         EXPECT_TRUE(Fake.Bars[1]->Calls.isEmpty());
-        EXPECT_EQ(Ring->CheckedButtons, Case.Checked);
+        EXPECT_EQ(Ring->CheckedSectors(), Case.Checked);
     }
 }
 
@@ -186,7 +187,7 @@ TEST_F(MainFrmTargetTest, SlideShowWithoutItsLeftBarTakesNoToolFromAnySector)
     for (auto Sector :
          {&TMainForm::SelectPen1, &TMainForm::SelectPen2, &TMainForm::SelectEraser, &TMainForm::SelectMouse})
         (Ring.get()->*Sector)();
-    EXPECT_EQ(Ring->CheckedButtons, Bits({mbiPPT}));
+    EXPECT_EQ(Ring->CheckedSectors(), Bits({mbiPPT}));
 }
 
 TEST_F(MainFrmTargetTest, TargetFollowsForeignWindowsAndNeverTheRingsOwn)
@@ -194,7 +195,7 @@ TEST_F(MainFrmTargetTest, TargetFollowsForeignWindowsAndNeverTheRingsOwn)
     Ring->ShowBoard();
     Ring->ShowVideoCap();
     QWidget SideBar;
-    Ring->SideBar = &SideBar;
+    TMainFormTestAccess::SetSideBar(*Ring, &SideBar);
     const quint32 Foreign = 1001, SlideShow = 1002, Document = 1003;
     Fake.PPT->SlideShows = {SlideShow};
     Fake.PPT->Documents = {Document};
@@ -227,9 +228,9 @@ TEST_F(MainFrmTargetTest, TargetFollowsForeignWindowsAndNeverTheRingsOwn)
         SCOPED_TRACE(Step.name);
         Tick(Step.Foreground());
         EXPECT_EQ(VeloraApp().TargetKind, Step.Kind);
-        EXPECT_EQ(Ring->WindowStack.Peek(), Step.Top);
+        EXPECT_EQ(Ring->FrontWindows().Peek(), Step.Top);
     }
-    EXPECT_EQ(Ring->WindowStack.Items(), (QList<quint32>{Foreign, Camera, Document, SlideShow, Board}));
+    EXPECT_EQ(Ring->FrontWindows().Items(), (QList<quint32>{Foreign, Camera, Document, SlideShow, Board}));
 }
 
 TEST_F(MainFrmTargetTest, WithTheRingInFrontHiddenAndClosedWindowsArePopped)
@@ -242,13 +243,13 @@ TEST_F(MainFrmTargetTest, WithTheRingInFrontHiddenAndClosedWindowsArePopped)
     Desktop->Hidden = {Second};
     Tick(RingId());
     EXPECT_EQ(VeloraApp().TargetKind, tkPPTWindow);
-    EXPECT_EQ(Ring->WindowStack.Items(), QList<quint32>{First});
+    EXPECT_EQ(Ring->FrontWindows().Items(), QList<quint32>{First});
 
     Desktop->Closed.insert(First);
     Tick(RingId());
     EXPECT_EQ(VeloraApp().TargetKind, tkNone);
-    EXPECT_EQ(Ring->WindowStack.Count(), 0);
-    EXPECT_EQ(Ring->CheckedButtons, Bits({mbiDesktop, mbiMouse}));
+    EXPECT_EQ(Ring->FrontWindows().Count(), 0);
+    EXPECT_EQ(Ring->CheckedSectors(), Bits({mbiDesktop, mbiMouse}));
 }
 
 TEST_F(MainFrmTargetTest, ClosedBoardIsNoTargetAndTheSectorMakesANewOne)
@@ -316,7 +317,7 @@ TEST_F(MainFrmTargetTest, DesktopSectorHidesTheWindowsAndTogglesTheDesktop)
     EXPECT_FALSE(Fake.Camera->Window->isVisible());
     EXPECT_EQ(Desktop->Calls, QStringList{"toggle desktop"});
     EXPECT_EQ(VeloraApp().TargetKind, tkNone);
-    EXPECT_EQ(Ring->CheckedButtons, Bits({mbiDesktop, mbiMouse}));
+    EXPECT_EQ(Ring->CheckedSectors(), Bits({mbiDesktop, mbiMouse}));
 }
 
 TEST_F(MainFrmTargetTest, TheHiddenBoardIsNoTargetWhileTheWindowManagerStillNamesItActive)
@@ -324,18 +325,18 @@ TEST_F(MainFrmTargetTest, TheHiddenBoardIsNoTargetWhileTheWindowManagerStillName
     Ring->ShowBoard();
     Tick(Fake.Board->WindowId());
     Ring->SelectPen1();
-    ASSERT_EQ(Ring->CheckedButtons, Bits({mbiBoard, mbiPen1}));
+    ASSERT_EQ(Ring->CheckedSectors(), Bits({mbiBoard, mbiPen1}));
 
     Ring->ShowDesktop();
     Desktop->Hidden = {Fake.Board->WindowId()};
     Tick(Fake.Board->WindowId());
     EXPECT_EQ(VeloraApp().TargetKind, tkNone);
-    EXPECT_EQ(Ring->CheckedButtons, Bits({mbiDesktop, mbiMouse}));
+    EXPECT_EQ(Ring->CheckedSectors(), Bits({mbiDesktop, mbiMouse}));
 
     Ring->ShowDesktop();
     Desktop->Hidden.clear();
     Tick(Fake.Board->WindowId());
-    EXPECT_EQ(Ring->CheckedButtons, Bits({mbiBoard, mbiPen1}));
+    EXPECT_EQ(Ring->CheckedSectors(), Bits({mbiBoard, mbiPen1}));
 }
 
 TEST_F(MainFrmTargetTest, ASecondDesktopClickGivesBackWhatTheFirstHid)
@@ -442,16 +443,16 @@ TEST_F(MainFrmTargetTest, PresentationSectorAsksForAFileAndOpensIt)
     });
     Ring->OpenPPT();
     EXPECT_EQ(Fake.PPT->Shown, 1);
-    EXPECT_FALSE(Ring->tmCheckAndPlayPPT->isActive());
+    EXPECT_FALSE(TMainFormTestAccess::CheckAndPlayPPT(*Ring)->isActive());
     EXPECT_TRUE(Fake.PPT->Opened.isEmpty());
 
-    Ring->tmCheckAndPlayPPTTag = 5;
+    TMainFormTestAccess::CheckAndPlayPPTTag(*Ring) = 5;
     WhenModal<QFileDialog>([&](QFileDialog* ADialog) { ChooseFile(ADialog, File); });
     Ring->OpenPPT();
     EXPECT_EQ(Fake.PPT->Opened, QStringList{File});
-    EXPECT_TRUE(Ring->tmCheckAndPlayPPT->isActive());
-    EXPECT_EQ(Ring->tmCheckAndPlayPPT->interval(), 2000);
-    EXPECT_EQ(Ring->tmCheckAndPlayPPTTag, 0);
+    EXPECT_TRUE(TMainFormTestAccess::CheckAndPlayPPT(*Ring)->isActive());
+    EXPECT_EQ(TMainFormTestAccess::CheckAndPlayPPT(*Ring)->interval(), 2000);
+    EXPECT_EQ(TMainFormTestAccess::CheckAndPlayPPTTag(*Ring), 0);
     EXPECT_EQ(Fake.PPT->Shown, 1);
 }
 
@@ -477,11 +478,11 @@ TEST_F(MainFrmTargetTest, OpenedPresentationIsPlayedOnceItIsInFrontWithinNineChe
         // A show being played ends with the program it was asked of.
         const TScriptedPPT Program;
         VeloraApp().TargetKind = tkNone;
-        Ring->tmCheckAndPlayPPTTag = 0;
-        Ring->tmCheckAndPlayPPT->start();
+        TMainFormTestAccess::CheckAndPlayPPTTag(*Ring) = 0;
+        TMainFormTestAccess::CheckAndPlayPPT(*Ring)->start();
         int Checks = 0;
         int Played = 0;
-        while (Ring->tmCheckAndPlayPPT->isActive() && Checks < 20) {
+        while (TMainFormTestAccess::CheckAndPlayPPT(*Ring)->isActive() && Checks < 20) {
             ++Checks;
             if (Checks == Case.InFrontAt)
                 VeloraApp().TargetKind = Case.Kind;

@@ -97,7 +97,7 @@ protected:
         Ring.reset(QVCreate<TMainForm>(nullptr));
         ASSERT_TRUE(WaitShown(Ring.get()));
         Ring->SetRingParts(Fake.Parts());
-        ASSERT_TRUE(Ring->tmCheckWnd->isActive());
+        ASSERT_TRUE(TMainFormTestAccess::CheckWnd(*Ring)->isActive());
     }
     void TearDown() override
     {
@@ -108,7 +108,7 @@ protected:
     // A click on the sector as the user's would come, through the server.
     void ClickSector(int AIndex)
     {
-        const QPoint At = RootPosition(Ring.get(), Ring->Buttons[size_t(AIndex)].IconCenter + QPoint(0, -10));
+        const QPoint At = RootPosition(Ring.get(), Ring->Sector(AIndex).IconCenter + QPoint(0, -10));
         ASSERT_TRUE(TX11XTest::Click(At));
     }
     // Waits for the ring's own tracking to see the target.
@@ -135,7 +135,7 @@ TEST_F(MainFrmTargetX11Test, BoardSectorOpensTheBoardAndPenOneThenDrawsRedOnIt)
     QWidget Other;
     Other.resize(300, 200);
     ASSERT_TRUE(Activate(&Other));
-    ASSERT_TRUE(WaitFor([&] { return Ring->CheckedButtons == Bits({mbiDesktop, mbiMouse}); }));
+    ASSERT_TRUE(WaitFor([&] { return Ring->CheckedSectors() == Bits({mbiDesktop, mbiMouse}); }));
 
     ClickSector(mbiBoard);
     ASSERT_TRUE(WaitFor([&] { return Fake.Board != nullptr; }));
@@ -145,7 +145,7 @@ TEST_F(MainFrmTargetX11Test, BoardSectorOpensTheBoardAndPenOneThenDrawsRedOnIt)
     ClickSector(mbiPen1);
     ASSERT_TRUE(WaitFor([&] { return !Fake.Board->Calls.isEmpty(); }));
     EXPECT_EQ(Fake.Board->Calls, (QStringList{"tool 3", "color ffff0000"}));
-    EXPECT_TRUE(WaitFor([&] { return Ring->CheckedButtons == Bits({mbiBoard, mbiPen1}); }));
+    EXPECT_TRUE(WaitFor([&] { return Ring->CheckedSectors() == Bits({mbiBoard, mbiPen1}); }));
     // The click went to the ring without taking the board's place in front.
     EXPECT_EQ(TX11fn::ActiveWindow(), Fake.Board->WindowId());
     EXPECT_EQ(VeloraApp().TargetKind, tkBoard);
@@ -158,16 +158,16 @@ TEST_F(MainFrmTargetX11Test, CameraSectorOpensTheCameraAndTheEraserSwitchesItsTo
     ASSERT_TRUE(WaitTarget(tkVideoCap));
     ClickSector(mbiEraser);
     EXPECT_TRUE(WaitFor([&] { return Fake.Camera->Calls == QStringList{"tool 11"}; }));
-    EXPECT_TRUE(WaitFor([&] { return Ring->CheckedButtons == Bits({mbiVideoCap, mbiEraser}); }));
+    EXPECT_TRUE(WaitFor([&] { return Ring->CheckedSectors() == Bits({mbiVideoCap, mbiEraser}); }));
 }
 
 TEST_F(MainFrmTargetX11Test, TheRingsOwnWindowsNeverBecomeTheTarget)
 {
     QWidget SideBar(nullptr, Qt::Tool);
     SideBar.resize(60, 300);
-    Ring->SideBar = &SideBar;
+    TMainFormTestAccess::SetSideBar(*Ring, &SideBar);
     int Ticks = 0;
-    QObject::connect(Ring->tmCheckWnd, &QTimer::timeout, [&] { ++Ticks; });
+    QObject::connect(TMainFormTestAccess::CheckWnd(*Ring), &QTimer::timeout, [&] { ++Ticks; });
 
     ClickSector(mbiBoard);
     ASSERT_TRUE(WaitTarget(tkBoard));
@@ -178,17 +178,17 @@ TEST_F(MainFrmTargetX11Test, TheRingsOwnWindowsNeverBecomeTheTarget)
         const int Seen = Ticks;
         ASSERT_TRUE(WaitFor([&] { return Ticks >= Seen + 3; }));
         EXPECT_EQ(VeloraApp().TargetKind, tkBoard);
-        EXPECT_EQ(Ring->WindowStack.Peek(), BoardId);
-        EXPECT_FALSE(Ring->WindowStack.Items().contains(quint32(Own->winId())));
+        EXPECT_EQ(Ring->FrontWindows().Peek(), BoardId);
+        EXPECT_FALSE(Ring->FrontWindows().Items().contains(quint32(Own->winId())));
     }
-    EXPECT_FALSE(Ring->WindowStack.Items().contains(quint32(Ring->winId())));
+    EXPECT_FALSE(Ring->FrontWindows().Items().contains(quint32(Ring->winId())));
 }
 
 TEST_F(MainFrmTargetX11Test, ClosedWindowIsPoppedAndAMinimisedOneStays)
 {
     QWidget SideBar(nullptr, Qt::Tool);
     SideBar.resize(60, 300);
-    Ring->SideBar = &SideBar;
+    TMainFormTestAccess::SetSideBar(*Ring, &SideBar);
     auto* Presentation = new QWidget;
     Presentation->resize(300, 200);
     const quint32 PresentationId = quint32(Presentation->winId());
@@ -200,15 +200,15 @@ TEST_F(MainFrmTargetX11Test, ClosedWindowIsPoppedAndAMinimisedOneStays)
     Presentation->showMinimized();
     ASSERT_TRUE(WaitFor([&] { return TX11fn::IsIconic(PresentationId); }));
     int Ticks = 0;
-    QObject::connect(Ring->tmCheckWnd, &QTimer::timeout, [&] { ++Ticks; });
+    QObject::connect(TMainFormTestAccess::CheckWnd(*Ring), &QTimer::timeout, [&] { ++Ticks; });
     ASSERT_TRUE(WaitFor([&] { return Ticks >= 3; }));
     EXPECT_EQ(VeloraApp().TargetKind, tkPPTWindow);
-    EXPECT_EQ(Ring->WindowStack.Peek(), PresentationId);
+    EXPECT_EQ(Ring->FrontWindows().Peek(), PresentationId);
 
     delete Presentation;
     EXPECT_TRUE(WaitTarget(tkNone));
-    EXPECT_EQ(Ring->WindowStack.Count(), 0);
-    EXPECT_TRUE(WaitFor([&] { return Ring->CheckedButtons == Bits({mbiDesktop, mbiMouse}); }));
+    EXPECT_EQ(Ring->FrontWindows().Count(), 0);
+    EXPECT_TRUE(WaitFor([&] { return Ring->CheckedSectors() == Bits({mbiDesktop, mbiMouse}); }));
 }
 
 TEST_F(MainFrmTargetX11Test, DesktopSectorShowsTheDesktopAndBringsTheWindowsBack)
@@ -223,7 +223,7 @@ TEST_F(MainFrmTargetX11Test, DesktopSectorShowsTheDesktopAndBringsTheWindowsBack
     EXPECT_TRUE(WaitFor(
         [&] { return TX11fn::ShowingDesktop() && !TX11fn::IsWindowVisible(quint32(Other.winId())); }));
     EXPECT_EQ(VeloraApp().TargetKind, tkNone);
-    EXPECT_TRUE(WaitFor([&] { return Ring->CheckedButtons == Bits({mbiDesktop, mbiMouse}); }));
+    EXPECT_TRUE(WaitFor([&] { return Ring->CheckedSectors() == Bits({mbiDesktop, mbiMouse}); }));
 
     ClickSector(mbiDesktop);
     EXPECT_TRUE(WaitFor(
@@ -236,21 +236,21 @@ TEST_F(MainFrmTargetX11Test, WhileTheDesktopIsShownNothingOfTheHiddenBoardIsLit)
     ASSERT_TRUE(WaitFor([&] { return Fake.Board != nullptr; }));
     ASSERT_TRUE(WaitTarget(tkBoard));
     ClickSector(mbiPen1);
-    ASSERT_TRUE(WaitFor([&] { return Ring->CheckedButtons == Bits({mbiBoard, mbiPen1}); }));
+    ASSERT_TRUE(WaitFor([&] { return Ring->CheckedSectors() == Bits({mbiBoard, mbiPen1}); }));
 
     int Ticks = 0;
-    QObject::connect(Ring->tmCheckWnd, &QTimer::timeout, [&] { ++Ticks; });
+    QObject::connect(TMainFormTestAccess::CheckWnd(*Ring), &QTimer::timeout, [&] { ++Ticks; });
     ClickSector(mbiDesktop);
     ASSERT_TRUE(WaitFor([&] { return TX11fn::ShowingDesktop() && !Fake.Board->Window->isVisible(); }));
     // The tracking goes on meanwhile and keeps the desktop's state.
     const int Seen = Ticks;
     ASSERT_TRUE(WaitFor([&] { return Ticks >= Seen + 3; }));
     EXPECT_EQ(VeloraApp().TargetKind, tkNone);
-    EXPECT_EQ(Ring->CheckedButtons, Bits({mbiDesktop, mbiMouse}));
+    EXPECT_EQ(Ring->CheckedSectors(), Bits({mbiDesktop, mbiMouse}));
 
     ClickSector(mbiDesktop);
     EXPECT_TRUE(WaitFor([&] { return !TX11fn::ShowingDesktop() && Fake.Board->Window->isVisible(); }));
-    EXPECT_TRUE(WaitFor([&] { return Ring->CheckedButtons == Bits({mbiBoard, mbiPen1}); }));
+    EXPECT_TRUE(WaitFor([&] { return Ring->CheckedSectors() == Bits({mbiBoard, mbiPen1}); }));
 }
 
 TEST_F(MainFrmTargetX11Test, SlideShowBarsAreOwnedByTheSlideShowWhileItIsTheTarget)
@@ -296,8 +296,8 @@ TEST_F(MainFrmTargetX11Test, PresentationOpenedFromTheRingStartsItsSlideShowOnce
     // The check every two seconds finds the presentation in front and plays its show.
     EXPECT_TRUE(WaitFor([&] { return Presentation->Window->SlideShow; }, 30000));
     EXPECT_TRUE(WaitTarget(tkSlideShow));
-    EXPECT_FALSE(Ring->tmCheckAndPlayPPT->isActive());
-    EXPECT_TRUE(WaitFor([&] { return Ring->CheckedButtons & Bits({mbiPPT}); }));
+    EXPECT_FALSE(TMainFormTestAccess::CheckAndPlayPPT(*Ring)->isActive());
+    EXPECT_TRUE(WaitFor([&] { return Ring->CheckedSectors() & Bits({mbiPPT}); }));
     delete Presentation->Window.data();
 }
 
@@ -312,7 +312,7 @@ TEST_F(MainFrmTargetX11Test, ProgramSlideShowBarsFloatOverTheSlideShowOnceShown)
     Fake.PPT->SlideShows = {SlideShowId};
 
     ASSERT_TRUE(WaitTarget(tkSlideShow));
-    for (const auto& Bar : Ring->PPTToolBars) {
+    for (IRingSlideShowBar* Bar : {Ring->SlideShowBar(0), Ring->SlideShowBar(1)}) {
         ASSERT_TRUE(Bar);
         // The bar shows itself while the slide show is the target; the ring's next tick gives it its owner.
         EXPECT_TRUE(WaitFor(
@@ -323,7 +323,7 @@ TEST_F(MainFrmTargetX11Test, ProgramSlideShowBarsFloatOverTheSlideShowOnceShown)
     Other.resize(300, 200);
     ASSERT_TRUE(Activate(&Other));
     EXPECT_TRUE(WaitTarget(tkNone));
-    for (const auto& Bar : Ring->PPTToolBars)
+    for (IRingSlideShowBar* Bar : {Ring->SlideShowBar(0), Ring->SlideShowBar(1)})
         EXPECT_TRUE(WaitFor([&] { return TX11fn::TransientFor(Bar->WindowId()) == 0; }));
 }
 
@@ -363,8 +363,9 @@ TEST_F(MainFrmTargetX11Test, RingStandsBelowTheSettingsOnlyWhileNothingCoversThe
 
     // Opened from the ring's menu, and left open.
     ClickSector(mbiMainMenu);
-    ASSERT_TRUE(WaitFor([&] { return Ring->ppMain->isVisible(); }));
-    ASSERT_TRUE(TX11XTest::Click(RootPosition(Ring->ppMain, Ring->ppMain->actionGeometry(Ring->acSettings).center())));
+    ASSERT_TRUE(WaitFor([&] { return Ring->MainMenu()->isVisible(); }));
+    ASSERT_TRUE(TX11XTest::Click(RootPosition(
+        Ring->MainMenu(), Ring->MainMenu()->actionGeometry(Ring->MenuAction(mmiSettings)).center())));
     ASSERT_TRUE(WaitFor([] { return TQVVclfn::FindForm<TSettingsForm>(); }));
     TSettingsForm* Settings = TQVVclfn::FindForm<TSettingsForm>();
     ASSERT_TRUE(WaitShown(Settings));

@@ -10,6 +10,7 @@
 #include "VeloraInfos.h"
 #include "WBCanvas.h"
 #include "foundation/ModalTestSupport.h"
+#include "shell/RingTestSupport.h"
 
 #include <QCursor>
 #include <QDir>
@@ -31,11 +32,18 @@ namespace {
 
 const auto* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TPrivateEnvironment("offscreen"));
 
+// The ring takes the tool bars' opacity from applied settings, and paints itself at it.
+void SetOpacity(TMainForm& ARing, quint8 AAlpha)
+{
+    TSettingsInfo Settings;
+    Settings.GetGeneralSettings()->SetToolBarAlphaValue(AAlpha);
+    ARing.SettingsApplied(&Settings);
+}
+
 std::unique_ptr<TMainForm> NewRing()
 {
     std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
-    Ring->Alpha = 255;
-    Ring->PaintButtons();
+    SetOpacity(*Ring, 255);
     return Ring;
 }
 
@@ -52,14 +60,14 @@ QRgb PixelAt(TMainForm& ARing, QPoint APoint)
     return ARing.grab().toImage().convertToFormat(QImage::Format_ARGB32).pixel(APoint);
 }
 
+// A move carries AButton as the button held down; Qt::NoButton for a move with none.
 void Send(TMainForm& ARing, QEvent::Type AType, QPoint ALocal, Qt::MouseButton AButton = Qt::LeftButton)
 {
     const QPoint Global = ARing.pos() + ALocal;
     const Qt::MouseButtons Buttons =
         AType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(AButton);
-    QMouseEvent Event(
-        AType, QPointF(ALocal), QPointF(Global), AType == QEvent::MouseMove ? Qt::NoButton : AButton,
-        AType == QEvent::MouseMove && ARing.Pressed ? Qt::MouseButtons(AButton) : Buttons, Qt::NoModifier);
+    QMouseEvent Event(AType, QPointF(ALocal), QPointF(Global),
+                      AType == QEvent::MouseMove ? Qt::NoButton : AButton, Buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(&ARing, &Event);
 }
 
@@ -68,23 +76,23 @@ void Send(TMainForm& ARing, QEvent::Type AType, QPoint ALocal, Qt::MouseButton A
 TEST(MainFrmTest, GeometryOfA204PixelRing)
 {
     const auto Ring = NewRing();
-    ASSERT_EQ(Ring->Background.width(), 204);
+    ASSERT_EQ(Ring->BackgroundPicture().width(), 204);
     EXPECT_EQ(Ring->size(), QSize(204, 204));
-    EXPECT_EQ(Ring->Buttons[mbiMainMenu].Path.boundingRect(), QRectF(68, 68, 68, 68));
-    EXPECT_EQ(Ring->Buttons[mbiMainMenu].IconCenter, QPoint(100, 100));
+    EXPECT_EQ(Ring->Sector(mbiMainMenu).Path.boundingRect(), QRectF(68, 68, 68, 68));
+    EXPECT_EQ(Ring->Sector(mbiMainMenu).IconCenter, QPoint(100, 100));
     for (int I = 0; I < 10; ++I) {
-        const QPoint Centre = Ring->Buttons[size_t(I)].IconCenter;
+        const QPoint Centre = Ring->Sector(I).IconCenter;
         for (int J = 0; J < 10; ++J)
-            EXPECT_EQ(Ring->Buttons[size_t(J)].Region.contains(QPointF(Centre)), I == J) << I << " in " << J;
+            EXPECT_EQ(Ring->Sector(J).Region.contains(QPointF(Centre)), I == J) << I << " in " << J;
         if (I < 9) {
             EXPECT_EQ(Centre, AtAngle(110 + 40 * I, 68)) << I;
         }
     }
     // Sector 0 starts straight below the centre and the sectors follow clockwise.
-    EXPECT_TRUE(Ring->Buttons[0].Region.contains(QPointF(AtAngle(92, 80))));
-    EXPECT_TRUE(Ring->Buttons[8].Region.contains(QPointF(AtAngle(88, 80))));
-    EXPECT_TRUE(Ring->Buttons[1].Region.contains(QPointF(AtAngle(135, 80))));
-    EXPECT_FALSE(Ring->OuterRegion.contains(QPointF(3, 3)));
+    EXPECT_TRUE(Ring->Sector(0).Region.contains(QPointF(AtAngle(92, 80))));
+    EXPECT_TRUE(Ring->Sector(8).Region.contains(QPointF(AtAngle(88, 80))));
+    EXPECT_TRUE(Ring->Sector(1).Region.contains(QPointF(AtAngle(135, 80))));
+    EXPECT_FALSE(Ring->Outline().contains(QPointF(3, 3)));
 }
 
 // Qt reads the ring's pictures, so that the ring shows before FreeImage is loaded: to the same pixels.
@@ -92,18 +100,18 @@ TEST(MainFrmTest, RingPicturesAreThePixelsFreeImageReads)
 {
     const auto Ring = NewRing();
     const std::pair<const char*, const QImage*> Cases[] = {
-        {"Background.png", &Ring->Background},
-        {"PPT.png", &Ring->Buttons[mbiPPT].Icon},
-        {"Board.png", &Ring->Buttons[mbiBoard].Icon},
-        {"Eraser.png", &Ring->Buttons[mbiEraser].Icon},
-        {"Pen1.png", &Ring->Buttons[mbiPen1].Icon},
-        {"Pen2.png", &Ring->Buttons[mbiPen2].Icon},
-        {"Mouse.png", &Ring->Buttons[mbiMouse].Icon},
-        {"RecordStart.png", &Ring->Buttons[mbiRecord].Icon},
-        {"RecordStop.png", &Ring->Buttons[mbiRecord].Icon2},
-        {"VideoCap.png", &Ring->Buttons[mbiVideoCap].Icon},
-        {"Desktop.png", &Ring->Buttons[mbiDesktop].Icon},
-        {"MainMenu.png", &Ring->Buttons[mbiMainMenu].Icon},
+        {"Background.png", &Ring->BackgroundPicture()},
+        {"PPT.png", &Ring->Sector(mbiPPT).Icon},
+        {"Board.png", &Ring->Sector(mbiBoard).Icon},
+        {"Eraser.png", &Ring->Sector(mbiEraser).Icon},
+        {"Pen1.png", &Ring->Sector(mbiPen1).Icon},
+        {"Pen2.png", &Ring->Sector(mbiPen2).Icon},
+        {"Mouse.png", &Ring->Sector(mbiMouse).Icon},
+        {"RecordStart.png", &Ring->Sector(mbiRecord).Icon},
+        {"RecordStop.png", &Ring->Sector(mbiRecord).Icon2},
+        {"VideoCap.png", &Ring->Sector(mbiVideoCap).Icon},
+        {"Desktop.png", &Ring->Sector(mbiDesktop).Icon},
+        {"MainMenu.png", &Ring->Sector(mbiMainMenu).Icon},
     };
     for (const auto& [File, Image] : Cases) {
         TQVBitmap Reference;
@@ -120,7 +128,7 @@ TEST(MainFrmTest, PaintedStates)
     const auto Ring = NewRing();
     const QPoint InPen1 = AtAngle(230, 90);
     const QPoint InPen2 = AtAngle(270, 90);
-    Ring->HotIndex = mbiPen2;
+    Ring->UpdateHotButton(InPen2);
     Ring->SetCheckedButtons(1u << mbiPen1 | 1u << mbiPen2);
     // Checked beats hover.
     EXPECT_EQ(PixelAt(*Ring, InPen1), 0xFF6686B7u);
@@ -129,13 +137,12 @@ TEST(MainFrmTest, PaintedStates)
     EXPECT_EQ(PixelAt(*Ring, InPen2), 0xFFFFFFFFu);
     EXPECT_NE(PixelAt(*Ring, InPen1), 0xFFFFFFFFu);
 
-    const QRect RecordIcon(Ring->Buttons[mbiRecord].IconCenter - QPoint(16, 16), QSize(32, 32));
+    const QRect RecordIcon(Ring->Sector(mbiRecord).IconCenter - QPoint(16, 16), QSize(32, 32));
     const QImage Idle = Ring->grab().toImage().copy(RecordIcon);
     Ring->SetRecording(true);
     EXPECT_NE(Ring->grab().toImage().copy(RecordIcon), Idle);
 
-    Ring->Alpha = 128;
-    Ring->PaintButtons();
+    SetOpacity(*Ring, 128);
     EXPECT_EQ(qAlpha(PixelAt(*Ring, InPen2)), 128);
     EXPECT_EQ(qAlpha(PixelAt(*Ring, QPoint(1, 1))), 0);
 }
@@ -163,16 +170,16 @@ TEST(MainFrmTest, MouseTable)
         Ring->move(400, 300);
         int Clicked = 0;
         Ring->SetButtonAction(mbiPen1, [&] { ++Clicked; });
-        Send(*Ring, QEvent::MouseMove, Case.Start);
+        Send(*Ring, QEvent::MouseMove, Case.Start, Qt::NoButton);
         Send(*Ring, QEvent::MouseButtonPress, Case.Start, Case.Button);
         Send(*Ring, QEvent::MouseMove, Case.Start + Case.Step, Case.Button);
         EXPECT_EQ(Ring->pos() != QPoint(400, 300), Case.Moves);
         // The release point is where the press was, in window coordinates.
         Send(*Ring, QEvent::MouseButtonRelease, Case.Start, Case.Button);
-        const bool MenuShown = Ring->ppMain->isVisible();
-        Ring->ppMain->hide();
+        const bool MenuShown = Ring->MainMenu()->isVisible();
+        Ring->MainMenu()->hide();
         EXPECT_EQ(Clicked + (MenuShown ? 1 : 0), Case.Clicks ? 1 : 0);
-        EXPECT_FALSE(Ring->Pressed);
+        EXPECT_FALSE(TMainFormTestAccess::Pressed(*Ring));
     }
 }
 
@@ -190,8 +197,9 @@ TEST(MainFrmTest, DragSnapsToTheMonitorEdges)
          {Monitor.right() + 1 - 204, Monitor.bottom() + 1 - 204}},
     };
     for (const auto& Case : Cases) {
-        Ring->DownFormPos = QPoint(500, 500);
-        Ring->DownCursor = QPoint(600, 600);
+        // Pressed with the ring at (500, 500) and the cursor at (600, 600).
+        Ring->move(500, 500);
+        Send(*Ring, QEvent::MouseButtonPress, QPoint(100, 100));
         Ring->DragTo(QPoint(600, 600) + Case.From - QPoint(500, 500));
         EXPECT_EQ(Ring->pos(), Case.Expected);
     }
@@ -200,17 +208,18 @@ TEST(MainFrmTest, DragSnapsToTheMonitorEdges)
 TEST(MainFrmTest, FadeBackTimerIsNotRestartedByLaterMoves)
 {
     const auto Ring = NewRing();
-    EXPECT_EQ(Ring->tmCheckUI->interval(), 300);
+    QTimer* const CheckUI = TMainFormTestAccess::CheckUI(*Ring);
+    EXPECT_EQ(CheckUI->interval(), 300);
     // So long and exact that no tick comes between the moves, however slow the machine.
-    Ring->tmCheckUI->setTimerType(Qt::PreciseTimer);
-    Ring->tmCheckUI->setInterval(3600 * 1000);
-    Send(*Ring, QEvent::MouseMove, QPoint(102, 102));
-    ASSERT_TRUE(Ring->tmCheckUI->isActive());
-    EXPECT_EQ(Ring->Alpha, AppInfo().GetSettingsInfo()->GetGeneralSettings()->GetActiveAlphaValue());
-    ASSERT_TRUE(WaitFor([&] { return Ring->tmCheckUI->remainingTime() < Ring->tmCheckUI->interval(); }));
-    const int Before = Ring->tmCheckUI->remainingTime();
-    Send(*Ring, QEvent::MouseMove, QPoint(103, 102));
-    EXPECT_LE(Ring->tmCheckUI->remainingTime(), Before);
+    CheckUI->setTimerType(Qt::PreciseTimer);
+    CheckUI->setInterval(3600 * 1000);
+    Send(*Ring, QEvent::MouseMove, QPoint(102, 102), Qt::NoButton);
+    ASSERT_TRUE(CheckUI->isActive());
+    EXPECT_EQ(Ring->Opacity(), AppInfo().GetSettingsInfo()->GetGeneralSettings()->GetActiveAlphaValue());
+    ASSERT_TRUE(WaitFor([&] { return CheckUI->remainingTime() < CheckUI->interval(); }));
+    const int Before = CheckUI->remainingTime();
+    Send(*Ring, QEvent::MouseMove, QPoint(103, 102), Qt::NoButton);
+    EXPECT_LE(CheckUI->remainingTime(), Before);
 }
 
 // The check may come while the cursor still rests on the ring; the cursor then leaves through the window's
@@ -218,37 +227,38 @@ TEST(MainFrmTest, FadeBackTimerIsNotRestartedByLaterMoves)
 TEST(MainFrmTest, FadesBackAfterTheCursorLeavesWithoutAnotherMove)
 {
     const auto Ring = NewRing();
+    QTimer* const CheckUI = TMainFormTestAccess::CheckUI(*Ring);
     const TGeneralSettings* Settings = AppInfo().GetSettingsInfo()->GetGeneralSettings();
     ASSERT_NE(Settings->GetActiveAlphaValue(), Settings->GetToolBarAlphaValue());
     QCursor::setPos(Ring->mapToGlobal(QPoint(102, 102)));
-    Send(*Ring, QEvent::MouseMove, QPoint(102, 102));
-    ASSERT_EQ(Ring->Alpha, Settings->GetActiveAlphaValue());
+    Send(*Ring, QEvent::MouseMove, QPoint(102, 102), Qt::NoButton);
+    ASSERT_EQ(Ring->Opacity(), Settings->GetActiveAlphaValue());
 
     Ring->tmCheckUITimer();
-    EXPECT_EQ(Ring->Alpha, Settings->GetActiveAlphaValue());
+    EXPECT_EQ(Ring->Opacity(), Settings->GetActiveAlphaValue());
     // The next check is at most one interval away.
-    EXPECT_TRUE(Ring->tmCheckUI->isActive());
-    EXPECT_EQ(Ring->tmCheckUI->interval(), 300);
+    EXPECT_TRUE(CheckUI->isActive());
+    EXPECT_EQ(CheckUI->interval(), 300);
 
     QCursor::setPos(Ring->mapToGlobal(QPoint(1, 1)));
-    EXPECT_TRUE(WaitFor([&] { return Ring->Alpha == Settings->GetToolBarAlphaValue(); }));
-    EXPECT_FALSE(Ring->tmCheckUI->isActive());
+    EXPECT_TRUE(WaitFor([&] { return Ring->Opacity() == Settings->GetToolBarAlphaValue(); }));
+    EXPECT_FALSE(CheckUI->isActive());
     // The hovered sector keeps its fill.
-    EXPECT_EQ(Ring->HotIndex, mbiMainMenu);
+    EXPECT_EQ(Ring->HotSector(), mbiMainMenu);
 }
 
 TEST(MainFrmTest, MenuItemsInOrder)
 {
     const auto Ring = NewRing();
     QStringList Items;
-    for (QAction* Action : Ring->ppMain->actions())
+    for (QAction* Action : Ring->MainMenu()->actions())
         if (!Action->isSeparator())
             Items.append(Action->text() + (Action->isVisible() ? QString() : QStringLiteral(" (hidden)")));
     EXPECT_EQ(Items, (QStringList{QStringLiteral(u"在线反馈..."), QStringLiteral(u"在线支持(QQ)"),
                                   QStringLiteral(u"侧边栏(&S) (hidden)"), QStringLiteral(u"日志(&L)..."),
                                   QStringLiteral(u"设置(&S)..."), QStringLiteral(u"关于我们..."),
                                   QStringLiteral(u"退出(&X)")}));
-    EXPECT_TRUE(Ring->acExitApp->isEnabled());
+    EXPECT_TRUE(Ring->MenuAction(mmiExitApp)->isEnabled());
 }
 
 // The desktop's opener is a stand-in on the search path: it notes the address, holds on until the test
@@ -298,7 +308,7 @@ exit CODE
             qputenv("PATH", QFile::encodeName(Bin) + ':' + OldPath);
         }
         Boxes.Texts.clear();
-        Ring->acQQ->trigger();
+        Ring->MenuAction(mmiQQ)->trigger();
         if (Case.ExitCode >= 0) {
             // The ring goes on while the opener runs.
             ASSERT_TRUE(WaitFor([&] { return QFile::exists(Noted); }));
@@ -316,11 +326,11 @@ exit CODE
 TEST(MainFrmTest, TheBoardSectorOpensOneBoardThatFollowsTheOpacityAndIsAskedBeforeTheExit)
 {
     const auto Ring = NewRing();
-    Ring->ClickButtonAt(Ring->Buttons[mbiBoard].IconCenter);
+    Ring->ClickButtonAt(Ring->Sector(mbiBoard).IconCenter);
     const QPointer<TBoardForm> Board = qobject_cast<TBoardForm*>(Ring->BoardWindow());
     ASSERT_TRUE(Board);
     EXPECT_TRUE(Board->isVisible());
-    Ring->ClickButtonAt(Ring->Buttons[mbiBoard].IconCenter);
+    Ring->ClickButtonAt(Ring->Sector(mbiBoard).IconCenter);
     EXPECT_EQ(qobject_cast<TBoardForm*>(Ring->BoardWindow()), Board) << "one board";
 
     TSettingsInfo Settings;
@@ -336,14 +346,14 @@ TEST(MainFrmTest, TheBoardSectorOpensOneBoardThatFollowsTheOpacityAndIsAskedBefo
     Controller->MouseUp(Qt::LeftButton, Qt::NoModifier, 200, 150);
     ASSERT_TRUE(Board->Modified());
     WhenModal<QMessageBox>([](QMessageBox* ABox) { ABox->button(QMessageBox::Cancel)->click(); });
-    Ring->acExitApp->trigger();
+    Ring->MenuAction(mmiExitApp)->trigger();
     EndModalActions();
     EXPECT_TRUE(Board && Board->isVisible());
     EXPECT_FALSE(TQVApplication::Terminated());
 
     // No drops the board, frees it and ends the program.
     WhenModal<QMessageBox>([](QMessageBox* ABox) { ABox->button(QMessageBox::No)->click(); });
-    Ring->acExitApp->trigger();
+    Ring->MenuAction(mmiExitApp)->trigger();
     EndModalActions();
     EXPECT_TRUE(TQVApplication::Terminated());
     EXPECT_TRUE(WaitFor([&] { return !Board && !Ring->BoardWindow(); }));

@@ -80,7 +80,7 @@ TEST(MainFrmX11Test, RingSitsInTheCornerAboveWithoutTakingTheFocusAndLetsCornerC
     // A click on a sector stays with the ring and leaves the active window active.
     int Clicked = 0;
     Ring->SetButtonAction(mbiPen2, [&] { ++Clicked; });
-    const QPoint Pen2 = RootPosition(Ring.get(), Ring->Buttons[mbiPen2].IconCenter + QPoint(0, -12));
+    const QPoint Pen2 = RootPosition(Ring.get(), Ring->Sector(mbiPen2).IconCenter + QPoint(0, -12));
     xcb_test_fake_input(C, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, TX11fn::RootWindow(), int16_t(Pen2.x()),
                         int16_t(Pen2.y()), 0);
     xcb_test_fake_input(C, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
@@ -140,7 +140,7 @@ TEST(MainFrmX11Test, RingStaysAboveAFullScreenWindowOfAnotherProcessAndTakesItsC
         Ring->SetButtonAction(mbiPen2, [&] { ++Clicked; });
         ASSERT_TRUE(TX11XTest::MoveTo(RootPosition(Ring.get(), QPoint(102, 102))));
         ASSERT_TRUE(
-            TX11XTest::Click(RootPosition(Ring.get(), Ring->Buttons[mbiPen2].IconCenter + QPoint(0, -12))));
+            TX11XTest::Click(RootPosition(Ring.get(), Ring->Sector(mbiPen2).IconCenter + QPoint(0, -12))));
         EXPECT_TRUE(WaitFor([&] { return Clicked == 1; }, 5000));
         ASSERT_TRUE(WaitForWindowManager());
         EXPECT_EQ(TX11fn::ActiveWindow(), DocumentId);
@@ -160,8 +160,8 @@ TEST(MainFrmX11Test, IdleRingWithoutACompositorShowsItsOwnColours)
     ASSERT_FALSE(TX11Shape::CompositorRunning());
     std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
     ASSERT_TRUE(WaitShown(Ring.get()));
-    ASSERT_LT(Ring->Alpha, 255);
-    const QImage Background = Ring->Background.convertToFormat(QImage::Format_ARGB32);
+    ASSERT_LT(Ring->Opacity(), 255);
+    const QImage Background = Ring->BackgroundPicture().convertToFormat(QImage::Format_ARGB32);
     // Inside the eraser sector and the centre disc, away from their pictures.
     for (const QPoint At : {QPoint(102 - 88, 102), QPoint(102 - 20, 102 + 20)}) {
         const QRgb Own = Background.pixel(At);

@@ -12,6 +12,22 @@
 
 #include <memory>
 
+class QTimer;
+class TFFEncoderProxy;
+
+// The ring's timers and the states that tests set up where no event of the user's leads.
+struct TMainFormTestAccess {
+    static QTimer* CheckUI(TMainForm& ARing) { return ARing.tmCheckUI; }
+    static QTimer* CheckWnd(TMainForm& ARing) { return ARing.tmCheckWnd; }
+    static QTimer* CheckAndPlayPPT(TMainForm& ARing) { return ARing.tmCheckAndPlayPPT; }
+    static int& CheckAndPlayPPTTag(TMainForm& ARing) { return ARing.tmCheckAndPlayPPTTag; }
+    static bool Pressed(const TMainForm& ARing) { return ARing.Pressed; }
+    static void SetSideBar(TMainForm& ARing, QWidget* ABar) { ARing.SideBar = ABar; }
+    static void SetRecordFileName(TMainForm& ARing, const QString& AName) { ARing.RecordFileName = AName; }
+    // Null until the encoder is loaded.
+    static TFFEncoderProxy* Encoder(TMainForm& ARing) { return ARing.FFEncoder; }
+};
+
 // Stand-ins for the windows the ring acts on: real widgets that record what the ring asks of them.
 
 // What the ring set, in order ("tool 3", "color ffff0000").

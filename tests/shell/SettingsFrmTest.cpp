@@ -128,20 +128,20 @@ TEST_F(SettingsFrmTest, TheRingAndItsToolBarsFollowTheSliderAndGetTheStoredOpaci
     QList<int> Bars;
     QObject::connect(Ring, &TMainForm::ToolBarAlphaApplied, Ring,
                      [&Bars](quint8 AAlpha) { Bars.append(AAlpha); });
-    Ring->acSettings->trigger();
+    Ring->MenuAction(mmiSettings)->trigger();
     FDialog = TQVVclfn::FindForm<TSettingsForm>();
     ASSERT_TRUE(FDialog);
-    EXPECT_TRUE(Ring->acSettings->isEnabled());
+    EXPECT_TRUE(Ring->MenuAction(mmiSettings)->isEnabled());
     const QByteArray File = ReadFile(AppInfo().IniFileName());
 
     FDialog->trbGeneralAlpha->setValue(142);
-    EXPECT_EQ(Ring->Alpha, 143);
+    EXPECT_EQ(Ring->Opacity(), 143);
     ASSERT_FALSE(Bars.isEmpty());
     EXPECT_EQ(Bars.last(), 143);
     EXPECT_EQ(Stored()->GetGeneralSettings()->GetToolBarAlphaValue(), 200);
 
     FDialog->btnCancel->click();
-    EXPECT_EQ(Ring->Alpha, 200);
+    EXPECT_EQ(Ring->Opacity(), 200);
     EXPECT_EQ(Bars.last(), 200);
     EXPECT_TRUE(WaitFreed());
     EXPECT_EQ(ReadFile(AppInfo().IniFileName()), File);

@@ -133,13 +133,13 @@ TEST(SideBarFrmX11Test, TheRingsHiddenItemOpensTheBarAndFreesIt)
     ASSERT_TRUE(WaitForWindowManager());
     const QRect Before = TX11AppBar::WorkArea();
     const std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
-    EXPECT_FALSE(Ring->acSideBar->isVisible());
-    Ring->acSideBar->trigger();
+    EXPECT_FALSE(Ring->MenuAction(mmiSideBar)->isVisible());
+    Ring->MenuAction(mmiSideBar)->trigger();
     const QPointer<TSideBarForm> Bar = TQVVclfn::FindForm<TSideBarForm>();
     ASSERT_TRUE(Bar);
     EXPECT_TRUE(Bar->isVisible());
     EXPECT_TRUE(WaitFor([&] { return TX11AppBar::WorkArea().width() == Before.width() - 200; }));
-    Ring->acSideBar->trigger();
+    Ring->MenuAction(mmiSideBar)->trigger();
     EXPECT_TRUE(Bar.isNull());
     EXPECT_TRUE(WaitFor([&] { return TX11AppBar::WorkArea() == Before; }));
 }

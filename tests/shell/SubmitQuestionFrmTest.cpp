@@ -149,12 +149,12 @@ TEST_F(SubmitQuestionFrmTest, QuestionHoldsAtMost255Characters)
 TEST_F(SubmitQuestionFrmTest, RingMenuOpensTheDialog)
 {
     std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
-    ASSERT_TRUE(Ring->acSubmitQuestion->isEnabled());
+    ASSERT_TRUE(Ring->MenuAction(mmiSubmitQuestion)->isEnabled());
     bool Shown = false;
     WhenModal<TSubmitQuestionForm>([&Shown](TSubmitQuestionForm* AForm) {
         Shown = AForm->GetOwner() != nullptr;
         Cancel(AForm);
     });
-    Ring->acSubmitQuestion->trigger();
+    Ring->MenuAction(mmiSubmitQuestion)->trigger();
     EXPECT_TRUE(Shown);
 }

@@ -69,20 +69,20 @@ void Act(TMainForm* AForm)
         return;
     }
     const QString Records = qEnvironmentVariable("VELORA_PROBE_RECORD");
-    if (!Records.isEmpty() && !AForm->Recording) {
+    if (!Records.isEmpty() && !AForm->IsRecording()) {
         AppInfo().GetSettingsInfo()->GetRecordSettings()->SetSavePath(Records);
         AForm->ToggleRecording();
     }
-    if (AForm->Recording && QFileInfo(AForm->RecordFileName).size() == 0) {
+    if (AForm->IsRecording() && QFileInfo(AForm->RecordingFileName()).size() == 0) {
         QTimer::singleShot(20, AForm, [AForm] { Act(AForm); });
         return;
     }
-    if (AForm->Recording) {
+    if (AForm->IsRecording()) {
         std::printf("recording\n");
         std::fflush(stdout);
     }
     if (qEnvironmentVariableIsSet("VELORA_PROBE_EXIT"))
-        AForm->acExitApp->trigger();
+        AForm->MenuAction(mmiExitApp)->trigger();
 }
 
 void WhenShown()

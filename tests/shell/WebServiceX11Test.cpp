@@ -62,7 +62,7 @@ TEST(WebServiceX11Test, ChecksAndFeedbackOnTheDesktop)
     });
     Ring->CheckQuestion();
     ASSERT_TRUE(WaitFor([] { return TCallHttpThread::Running() == 0; }));
-    EXPECT_EQ(Offer, Ring->ResNewVersionFound);
+    EXPECT_EQ(Offer, Ring->property("ResNewVersionFound").toString());
     EXPECT_EQ(Runs.size(), 1);
 
     QStringList Boxes;
@@ -74,7 +74,7 @@ TEST(WebServiceX11Test, ChecksAndFeedbackOnTheDesktop)
         });
         ClickWindow(AForm->btnOk);
     });
-    Ring->acSubmitQuestion->trigger();
+    Ring->MenuAction(mmiSubmitQuestion)->trigger();
     EndModalActions();
     EXPECT_EQ(Boxes, QStringList{QStringLiteral(u"提交成功.")});
     EXPECT_EQ(QueryValue(Server.Requests.last().Target, "question"), QStringLiteral(u"桌面上的问题"));

@@ -326,7 +326,6 @@ TEST_F(OfficePresentationX11Test, TheFirstShowWithANewProfileDrawsItsFirstSlide)
         std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
         ASSERT_TRUE(TPPTInfo::OpenPresentation(Name));
         ASSERT_TRUE(WaitFor([] { return VeloraApp().TargetKind == tkPPTWindow; }, OfficeStart));
-        Ring->tmCheckAndPlayPPTTag = 0;
         Ring->tmCheckAndPlayPPTTimer();
         EXPECT_TRUE(WaitFor([] { return ScreenShows(FirstSlideColour); }, ShowUp));
         EXPECT_TRUE(TPPTInfo::IsSlideShowWindow(WindowOfKind(pwkShow)));
@@ -388,7 +387,7 @@ TEST_F(OfficePresentationX11Test, AStoppedOfficeFreezesNothing)
         Longest = std::max(Longest, Elapsed.elapsed());
         return Elapsed.elapsed();
     };
-    const QPoint Pen = Ring->Buttons[size_t(mbiPen1)].IconCenter;
+    const QPoint Pen = Ring->Sector(mbiPen1).IconCenter;
     const struct {
         const char* name;
         std::function<void()> Click;
@@ -435,15 +434,15 @@ TEST_F(OfficePresentationX11Test, AShowFittedBesideTheSideBarStaysAShow)
     std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
     ASSERT_TRUE(TPPTInfo::ShowPowerPoint());
     ASSERT_TRUE(WaitFor([] { return VeloraApp().TargetKind == tkSlideShow; }, Answer));
-    Ring->acSideBar->trigger();
+    Ring->MenuAction(mmiSideBar)->trigger();
     ASSERT_TRUE(WaitFor([&] { return !TX11fn::HasWmState(Show, "_NET_WM_STATE_FULLSCREEN"); }, Answer));
     EXPECT_TRUE(TPPTInfo::IsSlideShowWindow(Show));
     TX11fn::ActivateWindow(Show);
     EXPECT_TRUE(WaitFor([] { return VeloraApp().TargetKind == tkSlideShow; }, Answer));
     EXPECT_TRUE(WaitFor(
-        [&] { return Ring->PPTToolBars[0] && TX11fn::IsWindowVisible(Ring->PPTToolBars[0]->WindowId()); }));
+        [&] { return Ring->SlideShowBar(0) && TX11fn::IsWindowVisible(Ring->SlideShowBar(0)->WindowId()); }));
 
-    Ring->acSideBar->trigger();
+    Ring->MenuAction(mmiSideBar)->trigger();
     EXPECT_TRUE(WaitFor([&] { return TX11fn::HasWmState(Show, "_NET_WM_STATE_FULLSCREEN"); }, Answer));
     EXPECT_TRUE(TPPTInfo::IsSlideShowWindow(Show));
 }

@@ -128,7 +128,7 @@ TEST_F(BoardFrmX11Test, TheBoardSectorOpensTheBoardFullScreenWithBarsAtItsEdgesT
     std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
     ASSERT_TRUE(WaitShown(Ring.get()));
     ASSERT_TRUE(WaitForWindowManager());
-    TX11XTest::Click(RootPosition(Ring.get(), Ring->Buttons[mbiBoard].IconCenter));
+    TX11XTest::Click(RootPosition(Ring.get(), Ring->Sector(mbiBoard).IconCenter));
     ASSERT_TRUE(WaitFor([&] {
         return qobject_cast<TBoardForm*>(Ring->BoardWindow()) &&
                qobject_cast<TBoardForm*>(Ring->BoardWindow())->isVisible();
@@ -161,18 +161,18 @@ TEST_F(BoardFrmX11Test, TheBoardSectorOpensTheBoardFullScreenWithBarsAtItsEdgesT
     EXPECT_EQ(TX11fn::ActiveWindow(), BoardId);
 
     // Once open, the sector brings the same board back to the front.
-    Ring->ClickButtonAt(Ring->Buttons[mbiBoard].IconCenter);
+    Ring->ClickButtonAt(Ring->Sector(mbiBoard).IconCenter);
     SyncWithServer();
     EXPECT_TRUE(WaitFor([&] { return TX11fn::ActiveWindow() == BoardId; }));
     EXPECT_EQ(qobject_cast<TBoardForm*>(Ring->BoardWindow()), Board);
 
     // The board in front is the ring's target: its pen and eraser sectors act on the canvas.
     ASSERT_TRUE(WaitFor([&] { return VeloraApp().TargetKind == tkBoard; }));
-    TX11XTest::Click(RootPosition(Ring.get(), Ring->Buttons[mbiPen1].IconCenter));
+    TX11XTest::Click(RootPosition(Ring.get(), Ring->Sector(mbiPen1).IconCenter));
     EXPECT_TRUE(WaitFor([&] {
         return Board->Controller()->GetTool() == wtPaiPen && Board->Controller()->GetPenColor() == 0xFFFF0000;
     }));
-    TX11XTest::Click(RootPosition(Ring.get(), Ring->Buttons[mbiEraser].IconCenter));
+    TX11XTest::Click(RootPosition(Ring.get(), Ring->Sector(mbiEraser).IconCenter));
     EXPECT_TRUE(WaitFor([&] { return Board->Controller()->GetTool() == wtEraser; }));
     EXPECT_TRUE(WaitForWindowManager());
     EXPECT_EQ(TX11fn::ActiveWindow(), BoardId);
