@@ -230,8 +230,12 @@ int WindowShownRun(int ARuns)
     std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
     Ring->show();
     // Painted, and the encoder loaded, as it is before the user's first click.
-    if (!WaitUntil([&] { return Ring->windowHandle()->isExposed(); }) || !Ring->LoadFFmpeg()) {
+    if (!WaitUntil([&] { return Ring->windowHandle()->isExposed(); })) {
         std::fprintf(stderr, "the ring did not show\n");
+        return 1;
+    }
+    if (!Ring->LoadFFmpeg()) {
+        std::fprintf(stderr, "the encoder's libraries did not load\n");
         return 1;
     }
     Settle(500);

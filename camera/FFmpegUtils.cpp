@@ -16,7 +16,8 @@ bool ConvertYuyvToBgr24(const std::uint8_t* ASource, std::uint8_t* ADestination,
     Frame.Width = AWidth;
     Frame.Height = AHeight;
     Frame.Planes[0] = ASource;
-    Frame.Strides[0] = ASourceStride > 0 ? ASourceStride : 2 * AWidth;
+    // A packed row holds whole pixel pairs, the last one half shown for an odd width.
+    Frame.Strides[0] = ASourceStride > 0 ? ASourceStride : (AWidth + 1) / 2 * 4;
     Frame.Size = std::size_t(Frame.Strides[0]) * std::size_t(AHeight);
     QImage Rgb(AWidth, AHeight, QImage::Format_RGB32);
     if (!ComposeFrame(Frame, RotateNoneFlipNone, {0, 0, AWidth, AHeight}, {0, 0, AWidth, AHeight}, Rgb))

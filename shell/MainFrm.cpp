@@ -35,6 +35,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -57,7 +60,7 @@ struct TRingSector {
 };
 
 // The sectors clockwise from straight below the centre; TMainButtonIndex names them in this order.
-const TRingSector RingSectors[] = {
+constexpr TRingSector RingSectors[] = {
     {"PPT.png", u"PPT", &TMainForm::OpenPPT, KindBit(tkSlideShow) | KindBit(tkPPTWindow)},
     {"Board.png", u"白板", &TMainForm::ShowBoard, KindBit(tkBoard)},
     {"Eraser.png", u"黑板擦", &TMainForm::SelectEraser, 0, rtEraser},
@@ -69,6 +72,21 @@ const TRingSector RingSectors[] = {
     {"Desktop.png", u"电脑", &TMainForm::ShowDesktop, KindBit(tkNone)},
 };
 constexpr int SectorCount = int(std::size(RingSectors));
+// CheckedButtons keeps a bit for every sector and the disc.
+static_assert(SectorCount + 1 <= 16, "too many sectors for the lit bits");
+
+// The sectors that the code names must still be the rows of their pictures.
+constexpr bool NamesAre(std::initializer_list<std::pair<int, std::string_view>> ANames)
+{
+    for (const auto& [Index, Image] : ANames)
+        if (Index >= SectorCount || RingSectors[Index].Image != Image)
+            return false;
+    return true;
+}
+static_assert(NamesAre({{mbiPPT, "PPT.png"}, {mbiBoard, "Board.png"}, {mbiEraser, "Eraser.png"},
+                        {mbiPen1, "Pen1.png"}, {mbiPen2, "Pen2.png"}, {mbiMouse, "Mouse.png"},
+                        {mbiRecord, "RecordStart.png"}, {mbiVideoCap, "VideoCap.png"}, {mbiDesktop, "Desktop.png"}}),
+              "TMainButtonIndex no longer follows the sectors' table");
 // The centre disc opens the main menu.
 const char* const CentreImage = "MainMenu.png";
 const char16_t* const CentreHint = u"主菜单";

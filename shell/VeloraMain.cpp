@@ -134,6 +134,8 @@ int VeloraMain(int argc, char* argv[])
             Result = App.exec();
         }
     }
+    // Its helper client ends while the application object still runs, not among the static destructors.
+    TPPTInfo::SetPresentation(nullptr);
     FreeLogForm();
     FreeIconsForm();
     return Result;

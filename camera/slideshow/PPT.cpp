@@ -104,11 +104,12 @@ IPresentation& TPPTInfo::Presentation()
     return Current() ? *Current() : None;
 }
 
-void TPPTInfo::SetPresentation(std::unique_ptr<IPresentation> APresentation)
+std::unique_ptr<IPresentation> TPPTInfo::SetPresentation(std::unique_ptr<IPresentation> APresentation)
 {
     if (StarterInstance())
         StarterInstance()->Stop();
-    Current() = std::move(APresentation);
+    std::swap(Current(), APresentation);
+    return APresentation;
 }
 
 int TPPTInfo::GetPointerType()

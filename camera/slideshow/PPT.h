@@ -52,9 +52,10 @@ public:
 
     // The presentation program behind these methods, as the program's start chose it (tests put a
     // scripted one in). Until then, and after null, there is none: nothing is installed or recognised.
-    // A show being played is left to the one it was asked of.
+    // A show being played is left to the one it was asked of. Gives back the one it replaces, so that a
+    // caller that puts one in for a while can put the earlier one back.
     static IPresentation& Presentation();
-    static void SetPresentation(std::unique_ptr<IPresentation> APresentation);
+    static std::unique_ptr<IPresentation> SetPresentation(std::unique_ptr<IPresentation> APresentation);
 };
 
 class QTimer;

@@ -21,10 +21,11 @@ TEST(FFmpegUtilsTest, PacksTheWindowsColoursIntoTheRowsOfTheDestination)
         // Bitmap rows of 18 bytes padded to 20, frame rows padded to 16.
         {"padded rows", 6, 3, 16, 20},
         {"odd width", 5, 3, 12, 16},
+        {"odd width, packed", 5, 2, 0, 0},
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.name);
-        const int SourceStride = Case.SourceStride ? Case.SourceStride : 2 * Case.Width;
+        const int SourceStride = Case.SourceStride ? Case.SourceStride : (Case.Width + 1) / 2 * 4;
         const int DestStride = Case.DestStride ? Case.DestStride : 3 * Case.Width;
         std::vector<std::uint8_t> Yuyv(std::size_t(SourceStride * Case.Height));
         for (std::size_t I = 0; I < Yuyv.size(); ++I)

@@ -365,6 +365,7 @@ TEST(MainFrmTest, SectorHintsByButtonIndex)
                                   QStringLiteral(u"笔1"),    QStringLiteral(u"笔2"),     QStringLiteral(u"鼠标"),
                                   QStringLiteral(u"录制桌面"), QStringLiteral(u"展台"), QStringLiteral(u"电脑"),
                                   QStringLiteral(u"主菜单")};
-    for (int I = 0; I < 10; ++I)
-        EXPECT_EQ(MainButtonHints[I], Expected[I]) << I;
+    ASSERT_EQ(int(MainButtonHints.size()), Expected.size());
+    for (int I = 0; I < Expected.size(); ++I)
+        EXPECT_EQ(MainButtonHints[size_t(I)], Expected[I]) << I;
 }

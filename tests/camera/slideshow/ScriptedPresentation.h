@@ -141,15 +141,19 @@ public:
     {
         auto Owned = std::make_unique<TScript>();
         Script = Owned.get();
-        TPPTInfo::SetPresentation(std::move(Owned));
+        FEarlier = TPPTInfo::SetPresentation(std::move(Owned));
     }
-    ~TScriptedPPTOf() { TPPTInfo::SetPresentation(nullptr); }
+    // The one it stood in for comes back, so that scripted programs nest.
+    ~TScriptedPPTOf() { TPPTInfo::SetPresentation(std::move(FEarlier)); }
     TScriptedPPTOf(const TScriptedPPTOf&) = delete;
     TScriptedPPTOf& operator=(const TScriptedPPTOf&) = delete;
 
     TScript* operator->() const { return Script; }
 
     TScript* Script;
+
+private:
+    std::unique_ptr<IPresentation> FEarlier;
 };
 
 using TScriptedPPT = TScriptedPPTOf<TScriptedPresentation>;
