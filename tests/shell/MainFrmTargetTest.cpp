@@ -486,9 +486,12 @@ TEST_F(MainFrmTargetTest, OpenedPresentationIsPlayedOnceItIsInFrontWithinNineChe
             ++Checks;
             if (Checks == Case.InFrontAt)
                 VeloraApp().TargetKind = Case.Kind;
-            const bool Playing = TPPTInfo::IsPlayingSlideShow();
             Ring->tmCheckAndPlayPPTTimer();
-            Played += !Playing && TPPTInfo::IsPlayingSlideShow();
+            if (TPPTInfo::IsPlayingSlideShow()) {
+                ++Played;
+                // Stopped again with the same program in place, so that every later request is counted.
+                TPPTInfo::SetPresentation(TPPTInfo::SetPresentation(nullptr));
+            }
         }
         EXPECT_EQ(Checks, Case.Checks);
         EXPECT_EQ(Played, Case.Played);
