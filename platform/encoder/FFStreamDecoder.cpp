@@ -34,7 +34,11 @@ bool TFFStreamDecoder::Open(QString& AError)
         return false;
     }
     FFrame = av_frame_alloc();
-    return FFrame != nullptr;
+    if (!FFrame) {
+        AError = ErrorText(AVERROR(ENOMEM));
+        return false;
+    }
+    return true;
 }
 
 bool TFFStreamDecoder::Push(const AVPacket* APacket, const std::function<bool(AVFrame*)>& AOnFrame,
