@@ -33,8 +33,10 @@ inline void EndModalActions()
     PendingModalActions().clear();
 }
 
-// Runs AAction once a modal window of type T is up, from inside its modal loop. Without one within the
-// deadline the current modal window is closed and the test fails, so a run never hangs.
+// Runs AAction once a modal window of type T is on the screen, from inside its modal loop. Without one
+// within the deadline the current modal window is closed and the test fails, so a run never hangs.
+// Shown is not enough: until the window system has put the window up, it may still pass through a size
+// of its own (the bare window's) that squeezes its buttons to nothing, and a click then misses.
 template <typename T> void WhenModal(std::function<void(T*)> AAction, int AMilliseconds = 15000)
 {
     auto* Timer = new QTimer;
@@ -42,13 +44,16 @@ template <typename T> void WhenModal(std::function<void(T*)> AAction, int AMilli
     Started->start();
     QObject::connect(Timer, &QTimer::timeout, [Timer, Started, AAction, AMilliseconds] {
         if (auto* Window = qobject_cast<T*>(QApplication::activeModalWidget());
-            Window && Window->isVisible()) {
+            Window && Window->isVisible() && Window->windowHandle() && Window->windowHandle()->isExposed()) {
             Timer->stop();
             AAction(Window);
             // An action that leaves its window open would hang the run: fail and close it instead.
             QTimer::singleShot(30000, Window, [Window] {
                 if (Window->isVisible() && QApplication::activeModalWidget() == Window) {
-                    ADD_FAILURE() << "a modal window stayed open after its action";
+                    ADD_FAILURE() << "a modal window stayed open after its action: "
+                                  << Window->metaObject()->className() << " \""
+                                  << Window->windowTitle().toStdString() << "\" "
+                                  << Window->property("text").toString().toStdString();
                     Window->close();
                 }
             });

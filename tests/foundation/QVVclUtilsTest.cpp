@@ -147,8 +147,7 @@ TEST_F(QVVclUtilsTest, OpenDialogIsOwnedCentredAndGivesTheChosenFile)
                   TQVVclfn::CenterOnMonitor(ADialog->screen()->geometry(), ADialog->frameGeometry().size()));
         ClickWindow(OtherButton);
         ADialog->selectNameFilter("白板文件(*.bod) (*.bod)");
-        ADialog->selectFile(Board);
-        Accept(ADialog);
+        ChooseFile(ADialog, Board);
     });
     EXPECT_TRUE(Dialog.Execute(&Owner));
     EXPECT_EQ(Dialog.ParentWnd(), &Owner);
