@@ -16,6 +16,7 @@
 #include <xcb/xtest.h>
 
 #include <cstdlib>
+#include <utility>
 
 // Real input for tests on the test desktop: XTest events go through the X server and the window manager
 // exactly as the user's would.
@@ -175,6 +176,44 @@ inline void XTestKey(quint32 ASymbol)
     ASSERT_TRUE(TX11XTest::KeyDown(ASymbol)) << "no key types symbol " << ASymbol;
     ASSERT_TRUE(TX11XTest::KeyUp(ASymbol));
 }
+
+// The server's pointer mapping, asked and set straight on the application's connection.
+inline QList<uint8_t> PointerMapping()
+{
+    xcb_connection_t* C = TX11fn::Connection();
+    auto* Reply = xcb_get_pointer_mapping_reply(C, xcb_get_pointer_mapping(C), nullptr);
+    QList<uint8_t> Map;
+    if (Reply) {
+        const uint8_t* Data = xcb_get_pointer_mapping_map(Reply);
+        Map = QList<uint8_t>(Data, Data + xcb_get_pointer_mapping_map_length(Reply));
+    }
+    std::free(Reply);
+    return Map;
+}
+
+inline void SetPointerMapping(const QList<uint8_t>& AMap)
+{
+    xcb_connection_t* C = TX11fn::Connection();
+    std::free(xcb_set_pointer_mapping_reply(
+        C, xcb_set_pointer_mapping(C, uint8_t(AMap.size()), AMap.constData()), nullptr));
+}
+
+// Left and right swapped for as long as it lives.
+class TSwappedButtons {
+public:
+    TSwappedButtons() : FSaved(PointerMapping())
+    {
+        QList<uint8_t> Swapped = FSaved;
+        std::swap(Swapped[0], Swapped[2]);
+        SetPointerMapping(Swapped);
+    }
+    ~TSwappedButtons() { SetPointerMapping(FSaved); }
+    TSwappedButtons(const TSwappedButtons&) = delete;
+    TSwappedButtons& operator=(const TSwappedButtons&) = delete;
+
+private:
+    QList<uint8_t> FSaved;
+};
 
 // Shown, mapped by the window manager and drawn.
 inline bool WaitShown(QWidget* AWindow)

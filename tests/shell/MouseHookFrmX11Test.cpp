@@ -59,41 +59,6 @@ protected:
     }
 };
 
-QList<uint8_t> PointerMapping()
-{
-    xcb_connection_t* C = TX11fn::Connection();
-    auto* Reply = xcb_get_pointer_mapping_reply(C, xcb_get_pointer_mapping(C), nullptr);
-    QList<uint8_t> Map;
-    if (Reply) {
-        const uint8_t* Data = xcb_get_pointer_mapping_map(Reply);
-        Map = QList<uint8_t>(Data, Data + xcb_get_pointer_mapping_map_length(Reply));
-    }
-    std::free(Reply);
-    return Map;
-}
-
-void SetPointerMapping(const QList<uint8_t>& AMap)
-{
-    xcb_connection_t* C = TX11fn::Connection();
-    std::free(xcb_set_pointer_mapping_reply(
-        C, xcb_set_pointer_mapping(C, uint8_t(AMap.size()), AMap.constData()), nullptr));
-}
-
-// Left and right swapped for as long as it lives.
-class TSwappedButtons {
-public:
-    TSwappedButtons() : FSaved(PointerMapping())
-    {
-        QList<uint8_t> Swapped = FSaved;
-        std::swap(Swapped[0], Swapped[2]);
-        SetPointerMapping(Swapped);
-    }
-    ~TSwappedButtons() { SetPointerMapping(FSaved); }
-
-private:
-    QList<uint8_t> FSaved;
-};
-
 // The height of the window manager's title above a window, from _NET_FRAME_EXTENTS.
 int TitleHeight(QWidget* AWindow)
 {
@@ -249,8 +214,9 @@ TEST_F(MouseHookFrmX11Test, PressesThatAreNoLongPressMakeNothing)
         const QPoint At = Case.Place == plTitle ? OnTitle : Centre;
         ASSERT_TRUE(PressAt(At, Case.Button));
         EXPECT_EQ(Hook.tmMon->isActive(), Case.TimerRuns);
-        if (Case.Move)
+        if (Case.Move) {
             ASSERT_TRUE(MovePointerTo(At + QPoint(Case.Move, 0)));
+        }
         if (Case.TimerRuns)
             Hook.tmMonTimer();
         // The user's press and release, with a double click between them when one is made.

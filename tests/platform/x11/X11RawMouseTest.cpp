@@ -4,7 +4,6 @@
 #include "XTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
 
 // Readable failures: the event, not its bytes.
 void PrintTo(const TX11ButtonEvent& AEvent, std::ostream* AStream)
@@ -28,27 +27,6 @@ struct TRecorder {
     QObject Context;
     QList<TX11ButtonEvent> Events;
 };
-
-// The server's pointer mapping, set straight on the application's connection.
-void SetPointerMapping(const QList<uint8_t>& AMap)
-{
-    xcb_connection_t* C = TX11fn::Connection();
-    std::free(xcb_set_pointer_mapping_reply(
-        C, xcb_set_pointer_mapping(C, uint8_t(AMap.size()), AMap.constData()), nullptr));
-}
-
-QList<uint8_t> PointerMapping()
-{
-    xcb_connection_t* C = TX11fn::Connection();
-    auto* Reply = xcb_get_pointer_mapping_reply(C, xcb_get_pointer_mapping(C), nullptr);
-    QList<uint8_t> Map;
-    if (Reply) {
-        const uint8_t* Data = xcb_get_pointer_mapping_map(Reply);
-        Map = QList<uint8_t>(Data, Data + xcb_get_pointer_mapping_map_length(Reply));
-    }
-    std::free(Reply);
-    return Map;
-}
 
 } // namespace
 
@@ -94,14 +72,13 @@ TEST(X11RawMouseTest, LogicalButtonsFollowThePointerMapping)
 {
     App();
     TX11RawMouse Mouse;
-    const QList<uint8_t> Saved = PointerMapping();
-    ASSERT_GE(Saved.size(), 3);
-    QList<uint8_t> Swapped = Saved;
-    std::swap(Swapped[0], Swapped[2]);
-    SetPointerMapping(Swapped);
-    const int SwappedLeft = Mouse.LogicalButton(1);
-    const int SwappedRight = Mouse.LogicalButton(3);
-    SetPointerMapping(Saved);
+    ASSERT_GE(PointerMapping().size(), 3);
+    int SwappedLeft = 0, SwappedRight = 0;
+    {
+        const TSwappedButtons Swapped;
+        SwappedLeft = Mouse.LogicalButton(1);
+        SwappedRight = Mouse.LogicalButton(3);
+    }
     EXPECT_EQ(SwappedLeft, 3);
     EXPECT_EQ(SwappedRight, 1);
     EXPECT_EQ(Mouse.LogicalButton(1), 1);
