@@ -11,14 +11,10 @@ bool ConvertYuyvToBgr24(const std::uint8_t* ASource, std::uint8_t* ADestination,
 {
     if (AWidth < 1 || AHeight < 1 || !ASource || !ADestination)
         return false;
-    TCaptureFrame Frame;
-    Frame.PixelFormat = cpfYUYV;
-    Frame.Width = AWidth;
-    Frame.Height = AHeight;
-    Frame.Planes[0] = ASource;
     // A packed row holds whole pixel pairs, the last one half shown for an odd width.
-    Frame.Strides[0] = ASourceStride > 0 ? ASourceStride : (AWidth + 1) / 2 * 4;
-    Frame.Size = std::size_t(Frame.Strides[0]) * std::size_t(AHeight);
+    const int SourceStride = ASourceStride > 0 ? ASourceStride : (AWidth + 1) / 2 * 4;
+    const TCaptureFrame Frame = PackedFrame(cpfYUYV, ASource, std::size_t(SourceStride) * std::size_t(AHeight),
+                                            AWidth, AHeight, SourceStride);
     QImage Rgb(AWidth, AHeight, QImage::Format_RGB32);
     if (!ComposeFrame(Frame, RotateNoneFlipNone, {0, 0, AWidth, AHeight}, {0, 0, AWidth, AHeight}, Rgb))
         return false;

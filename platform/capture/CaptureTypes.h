@@ -48,6 +48,20 @@ struct TCaptureFrame {
     std::size_t Size = 0;
 };
 
+// A frame of one packed plane over ASize bytes at ABytes, rows AStride bytes apart; the bytes are lent.
+inline TCaptureFrame PackedFrame(TCapturePixelFormat AFormat, const std::uint8_t* ABytes, std::size_t ASize,
+                                 int AWidth, int AHeight, int AStride)
+{
+    TCaptureFrame Frame;
+    Frame.PixelFormat = AFormat;
+    Frame.Width = AWidth;
+    Frame.Height = AHeight;
+    Frame.Planes[0] = ABytes;
+    Frame.Strides[0] = AStride;
+    Frame.Size = ASize;
+    return Frame;
+}
+
 // The four-character code as text, and back.
 QString FourCCToText(std::uint32_t AFourCC);
 constexpr std::uint32_t MakeFourCC(char A, char B, char C, char D)

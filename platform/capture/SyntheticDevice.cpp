@@ -76,14 +76,7 @@ TCaptureFrame TSyntheticDevice::PatternFrame(int AWidth, int AHeight, std::uint6
 {
     AStore.resize(std::size_t(AWidth) * std::size_t(AHeight) * 2);
     MakeFrame(AWidth, AHeight, ANumber, ABrightness, AStore.data());
-    TCaptureFrame Frame;
-    Frame.PixelFormat = cpfYUYV;
-    Frame.Width = AWidth;
-    Frame.Height = AHeight;
-    Frame.Planes[0] = AStore.data();
-    Frame.Strides[0] = AWidth * 2;
-    Frame.Size = AStore.size();
-    return Frame;
+    return PackedFrame(cpfYUYV, AStore.data(), AStore.size(), AWidth, AHeight, AWidth * 2);
 }
 
 bool TSyntheticDevice::Start(const TCaptureFormat& AFormat, TFrameSink ASink, std::function<void()>)

@@ -357,12 +357,7 @@ bool TV4L2Device::Deliver(const TBuffer& ABuffer, std::size_t ABytesUsed)
             ++FDropped;
             return false;
         }
-        Frame.PixelFormat = FPixelFormat;
-        Frame.Width = FConnected.Width;
-        Frame.Height = FConnected.Height;
-        Frame.Planes[0] = Data;
-        Frame.Strides[0] = FBytesPerLine;
-        Frame.Size = ABytesUsed;
+        Frame = PackedFrame(FPixelFormat, Data, ABytesUsed, FConnected.Width, FConnected.Height, FBytesPerLine);
     }
     ++FDelivered;
     if (FSink)

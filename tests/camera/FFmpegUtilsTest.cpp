@@ -35,7 +35,7 @@ TEST(FFmpegUtilsTest, PacksTheWindowsColoursIntoTheRowsOfTheDestination)
         ASSERT_TRUE(ConvertYuyvToBgr24(Yuyv.data(), Bgr.data(), Case.Width, Case.Height, Case.SourceStride,
                                        Case.DestStride));
         QImage Shown(Case.Width, Case.Height, QImage::Format_RGB32);
-        ASSERT_TRUE(ComposeFrame(YuyvFrameOf(Yuyv.data(), Yuyv.size(), Case.Width, Case.Height, SourceStride),
+        ASSERT_TRUE(ComposeFrame(PackedFrame(cpfYUYV, Yuyv.data(), Yuyv.size(), Case.Width, Case.Height, SourceStride),
                                  RotateNoneFlipNone, {0, 0, Case.Width, Case.Height},
                                  {0, 0, Case.Width, Case.Height}, Shown));
         for (int Y = 0; Y < Case.Height; ++Y) {

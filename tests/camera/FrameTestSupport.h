@@ -23,26 +23,7 @@ inline void PrintTo(const QImage& AImage, std::ostream* AOut)
 // A captured frame that lends the picture's pixels.
 inline TCaptureFrame FrameOf(const QImage& APicture)
 {
-    TCaptureFrame Frame;
-    Frame.PixelFormat = cpfRGB32;
-    Frame.Width = APicture.width();
-    Frame.Height = APicture.height();
-    Frame.Planes[0] = APicture.constBits();
-    Frame.Strides[0] = int(APicture.bytesPerLine());
-    Frame.Size = std::size_t(APicture.sizeInBytes());
-    return Frame;
+    return PackedFrame(cpfRGB32, APicture.constBits(), std::size_t(APicture.sizeInBytes()), APicture.width(),
+                       APicture.height(), int(APicture.bytesPerLine()));
 }
 
-// A YUYV frame that lends ASize bytes from ABytes, rows AStride bytes apart.
-inline TCaptureFrame YuyvFrameOf(const std::uint8_t* ABytes, std::size_t ASize, int AWidth, int AHeight,
-                                 int AStride)
-{
-    TCaptureFrame Frame;
-    Frame.PixelFormat = cpfYUYV;
-    Frame.Width = AWidth;
-    Frame.Height = AHeight;
-    Frame.Planes[0] = ABytes;
-    Frame.Strides[0] = AStride;
-    Frame.Size = ASize;
-    return Frame;
-}

@@ -500,13 +500,7 @@ TEST(MyVideoRendererTest, YuyvFramesShowAndSnapAlike)
 {
     // 4 x 2 YUYV: the top row white then black, the bottom row red; turned a quarter clockwise.
     const std::uint8_t Yuyv[16] = {235, 128, 235, 128, 16, 128, 16, 128, 82, 90, 82, 240, 82, 90, 82, 240};
-    TCaptureFrame Frame;
-    Frame.PixelFormat = cpfYUYV;
-    Frame.Width = 4;
-    Frame.Height = 2;
-    Frame.Planes[0] = Yuyv;
-    Frame.Strides[0] = 8;
-    Frame.Size = sizeof(Yuyv);
+    const TCaptureFrame Frame = PackedFrame(cpfYUYV, Yuyv, sizeof(Yuyv), 4, 2, 8);
     TRendererFixture Fixture({2, 4});
     Fixture.Renderer.SetRotateAngle(1);
     Fixture.Renderer.DoRenderSample(Frame);

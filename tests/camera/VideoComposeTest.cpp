@@ -75,7 +75,7 @@ TEST(VideoComposeTest, YuyvComesOutInStudioRangeColours)
         std::vector<std::uint8_t> Yuyv;
         for (int I = 0; I < 4; ++I)
             Yuyv.insert(Yuyv.end(), {Case.Yuv[0], Case.Yuv[1], Case.Yuv[0], Case.Yuv[2]});
-        const TCaptureFrame Frame = YuyvFrameOf(Yuyv.data(), Yuyv.size(), 4, 2, 8);
+        const TCaptureFrame Frame = PackedFrame(cpfYUYV, Yuyv.data(), Yuyv.size(), 4, 2, 8);
         QImage Picture(4, 2, QImage::Format_RGB32);
         Picture.fill(0x5A5A5A5A);
         ASSERT_TRUE(ComposeFrame(Frame, RotateNoneFlipNone, {0, 0, 4, 2}, {0, 0, 4, 2}, Picture));
@@ -113,7 +113,7 @@ TEST(VideoComposeTest, YuyvFollowsTheRowsOfFrameAndPicture)
                 Q[0] = Luma, Q[1] = 128, Q[2] = Luma, Q[3] = 128;
             }
         const TCaptureFrame Frame =
-            YuyvFrameOf(Yuyv.data(), Yuyv.size(), Case.Width, Case.Height, Case.SourceStride);
+            PackedFrame(cpfYUYV, Yuyv.data(), Yuyv.size(), Case.Width, Case.Height, Case.SourceStride);
         // The picture over memory of our own, so that its row padding and what follows it can be watched.
         constexpr int Guard = 32;
         std::vector<std::uint8_t> Memory(std::size_t(Case.TargetStride * Case.Height + Guard), 0x5A);
@@ -138,7 +138,7 @@ TEST(VideoComposeTest, RefusesMissingPictures)
 {
     const std::uint8_t Source[8] = {};
     const auto Frame = [&](const std::uint8_t* APlane, int AWidth, int AHeight) {
-        return YuyvFrameOf(APlane, sizeof(Source), AWidth, AHeight, 4);
+        return PackedFrame(cpfYUYV, APlane, sizeof(Source), AWidth, AHeight, 4);
     };
     QImage Picture(2, 1, QImage::Format_RGB32), None;
     EXPECT_FALSE(ComposeFrame(Frame(nullptr, 2, 1), RotateNoneFlipNone, {0, 0, 2, 1}, {0, 0, 2, 1}, Picture));
