@@ -95,7 +95,6 @@ public:
     void FormatItemClick(QAction* AItem);
     void BuildFormatMenu();
     void StartCapture();
-    void StartCaptureNow();
     void UpdateCaption();
     void UpdateActions();
     void PlaceToolBars();
@@ -163,6 +162,8 @@ protected:
     void changeEvent(QEvent* AEvent) override;
 
 private:
+    // Starts the chosen camera on a worker; only StartCapture calls it, which keeps two starts apart.
+    void StartCaptureNow();
     void CreateActions();
     // Lists the devices anew and makes one menu item for each.
     void ListDevices();
