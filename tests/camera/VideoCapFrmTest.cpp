@@ -23,7 +23,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <thread>
 
 #include <linux/videodev2.h>
@@ -588,13 +590,28 @@ TEST_F(VideoCapFrmTest, AFormatChosenWhileTheCameraStartsIsStartedAfterIt)
         bool Start(const TCaptureFormat& AFormat, TFrameSink ASink, std::function<void()> AOnLost) override
         {
             Overlapped = Overlapped || Starting.exchange(true);
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            {
+                // The start lasts until the test has chosen the other format.
+                std::unique_lock Lock(Mutex);
+                Released.wait_for(Lock, std::chrono::seconds(5), [this] { return Chosen; });
+            }
             const bool Result = TFakeCaptureDevice::Start(AFormat, std::move(ASink), std::move(AOnLost));
             Starting = false;
             return Result;
         }
+        void Release()
+        {
+            {
+                const std::lock_guard Lock(Mutex);
+                Chosen = true;
+            }
+            Released.notify_all();
+        }
         std::atomic<bool> Starting{false};
         std::atomic<bool> Overlapped{false};
+        std::mutex Mutex;
+        std::condition_variable Released;
+        bool Chosen = false;
     };
     TSlowDevice* Device = nullptr;
     TVideoCapForm::DeviceLister = [&] {
@@ -616,6 +633,7 @@ TEST_F(VideoCapFrmTest, AFormatChosenWhileTheCameraStartsIsStartedAfterIt)
         if (!Chosen && Device->Starting) {
             Chosen = true;
             Form->FormatItemClick(&Item);
+            Device->Release();
         }
     });
     Chooser.start(5);
