@@ -5,6 +5,7 @@
 #include "SideBarFrm.h"
 #include "X11AppBar.h"
 #include "XTestSupport.h"
+#include "camera/slideshow/ScriptedPresentation.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -97,6 +98,8 @@ TEST(SideBarFrmX11Test, TheSlideShowFitsBesideTheBarAndGetsItsMonitorBackHowever
     const quint32 Window = Show.ReadWindow();
     ASSERT_NE(Window, 0u);
     ASSERT_TRUE(WaitFor([&] { return OuterGeometry(Window) == Monitor(); }));
+    // The program is told which show stands fitted, so that it still takes it for the show.
+    const TScriptedPPT Program;
     const struct {
         const char* name;
         std::function<void(QPointer<TSideBarForm>&)> Go;
@@ -116,6 +119,7 @@ TEST(SideBarFrmX11Test, TheSlideShowFitsBesideTheBarAndGetsItsMonitorBackHowever
         }));
         EXPECT_EQ(OuterGeometry(Window).top(), 0);
         EXPECT_FALSE(TX11fn::HasWmState(Window, "_NET_WM_STATE_FULLSCREEN"));
+        EXPECT_EQ(Program->Fitted, QSet<quint32>{Window});
 
         Way.Go(Bar);
         if (Bar) {
@@ -124,6 +128,7 @@ TEST(SideBarFrmX11Test, TheSlideShowFitsBesideTheBarAndGetsItsMonitorBackHowever
         EXPECT_TRUE(WaitFor([&] { return TX11fn::HasWmState(Window, "_NET_WM_STATE_FULLSCREEN"); }));
         EXPECT_TRUE(WaitFor([&] { return OuterGeometry(Window) == Monitor(); }));
         EXPECT_TRUE(WaitFor([&] { return TX11AppBar::WorkArea().width() == Monitor().width(); }));
+        EXPECT_TRUE(Program->Fitted.isEmpty()) << "the show given back is still taken as fitted";
         delete Bar.data();
     }
 }
