@@ -212,7 +212,7 @@ void TBaseForm::showEvent(QShowEvent* AEvent)
         return;
     // A dialog of the ring opens on the ring's monitor, inside its work area.
     const auto* Owner = qobject_cast<const QWidget*>(FOwner.data());
-    const QScreen* Screen = Owner ? Owner->window()->screen() : QGuiApplication::primaryScreen();
+    const QScreen* Screen = Owner ? TQVFormfn::MonitorOf(Owner) : QGuiApplication::primaryScreen();
     if (Screen) {
         const QRect Area = Screen->geometry();
         const QSize Size = frameGeometry().size();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -122,8 +123,11 @@ QPoint TQVFormfn::CenterOnMonitor(const QRect& AMonitor, const QSize& ASize)
 void TQVFormfn::CenterDialogOnMonitor(QWidget* ADialog)
 {
     const QWidget* Active = QApplication::activeWindow();
-    const QWidget* Reference = Active && Active != ADialog ? Active : MainForm();
-    const QScreen* Screen = Reference ? Reference->screen() : QGuiApplication::primaryScreen();
+    const QWidget* Owner = ADialog->parentWidget() ? ADialog->parentWidget()->window() : nullptr;
+    const QWidget* Reference = Active && Active != ADialog ? Active
+                               : Owner && Owner->isVisible() ? Owner
+                                                             : MainForm();
+    const QScreen* Screen = Reference ? MonitorOf(Reference) : QGuiApplication::primaryScreen();
     if (Screen)
         KeepInside(ADialog, Screen->availableGeometry(),
                    CenterOnMonitor(Screen->geometry(), ADialog->frameGeometry().size()));
@@ -133,8 +137,76 @@ QRect TQVFormfn::DialogWorkArea(const QWidget* AOwner)
 {
     const QWidget* Active = QApplication::activeWindow();
     const QWidget* Reference = AOwner ? AOwner->window() : Active ? Active : MainForm();
-    const QScreen* Screen = Reference ? Reference->screen() : QGuiApplication::primaryScreen();
+    const QScreen* Screen = Reference ? MonitorOf(Reference) : QGuiApplication::primaryScreen();
     return Screen ? Screen->availableGeometry() : QRect();
+}
+
+QScreen* TQVFormfn::MonitorAt(const QRect& ARect)
+{
+    QScreen* Result = nullptr;
+    qint64 MostShown = -1;
+    qint64 Nearest = std::numeric_limits<qint64>::max();
+    const QPoint Middle = ARect.center();
+    for (QScreen* Screen : QGuiApplication::screens()) {
+        const QRect Monitor = Screen->geometry();
+        const QRect Shown = Monitor.intersected(ARect);
+        const qint64 Area = qint64(Shown.width()) * Shown.height();
+        const qint64 DX = std::max({Monitor.left() - Middle.x(), 0, Middle.x() - Monitor.right()});
+        const qint64 DY = std::max({Monitor.top() - Middle.y(), 0, Middle.y() - Monitor.bottom()});
+        const qint64 Distance = DX * DX + DY * DY;
+        if (Area > MostShown || (Area == MostShown && Distance < Nearest)) {
+            Result = Screen;
+            MostShown = Area;
+            Nearest = Distance;
+        }
+    }
+    return Result;
+}
+
+QScreen* TQVFormfn::MonitorOf(const QWidget* AWindow)
+{
+    return MonitorAt(AWindow->window()->frameGeometry());
+}
+
+bool TQVFormfn::BringOntoMonitor(QWidget* AWindow)
+{
+    const Qt::WindowType Type = AWindow->windowType();
+    if (!AWindow->isWindow() || !AWindow->isVisible() || Type == Qt::Popup || Type == Qt::ToolTip ||
+        Type == Qt::Desktop ||
+        (AWindow->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+        return false;
+    const QRect Frame = AWindow->frameGeometry();
+    if (QGuiApplication::screenAt(Frame.center()))
+        return false;
+    const QScreen* Screen = MonitorAt(Frame);
+    if (!Screen)
+        return false;
+    const QRect Area = Screen->availableGeometry();
+    AWindow->move(std::clamp(Frame.left(), Area.left(), std::max(Area.left(), Area.right() + 1 - Frame.width())),
+                  std::clamp(Frame.top(), Area.top(), std::max(Area.top(), Area.bottom() + 1 - Frame.height())));
+    return true;
+}
+
+void TQVFormfn::BringOntoMonitors()
+{
+    for (QWidget* Window : QApplication::topLevelWidgets())
+        BringOntoMonitor(Window);
+}
+
+void TQVFormfn::OnMonitorsChanged(QObject* AContext, const std::function<void()>& AAction)
+{
+    // Qt moves the windows of a monitor that went away to another one after it announced the change.
+    auto Later = [AContext, AAction] { QMetaObject::invokeMethod(AContext, AAction, Qt::QueuedConnection); };
+    auto Watch = [AContext, Later](QScreen* AScreen) {
+        QObject::connect(AScreen, &QScreen::geometryChanged, AContext, Later);
+    };
+    for (QScreen* Screen : QGuiApplication::screens())
+        Watch(Screen);
+    QObject::connect(qApp, &QGuiApplication::screenAdded, AContext, [Watch, Later](QScreen* AScreen) {
+        Watch(AScreen);
+        Later();
+    });
+    QObject::connect(qApp, &QGuiApplication::screenRemoved, AContext, Later);
 }
 
 void TQVFormfn::KeepInside(QWidget* AWindow, const QRect& AArea, QPoint APos)

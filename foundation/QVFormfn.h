@@ -6,7 +6,10 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
+
 class QObject;
+class QScreen;
 class QWidget;
 
 // The window helpers that the base windows, the message boxes and the application object use. They stand
@@ -39,11 +42,27 @@ public:
     static void SetMainForm(QWidget* AForm);
     // Horizontally centred and one third down, divisions truncating.
     static QPoint CenterOnMonitor(const QRect& AMonitor, const QSize& ASize);
-    // On the active window's monitor, else the main form's, else the primary one; inside its work area.
+    // On the active window's monitor, else on its owner's (the activation may still be on its way back
+    // from a box that just closed), else the main form's, else the primary one; inside its work area.
     static void CenterDialogOnMonitor(QWidget* ADialog);
     // The work area of the monitor a dialog of AOwner opens on: the owner's, else the active window's,
     // else the main form's, else the primary one's.
     static QRect DialogWorkArea(const QWidget* AOwner);
+
+    // The monitor that shows the most of the rectangle, else the nearest one, as the monitors are now;
+    // null without any.
+    static QScreen* MonitorAt(const QRect& ARect);
+    // The monitor of a window by where it stands now. A window's own screen is the one Qt last saw it on,
+    // which a monitor unplugged and plugged in again leaves behind.
+    static QScreen* MonitorOf(const QWidget* AWindow);
+    // A shown window whose middle lies on no monitor any more moves into the work area of the nearest
+    // one; true when it moved. Maximised and full-screen windows are the window manager's to fit.
+    static bool BringOntoMonitor(QWidget* AWindow);
+    // Every shown window of the program.
+    static void BringOntoMonitors();
+    // AAction, once the event that brought it is handled, whenever a monitor comes, goes or changes its
+    // place or size, for as long as AContext lives.
+    static void OnMonitorsChanged(QObject* AContext, const std::function<void()>& AAction);
     // Moves the window's frame to APos, or as near as it stays inside AArea; a window larger than the area
     // shrinks to it.
     static void KeepInside(QWidget* AWindow, const QRect& AArea, QPoint APos);

@@ -14,6 +14,7 @@ libxcb-randr0-dev
 libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
 clang libclang-rt-14-dev
 xvfb xauth x11-utils openbox picom fonts-wqy-microhei dbus at-spi2-core
+xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
 pulseaudio ffmpeg
 locales
 libreoffice-impress libreoffice-dev

@@ -5,6 +5,7 @@
 #include "LogFrm.h"
 #include "QVApplication.h"
 #include "QVFilefn.h"
+#include "QVFormfn.h"
 #include "QVGDIPLayered.h"
 #include "QVOneApp.h"
 #include "QVWinfn.h"
@@ -198,6 +199,8 @@ void TMainForm::Create()
     TX11fn::SetSkipTaskbar(FWindowId);
     TQVWinfn::SetTopMost(FWindowId, true);
     PlaceInWorkArea();
+    // The ring bypasses the window manager: when its monitor goes away nothing else brings it back.
+    TQVFormfn::OnMonitorsChanged(this, [] { TQVFormfn::BringOntoMonitors(); });
     PaintButtons();
     tmCheckWnd->start();
     CheckWelcome();
@@ -382,9 +385,7 @@ void TMainForm::UpdateHotButton(QPoint APoint)
 
 QRect TMainForm::MonitorBounds() const
 {
-    const QScreen* Screen = QGuiApplication::screenAt(geometry().center());
-    if (!Screen)
-        Screen = QGuiApplication::primaryScreen();
+    const QScreen* Screen = TQVFormfn::MonitorOf(this);
     return Screen ? Screen->geometry() : QRect();
 }
 
@@ -489,9 +490,7 @@ void TMainForm::tmCheckUITimer()
 
 void TMainForm::PlaceInWorkArea()
 {
-    const QScreen* Screen = QGuiApplication::screenAt(geometry().center());
-    if (!Screen)
-        Screen = QGuiApplication::primaryScreen();
+    const QScreen* Screen = TQVFormfn::MonitorOf(this);
     if (!Screen || Background.isNull())
         return;
     const QRect Work = Screen->availableGeometry();
@@ -530,6 +529,8 @@ void TMainForm::WMSecondInstance()
     QStringList Params;
     TQVOneApp::GetParams(Params);
     qInfo().noquote() << "hand-over:" << Params.size() << "argument line(s):" << Params.join(u'|');
+    // Starting the program again is how a teacher looks for a ring that is nowhere to be seen.
+    TQVFormfn::BringOntoMonitors();
     emit ParamsReceived(Params);
 }
 

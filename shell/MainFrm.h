@@ -68,6 +68,9 @@ public:
     void PaintButtons();
     void UpdateHotButton(QPoint APoint);
     void DragTo(QPoint ACursor);
+    // The centre disc is held and the cursor has moved 2 pixels or more since the press, whether or not
+    // the window could follow: the release ends a drag and clicks nothing.
+    bool IsDragging() const { return Pressed && Dragged; }
     void ClickButtonAt(QPoint APoint);
     void SettingsApplied(const TSettingsInfo* ASettings);
     void CheckWelcome();

@@ -1,6 +1,7 @@
 #include "MouseHookFrm.h"
 
 #include "AccessibleAt.h"
+#include "MainFrm.h"
 #include "MyVideoRenderer.h"
 #include "QVRegfn.h"
 #include "VideoCapFrm.h"
@@ -47,6 +48,14 @@ bool IsDrawingSurface(QWidget* AWidget)
             return Camera->GetRenderer() && Camera->GetRenderer()->IsMarking();
     }
     return false;
+}
+
+// The ring dragged by its centre disc, also where an edge holds it still: the clicks would land on the disc
+// once the drag has been released, open the menu and click its first item.
+bool IsDraggedRing(QWidget* AWidget)
+{
+    const auto* Ring = AWidget ? qobject_cast<const TMainForm*>(AWidget->window()) : nullptr;
+    return Ring && Ring->IsDragging();
 }
 
 bool IsScrollBar(QWidget* AWidget)
@@ -183,7 +192,7 @@ bool TMouseHookForm::LongPressAction(QPoint APoint)
     if (At.OnFrame)
         return false;
     QWidget* Own = OwnWidgetAt(At, APoint);
-    if (IsDrawingSurface(Own))
+    if (IsDrawingSurface(Own) || IsDraggedRing(Own))
         return false;
     // Other programs' scroll bars are known where their toolkit tells the desktop's accessibility service.
     if (Mode != TMouseSettings::smmeRightClick &&
