@@ -17,4 +17,6 @@ cd build
 echo "== offscreen tests"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -LE x11 -j2
 echo "== X11 tests (Xvfb + openbox)"
-../scripts/x11-test-env ctest --output-on-failure -L x11
+../scripts/x11-test-env ctest --output-on-failure -L x11 -LE x11-monitors
+echo "== two-monitor X11 tests (Xorg with two outputs + openbox)"
+../scripts/x11-two-monitor-env ctest --output-on-failure -L x11-monitors

@@ -105,7 +105,10 @@ TEST_F(MainFrmMonitorsX11Test, RingAndTheWindowsOnAnUnpluggedMonitorComeBackOnto
 TEST_F(MainFrmMonitorsX11Test, ALaterStartBringsBackARingThatIsOnNoMonitor)
 {
     ASSERT_TRUE(TTwoMonitors::Unplug());
+    // The unplugging is over and done with before the ring gets lost.
+    ASSERT_TRUE(WaitForWindowManager());
     const auto Ring = RingAt(OnProjector);
+    ASSERT_TRUE(WaitForWindowManager());
     ASSERT_EQ(RootPosition(Ring.get(), QPoint()), OnProjector);
     int HandedOver = 0;
     QObject::connect(Ring.get(), &TMainForm::ParamsReceived, [&] { ++HandedOver; });
