@@ -385,7 +385,9 @@ void TMainForm::UpdateHotButton(QPoint APoint)
 
 QRect TMainForm::MonitorBounds() const
 {
-    const QScreen* Screen = TQVFormfn::MonitorOf(this);
+    const QScreen* Screen = QGuiApplication::screenAt(geometry().center());
+    if (!Screen)
+        Screen = QGuiApplication::primaryScreen();
     return Screen ? Screen->geometry() : QRect();
 }
 
@@ -490,7 +492,9 @@ void TMainForm::tmCheckUITimer()
 
 void TMainForm::PlaceInWorkArea()
 {
-    const QScreen* Screen = TQVFormfn::MonitorOf(this);
+    const QScreen* Screen = QGuiApplication::screenAt(geometry().center());
+    if (!Screen)
+        Screen = QGuiApplication::primaryScreen();
     if (!Screen || Background.isNull())
         return;
     const QRect Work = Screen->availableGeometry();

@@ -58,7 +58,8 @@ protected:
     }
     void TearDown() override
     {
-        if (!TTwoMonitors::ProjectorOutput().isEmpty() && !TTwoMonitors::Plugged())
+        if (!TTwoMonitors::ProjectorOutput().isEmpty() && !TTwoMonitors::Plugged()) {
             EXPECT_TRUE(TTwoMonitors::PlugIn());
+        }
     }
 };

@@ -2,11 +2,15 @@
 
 #include "BoardFrm.h"
 #include "BoardToolBarFrm.h"
+#include "IconsFrm.h"
 #include "MouseHookFrm.h"
 #include "QVOneApp.h"
+#include "SyntheticDevice.h"
 #include "RingTestSupport.h"
 #include "TwoMonitorSupport.h"
 #include "VeloraInfos.h"
+#include "VideoCapFrm.h"
+#include "VideoCapToolBarFrm.h"
 #include "foundation/ModalTestSupport.h"
 
 #include <QMenu>
@@ -69,7 +73,26 @@ bool Within(const QWidget* AWindow, const QRect& AMonitor)
 
 TEST_F(MainFrmMonitorsX11Test, RingAndTheWindowsOnAnUnpluggedMonitorComeBackOntoTheOneThatRemains)
 {
+    TVideoCapForm::DeviceLister = [] {
+        std::vector<std::unique_ptr<ICaptureDevice>> List;
+        List.push_back(std::make_unique<TSyntheticDevice>(320, 240));
+        return List;
+    };
+    CreateIconsForm();
     const auto Ring = RingAt(OnProjector);
+    // The camera opens full-screen on the ring's monitor, its bars at its edges.
+    Ring->ShowVideoCap();
+    auto* Camera = qobject_cast<TVideoCapForm*>(Ring->VideoCapWindow());
+    ASSERT_NE(Camera, nullptr);
+    auto CameraOn = [Camera](const QRect& AMonitor) {
+        return Camera->frameGeometry() == AMonitor && Camera->GetToolBar(0)->isVisible() &&
+               Within(Camera->GetToolBar(0), AMonitor) && Within(Camera->GetToolBar(1), AMonitor);
+    };
+    ASSERT_TRUE(WaitFor([&] { return CameraOn(ProjectorMonitor); }))
+        << Camera->frameGeometry().x() << "," << Camera->frameGeometry().y() << " "
+        << Camera->frameGeometry().width() << "x" << Camera->frameGeometry().height() << " bar "
+        << Camera->GetToolBar(0)->isVisible() << " " << Camera->GetToolBar(0)->frameGeometry().x() << ","
+        << Camera->GetToolBar(0)->frameGeometry().y() << " " << Camera->GetToolBar(1)->frameGeometry().x();
     // A dialog of the ring, as the settings are, and the board, maximised, with its bars at its edges.
     std::unique_ptr<TBaseForm> Dialog(QVCreate<TBaseForm>(Ring.get()));
     Dialog->setGeometry(2200, 300, 400, 300);
@@ -93,6 +116,7 @@ TEST_F(MainFrmMonitorsX11Test, RingAndTheWindowsOnAnUnpluggedMonitorComeBackOnto
         return Board->frameGeometry() == LaptopMonitor && Within(Board->ToolBars[0], LaptopMonitor) &&
                Within(Board->ToolBars[1], LaptopMonitor);
     }));
+    EXPECT_TRUE(WaitFor([&] { return CameraOn(LaptopMonitor); }));
 
     // The projector back: nothing jumps over to it.
     ASSERT_TRUE(TTwoMonitors::PlugIn());
