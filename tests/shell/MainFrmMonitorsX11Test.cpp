@@ -5,8 +5,8 @@
 #include "IconsFrm.h"
 #include "MouseHookFrm.h"
 #include "QVOneApp.h"
-#include "SyntheticDevice.h"
 #include "RingTestSupport.h"
+#include "SyntheticDevice.h"
 #include "TwoMonitorSupport.h"
 #include "VeloraInfos.h"
 #include "VideoCapFrm.h"
@@ -15,7 +15,6 @@
 
 #include <QMenu>
 #include <QMessageBox>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -63,10 +62,15 @@ protected:
     }
 };
 
-// The whole window, frame included, on the monitor.
-bool Within(const QWidget* AWindow, const QRect& AMonitor)
+// Where the window stands, as the server has it: Qt may learn late where the window manager put a window.
+QRect OnScreen(QWidget* AWindow)
 {
-    return AMonitor.contains(AWindow->frameGeometry());
+    return QRect(RootPosition(AWindow, QPoint()), AWindow->size());
+}
+
+bool Within(QWidget* AWindow, const QRect& AMonitor)
+{
+    return AMonitor.contains(OnScreen(AWindow));
 }
 
 } // namespace
@@ -85,14 +89,10 @@ TEST_F(MainFrmMonitorsX11Test, RingAndTheWindowsOnAnUnpluggedMonitorComeBackOnto
     auto* Camera = qobject_cast<TVideoCapForm*>(Ring->VideoCapWindow());
     ASSERT_NE(Camera, nullptr);
     auto CameraOn = [Camera](const QRect& AMonitor) {
-        return Camera->frameGeometry() == AMonitor && Camera->GetToolBar(0)->isVisible() &&
+        return OnScreen(Camera) == AMonitor && Camera->GetToolBar(0)->isVisible() &&
                Within(Camera->GetToolBar(0), AMonitor) && Within(Camera->GetToolBar(1), AMonitor);
     };
-    ASSERT_TRUE(WaitFor([&] { return CameraOn(ProjectorMonitor); }))
-        << Camera->frameGeometry().x() << "," << Camera->frameGeometry().y() << " "
-        << Camera->frameGeometry().width() << "x" << Camera->frameGeometry().height() << " bar "
-        << Camera->GetToolBar(0)->isVisible() << " " << Camera->GetToolBar(0)->frameGeometry().x() << ","
-        << Camera->GetToolBar(0)->frameGeometry().y() << " " << Camera->GetToolBar(1)->frameGeometry().x();
+    ASSERT_TRUE(WaitFor([&] { return CameraOn(ProjectorMonitor); }));
     // A dialog of the ring, as the settings are, and the board, maximised, with its bars at its edges.
     std::unique_ptr<TBaseForm> Dialog(QVCreate<TBaseForm>(Ring.get()));
     Dialog->setGeometry(2200, 300, 400, 300);
@@ -101,7 +101,7 @@ TEST_F(MainFrmMonitorsX11Test, RingAndTheWindowsOnAnUnpluggedMonitorComeBackOnto
     Board->move(ProjectorMonitor.topLeft() + QPoint(80, 80));
     ASSERT_TRUE(WaitShown(Board.get()));
     ASSERT_TRUE(WaitFor([&] {
-        return Board->frameGeometry() == ProjectorMonitor && Board->ToolBars[1]->isVisible() &&
+        return OnScreen(Board.get()) == ProjectorMonitor && Board->ToolBars[1]->isVisible() &&
                Within(Board->ToolBars[1], ProjectorMonitor);
     }));
     ASSERT_TRUE(Within(Dialog.get(), ProjectorMonitor));
@@ -111,9 +111,9 @@ TEST_F(MainFrmMonitorsX11Test, RingAndTheWindowsOnAnUnpluggedMonitorComeBackOnto
     EXPECT_TRUE(WaitFor([&] { return RootPosition(Ring.get(), QPoint()) == AtLaptopEdge; }))
         << RootPosition(Ring.get(), QPoint()).x() << "," << RootPosition(Ring.get(), QPoint()).y();
     EXPECT_TRUE(WaitFor([&] { return Within(Dialog.get(), LaptopMonitor); }))
-        << Dialog->frameGeometry().x() << "," << Dialog->frameGeometry().y();
+        << OnScreen(Dialog.get()).x() << "," << OnScreen(Dialog.get()).y();
     EXPECT_TRUE(WaitFor([&] {
-        return Board->frameGeometry() == LaptopMonitor && Within(Board->ToolBars[0], LaptopMonitor) &&
+        return OnScreen(Board.get()) == LaptopMonitor && Within(Board->ToolBars[0], LaptopMonitor) &&
                Within(Board->ToolBars[1], LaptopMonitor);
     }));
     EXPECT_TRUE(WaitFor([&] { return CameraOn(LaptopMonitor); }));
@@ -157,7 +157,7 @@ TEST_F(MainFrmMonitorsX11Test, AfterTheProjectorIsPluggedInAgainWhatOpensByTheRi
     Centred->SetPosition(poScreenCenter);
     ASSERT_TRUE(WaitShown(Centred.get()));
     EXPECT_TRUE(Within(Centred.get(), ProjectorMonitor))
-        << Centred->frameGeometry().x() << "," << Centred->frameGeometry().y();
+        << OnScreen(Centred.get()).x() << "," << OnScreen(Centred.get()).y();
 
     QRect Box;
     WhenModal<QMessageBox>([&](QMessageBox* ABox) {
