@@ -10,9 +10,43 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 namespace {
 
 const auto* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TPrivateEnvironment("offscreen"));
+
+// A stroke whose drawing waits until the test lets it go, so that the objects of its page are drawn only
+// then. The guard lets it go by itself when drawing it holds up the test.
+class THeldStroke : public TNormalPenMeta {
+public:
+    void Draw(TGPGraphics& AGraphics) override
+    {
+        Started = true;
+        {
+            std::unique_lock Lock(FLock);
+            WaitedOut = !FReleased.wait_for(Lock, std::chrono::seconds(20), [this] { return FGo; });
+        }
+        TNormalPenMeta::Draw(AGraphics);
+    }
+    void Release()
+    {
+        std::lock_guard Lock(FLock);
+        FGo = true;
+        FReleased.notify_all();
+    }
+
+    std::atomic<bool> Started = false;
+    std::atomic<bool> WaitedOut = false;
+
+private:
+    std::mutex FLock;
+    std::condition_variable FReleased;
+    bool FGo = false;
+};
 
 class TWBCanvasTest : public ::testing::Test {
 protected:
@@ -108,3 +142,43 @@ TEST_F(TWBCanvasTest, ServesTheControllerItIsGivenUntilItGoes)
 }
 
 } // namespace
+
+// The objects of a page of many points are drawn on a worker: the canvas shows the background at once and
+// answers meanwhile, drawing strokes over it, and shows the objects once they are done.
+TEST_F(TWBCanvasTest, AHeavyPageAnswersWhileItsObjectsAreDrawn)
+{
+    constexpr QRgb Black = 0xFF000000, Red = 0xFFFF0000, Green = 0xFF00FF00;
+    Controller.SetBgColor(Black);
+    auto* Held = new THeldStroke;
+    Held->GetPen()->SetColor(Red);
+    Held->GetPen()->SetWidth(6);
+    for (int I = 0; I <= 12000; ++I)
+        Held->GetPoints()->AddPoint(20 + float(I) * 0.03f, 200);
+    Controller.CurrentPage()->GetMetas()->Add(Held);
+    Canvas->update();
+
+    const QImage First = Canvas->BackBuffer();
+    EXPECT_FALSE(Held->WaitedOut) << "the first paint waited for the page's objects";
+    EXPECT_EQ(First.pixel(200, 200), Black);
+    ASSERT_TRUE(WaitFor([&] { return Held->Started.load(); }));
+    EXPECT_TRUE(Controller.PageDrawing(Controller.CurrentPage()));
+
+    Controller.SetTool(wtNormalPen);
+    Controller.SetPenWidth(6);
+    Controller.SetPenColor(Green);
+    Mouse(QEvent::MouseButtonPress, {20, 100});
+    Mouse(QEvent::MouseMove, {200, 100});
+    Mouse(QEvent::MouseButtonRelease, {200, 100});
+    EXPECT_EQ(Controller.CurrentPage()->GetMetas()->Count(), 2);
+    EXPECT_EQ(Canvas->BackBuffer().pixel(100, 100), Green);
+    // What is not on the screen yet cannot be picked.
+    Controller.SetTool(wtSelect);
+    Mouse(QEvent::MouseButtonPress, {200, 200});
+    Mouse(QEvent::MouseButtonRelease, {200, 200});
+    EXPECT_FALSE(Controller.HasSelection());
+
+    Held->Release();
+    EXPECT_TRUE(WaitFor([&] { return Canvas->BackBuffer().pixel(200, 200) == Red; }));
+    EXPECT_EQ(Canvas->BackBuffer().pixel(100, 100), Green);
+    EXPECT_FALSE(Controller.PageDrawing(Controller.CurrentPage()));
+}
