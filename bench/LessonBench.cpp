@@ -7,6 +7,7 @@
 
 #include "BoardBenchSupport.h"
 #include "BoardFrm.h"
+#include "DesktopBenchSupport.h"
 #include "IconsFrm.h"
 #include "MainFrm.h"
 #include "MyVideoRenderer.h"
@@ -44,61 +45,13 @@
 #include <condition_variable>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-// The main thread's beat: a 5 ms timer; the longest gap between two beats since Restart.
-class TStallMeter {
-public:
-    TStallMeter()
-    {
-        FBeat.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&FBeat, &QTimer::timeout, [this] {
-            const qint64 Now = FClock.nsecsElapsed();
-            FLongest = std::max(FLongest, Now - FLast);
-            FLast = Now;
-        });
-        FClock.start();
-        FBeat.start(5);
-    }
-    void Restart()
-    {
-        FLast = FClock.nsecsElapsed();
-        FLongest = 0;
-    }
-    double LongestMs() const { return double(std::max(FLongest, FClock.nsecsElapsed() - FLast)) / 1e6; }
-
-private:
-    QTimer FBeat;
-    QElapsedTimer FClock;
-    qint64 FLast = 0;
-    qint64 FLongest = 0;
-};
-
-// Events handled, waiting for them as the program's own loop does, until ACondition or the time is up.
-bool RunUntil(const std::function<bool()>& ACondition, int AMilliseconds = 30000)
-{
-    QElapsedTimer Clock;
-    Clock.start();
-    while (!ACondition()) {
-        if (Clock.elapsed() > AMilliseconds)
-            return false;
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
-
-void RunFor(int AMilliseconds)
-{
-    RunUntil([] { return false; }, AMilliseconds);
-}
 
 // Every message box that comes up is answered no, as a teacher who goes on with the lesson would.
 class TBoxAnswerer {
@@ -233,17 +186,7 @@ struct TLessonFiles {
             // Thirty pages of phone photos, six of them taken in turn.
             std::vector<QString> Shots;
             for (int I = 0; I < 6; ++I) {
-                QImage Photo(4000, 3000, QImage::Format_RGB888);
-                for (int Y = 0; Y < Photo.height(); ++Y) {
-                    uchar* Line = Photo.scanLine(Y);
-                    for (int X = 0; X < Photo.width(); ++X) {
-                        const float Light = 0.5f + 0.5f * std::sin(X * 0.003f + I) * std::cos(Y * 0.004f);
-                        const int Grain = int(Random.Next() * 16);
-                        Line[X * 3] = uchar(std::min(255, int(210 * Light) + Grain));
-                        Line[X * 3 + 1] = uchar(std::min(255, int(160 * Light) + Grain + I * 10));
-                        Line[X * 3 + 2] = uchar(std::min(255, int(120 * (1 - Light)) + Grain));
-                    }
-                }
+                const QImage Photo = CameraPicture(4000, 3000, Random, I);
                 Shots.push_back(Dir.filePath(QStringLiteral("photo%1.jpg").arg(I)));
                 Photo.save(Shots.back(), "JPG", 85);
             }
@@ -442,22 +385,10 @@ private:
 
 int main(int argc, char** argv)
 {
-    // Outside the private desktop, start it and come back inside it.
-    if (!qEnvironmentVariableIsSet("VELORA_LESSON_BENCH_DESKTOP")) {
-        qputenv("VELORA_LESSON_BENCH_DESKTOP", "1");
-        char* Arguments[] = {const_cast<char*>("sh"), const_cast<char*>(VELORA_DESKTOP_SCRIPT), argv[0], nullptr};
-        execvp("sh", Arguments);
-        std::perror("sh");
-        return 1;
-    }
-    // Settings, instance block and recordings of its own, so that the user's are neither read nor changed.
+    EnterPrivateDesktop("VELORA_LESSON_BENCH_DESKTOP", VELORA_DESKTOP_SCRIPT, {argv[0]});
+    // Recordings go there too.
     QTemporaryDir Folder;
-    qputenv("XDG_CONFIG_HOME", Folder.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("XDG_DATA_HOME", Folder.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("VELORA_REGISTRY_FILE", Folder.filePath(QStringLiteral("registry.json")).toUtf8());
-    qputenv("VELORA_TEST_RUNTIME_DIR", Folder.path().toUtf8());
-    qputenv("VELORA_SYNTHETIC_CAMERA", "1280x720");
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    UsePrivateProgramFolders(Folder);
     QApplication Application(argc, argv);
     // The desktop of the lesson had a compositor.
     QProcess Compositor;
