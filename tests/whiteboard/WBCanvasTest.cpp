@@ -143,7 +143,7 @@ TEST_F(TWBCanvasTest, ServesTheControllerItIsGivenUntilItGoes)
 
 } // namespace
 
-// The objects of a page of many points are drawn on a worker: the canvas shows the background at once and
+// The objects of a page that takes long to draw (here many points) are drawn on a worker: the canvas shows the background at once and
 // answers meanwhile, drawing strokes over it, and shows the objects once they are done.
 TEST_F(TWBCanvasTest, AHeavyPageAnswersWhileItsObjectsAreDrawn)
 {
@@ -152,8 +152,8 @@ TEST_F(TWBCanvasTest, AHeavyPageAnswersWhileItsObjectsAreDrawn)
     auto* Held = new THeldStroke;
     Held->GetPen()->SetColor(Red);
     Held->GetPen()->SetWidth(6);
-    for (int I = 0; I <= 12000; ++I)
-        Held->GetPoints()->AddPoint(20 + float(I) * 0.03f, 200);
+    for (int I = 0; I <= 30000; ++I)
+        Held->GetPoints()->AddPoint(20 + float(I) * 0.012f, 200);
     Controller.CurrentPage()->GetMetas()->Add(Held);
     Canvas->update();
 

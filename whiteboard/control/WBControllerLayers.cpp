@@ -28,15 +28,6 @@ QRect ClientBounds(const TWBPage* APage, const TWBMeta* AMeta)
     return Transform.mapRect(QRectF(B.X, B.Y, B.Width, B.Height)).toAlignedRect().adjusted(-2, -2, 2, 2);
 }
 
-// What the objects cost to draw, roughly.
-long long PointCount(const std::vector<TWBMeta*>& AItems)
-{
-    long long Count = 0;
-    for (const TWBMeta* Meta : AItems)
-        Count += Meta->GetPoints()->Count();
-    return Count;
-}
-
 } // namespace
 
 // A layer drawn on a worker. The worker owns Layer until it is done; Lock guards the rest that both
@@ -55,6 +46,14 @@ struct TWBControllerLayers::TJob {
 };
 
 TWBControllerLayers::TWBControllerLayers() = default;
+
+long long TWBControllerLayers::DrawCost(const std::vector<TWBMeta*>& AItems)
+{
+    long long Cost = 0;
+    for (const TWBMeta* Meta : AItems)
+        Cost += 40 + Meta->GetPoints()->Count() * (dynamic_cast<const TPaiPenMeta*>(Meta) ? 10 : 2);
+    return Cost;
+}
 
 TWBControllerLayers::~TWBControllerLayers()
 {
@@ -264,7 +263,7 @@ bool TWBControllerLayers::UpdatePage(const TKey& AKey, TWBPage* APage)
             FJob->Stop = true;
         return false;
     }
-    if (FHandOver && !(AKey == FFailedKey) && PointCount(Items) >= LaterPoints) {
+    if (FHandOver && !(AKey == FFailedKey) && DrawCost(Items) >= LaterCost) {
         StartJob(AKey, std::move(Items));
         return false;
     }

@@ -25,9 +25,12 @@ class TWBPage;
 // A page whose objects take long to draw may have its layer drawn on a worker (DrawLater).
 class TWBControllerLayers {
 public:
-    // Points above which a page's objects are drawn on the worker, where a surface allows it: some tens
-    // of milliseconds of drawing.
-    static constexpr long long LaterPoints = 10000;
+    // The drawing cost (DrawCost) from which a page's objects are drawn on the worker, where a surface
+    // allows it: some tens of milliseconds of drawing.
+    static constexpr long long LaterCost = 40000;
+    // What drawing the objects costs, roughly in microseconds: a brush's drops cost several times a pen's
+    // points, and every object something.
+    static long long DrawCost(const std::vector<TWBMeta*>& AItems);
 
     TWBControllerLayers();
     // The worker stops at its next object and is waited for.
