@@ -23,6 +23,12 @@ const auto* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TPrivat
 // then. The guard lets it go by itself when drawing it holds up the test.
 class THeldStroke : public TNormalPenMeta {
 public:
+    explicit THeldStroke(std::atomic<bool>* AFreed = nullptr) : FFreed(AFreed) {}
+    ~THeldStroke() override
+    {
+        if (FFreed)
+            *FFreed = true;
+    }
     void Draw(TGPGraphics& AGraphics) override
     {
         Started = true;
@@ -43,6 +49,7 @@ public:
     std::atomic<bool> WaitedOut = false;
 
 private:
+    std::atomic<bool>* FFreed;
     std::mutex FLock;
     std::condition_variable FReleased;
     bool FGo = false;
@@ -50,6 +57,20 @@ private:
 
 class TWBCanvasTest : public ::testing::Test {
 protected:
+    // A page of many points whose one stroke is held; the layer's worker has begun drawing it.
+    THeldStroke* HeldPage(std::atomic<bool>* AFreed = nullptr)
+    {
+        auto* Held = new THeldStroke(AFreed);
+        Held->GetPen()->SetColor(0xFFFF0000);
+        Held->GetPen()->SetWidth(6);
+        for (int I = 0; I <= 30000; ++I)
+            Held->GetPoints()->AddPoint(20 + float(I) * 0.012f, 200);
+        Controller.CurrentPage()->GetMetas()->Add(Held);
+        Canvas->update();
+        Canvas->BackBuffer();
+        return Held;
+    }
+
     void SetUp() override
     {
         Window.resize(420, 330);
@@ -149,17 +170,9 @@ TEST_F(TWBCanvasTest, AHeavyPageAnswersWhileItsObjectsAreDrawn)
 {
     constexpr QRgb Black = 0xFF000000, Red = 0xFFFF0000, Green = 0xFF00FF00;
     Controller.SetBgColor(Black);
-    auto* Held = new THeldStroke;
-    Held->GetPen()->SetColor(Red);
-    Held->GetPen()->SetWidth(6);
-    for (int I = 0; I <= 30000; ++I)
-        Held->GetPoints()->AddPoint(20 + float(I) * 0.012f, 200);
-    Controller.CurrentPage()->GetMetas()->Add(Held);
-    Canvas->update();
-
-    const QImage First = Canvas->BackBuffer();
+    THeldStroke* Held = HeldPage();
     EXPECT_FALSE(Held->WaitedOut) << "the first paint waited for the page's objects";
-    EXPECT_EQ(First.pixel(200, 200), Black);
+    EXPECT_EQ(Canvas->BackBuffer().pixel(200, 200), Black);
     ASSERT_TRUE(WaitFor([&] { return Held->Started.load(); }));
     EXPECT_TRUE(Controller.PageDrawing(Controller.CurrentPage()));
 
@@ -181,4 +194,17 @@ TEST_F(TWBCanvasTest, AHeavyPageAnswersWhileItsObjectsAreDrawn)
     EXPECT_TRUE(WaitFor([&] { return Canvas->BackBuffer().pixel(200, 200) == Red; }));
     EXPECT_EQ(Canvas->BackBuffer().pixel(100, 100), Green);
     EXPECT_FALSE(Controller.PageDrawing(Controller.CurrentPage()));
+}
+
+// Another board opened while the worker draws the page: the worker frees the old one once it has let go.
+TEST_F(TWBCanvasTest, ABoardReplacedWhileItsPageIsDrawnIsFreedByTheWorker)
+{
+    std::atomic<bool> Freed = false;
+    THeldStroke* Held = HeldPage(&Freed);
+    ASSERT_TRUE(WaitFor([&] { return Held->Started.load(); }));
+    EXPECT_EQ(Controller.SetWBFile(std::make_unique<TWBFile>()), nullptr);
+    EXPECT_FALSE(Freed);
+    Held->Release();
+    EXPECT_TRUE(WaitFor([&] { return Freed.load(); }));
+    EXPECT_EQ(Canvas->BackBuffer().pixel(200, 200), Controller.GetBgColor());
 }
