@@ -293,6 +293,8 @@ private:
             if (!Board()->OpenFile(AFile))
                 std::fprintf(stderr, "%s did not open\n", qPrintable(AFile));
             TWBController* Controller = Board()->Controller();
+            // Painted once, so that a page drawn later is being drawn.
+            RunFor(100);
             RunUntil([&] { return !Controller->PageDrawing(Controller->CurrentPage()); });
             RunFor(500);
         });

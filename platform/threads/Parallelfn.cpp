@@ -1,5 +1,8 @@
 #include "Parallelfn.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -94,4 +97,10 @@ void TParallelfn::ForEach(long long ACount, int AThreads, const std::function<vo
             throw;
         }
     });
+}
+
+void TParallelfn::GiveWay()
+{
+    // A thread's own niceness; the threads it starts take it on.
+    setpriority(PRIO_PROCESS, id_t(gettid()), 10);
 }

@@ -19,4 +19,7 @@ public:
     // AWork(W) once for every worker W from 0 to AWorkers - 1, each on a thread of its own where it can be
     // started (worker 0 on the caller's).
     static void ForEachWorker(int AWorkers, const std::function<void(int AWorker)>& AWork);
+    // The calling thread, and the threads it starts from now on, give way to the program's other threads
+    // (the main thread above all) when the processors are busy: for work nobody waits for.
+    static void GiveWay();
 };

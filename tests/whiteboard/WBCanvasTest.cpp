@@ -196,15 +196,20 @@ TEST_F(TWBCanvasTest, AHeavyPageAnswersWhileItsObjectsAreDrawn)
     EXPECT_FALSE(Controller.PageDrawing(Controller.CurrentPage()));
 }
 
-// Another board opened while the worker draws the page: the worker frees the old one once it has let go.
-TEST_F(TWBCanvasTest, ABoardReplacedWhileItsPageIsDrawnIsFreedByTheWorker)
+// Other boards opened while the worker draws a page: the worker frees them once it has let go of the one it
+// draws.
+TEST_F(TWBCanvasTest, BoardsReplacedWhileAPageIsDrawnAreFreedByTheWorker)
 {
-    std::atomic<bool> Freed = false;
-    THeldStroke* Held = HeldPage(&Freed);
+    std::atomic<bool> Freed[2] = {false, false};
+    THeldStroke* Held = HeldPage(&Freed[0]);
     ASSERT_TRUE(WaitFor([&] { return Held->Started.load(); }));
+    auto Next = std::make_unique<TWBFile>();
+    Next->GetPages()->Add(new TWBPage);
+    Next->GetPage(0)->GetMetas()->Add(new THeldStroke(&Freed[1]));
+    EXPECT_EQ(Controller.SetWBFile(std::move(Next)), nullptr);
     EXPECT_EQ(Controller.SetWBFile(std::make_unique<TWBFile>()), nullptr);
-    EXPECT_FALSE(Freed);
+    EXPECT_FALSE(Freed[0]);
     Held->Release();
-    EXPECT_TRUE(WaitFor([&] { return Freed.load(); }));
+    EXPECT_TRUE(WaitFor([&] { return Freed[0] && Freed[1]; }));
     EXPECT_EQ(Canvas->BackBuffer().pixel(200, 200), Controller.GetBgColor());
 }

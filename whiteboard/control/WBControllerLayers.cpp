@@ -1,6 +1,7 @@
 #include "WBControllerLayers.h"
 
 #include "GPGraphics.h"
+#include "Parallelfn.h"
 #include "QVHandOver.h"
 #include "WBFile.h"
 #include "WBPages.h"
@@ -40,8 +41,8 @@ struct TWBControllerLayers::TJob {
     std::atomic<bool> Stop = false;
     std::mutex Lock;
     bool Running = true;
-    // A document that went while the worker drew from it.
-    std::unique_ptr<TWBFile> Garbage;
+    // The documents that went while the worker drew from the first of them.
+    std::vector<std::unique_ptr<TWBFile>> Garbage;
     std::thread Thread;
 };
 
@@ -82,7 +83,7 @@ std::unique_ptr<TWBFile> TWBControllerLayers::Release(std::unique_ptr<TWBFile> A
     std::lock_guard Lock(FJob->Lock);
     if (!FJob->Running)
         return ADocument;
-    FJob->Garbage = std::move(ADocument);
+    FJob->Garbage.push_back(std::move(ADocument));
     return nullptr;
 }
 
@@ -109,19 +110,21 @@ void TWBControllerLayers::StartJob(const TKey& AKey, std::vector<TWBMeta*> AItem
     TQVHandOver* HandOver = FHandOver.get();
     // The handover outlives the worker: whoever drops it stops the worker first.
     Job->Thread = std::thread([Job, HandOver, this] {
+        // The window answers first, also while the processors are busy.
+        TParallelfn::GiveWay();
         try {
             DrawLayer(Job->Layer, Job->Key.Rect, Job->Key.Offset, Job->Items, &Job->Key.Under, &Job->Stop);
         } catch (...) {
             Job->Layer = QImage();
             Job->Failed = true;
         }
-        std::unique_ptr<TWBFile> Garbage;
+        std::vector<std::unique_ptr<TWBFile>> Garbage;
         {
             std::lock_guard Lock(Job->Lock);
             Job->Running = false;
             Garbage = std::move(Job->Garbage);
         }
-        Garbage.reset();
+        Garbage.clear();
         HandOver->Post([this, Job] { JobDone(Job); });
     });
 }
