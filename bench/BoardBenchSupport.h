@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -36,4 +37,21 @@ template <typename T> T* Wander(TRandom& ARandom, int ACount, float AStep)
         Y = std::clamp(Y + AStep * std::sin(Direction), 0.0f, float(ScreenHeight));
     }
     return Meta;
+}
+
+// A camera photo: smooth light and grain, so that it packs as a photo does; each AShade lights it otherwise.
+inline QImage CameraPicture(int AWidth, int AHeight, TRandom& ARandom, int AShade = 0)
+{
+    QImage Camera(AWidth, AHeight, QImage::Format_RGB888);
+    for (int Y = 0; Y < AHeight; ++Y) {
+        uchar* Line = Camera.scanLine(Y);
+        for (int X = 0; X < AWidth; ++X) {
+            const float Light = 0.5f + 0.5f * std::sin(X * 0.003f + float(AShade)) * std::cos(Y * 0.004f);
+            const int Grain = int(ARandom.Next() * 16);
+            Line[X * 3] = uchar(std::min(255, int(210 * Light) + Grain));
+            Line[X * 3 + 1] = uchar(std::min(255, int(170 * Light) + Grain + AShade * 10));
+            Line[X * 3 + 2] = uchar(std::min(255, int(120 * (1 - Light)) + Grain));
+        }
+    }
+    return Camera;
 }

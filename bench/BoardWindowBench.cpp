@@ -4,6 +4,7 @@
 
 #include "BoardBenchSupport.h"
 #include "BoardFrm.h"
+#include "DesktopBenchSupport.h"
 #include "IconsFrm.h"
 #include "PageThumbFram.h"
 #include "PageThumbListBox.h"
@@ -40,52 +41,11 @@ constexpr int PanoramaWidth = 20000, PanoramaHeight = 2000;
 constexpr int ListPages = 100000;
 constexpr int PassCount = 3;
 
-// The longest gap between the ticks of a 5 ms timer of the main thread while it lives.
-class TTickGaps {
-public:
-    TTickGaps()
-    {
-        FTicks.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&FTicks, &QTimer::timeout, [this] {
-            const qint64 Now = FClock.nsecsElapsed();
-            FLongest = std::max(FLongest, Now - FLast);
-            FLast = Now;
-        });
-        FClock.start();
-        FTicks.start(5);
-    }
-    double LongestMs() const { return double(std::max(FLongest, FClock.nsecsElapsed() - FLast)) / 1e6; }
-
-private:
-    QTimer FTicks;
-    QElapsedTimer FClock;
-    qint64 FLast = 0;
-    qint64 FLongest = 0;
-};
-
-void Settle(int AMilliseconds)
-{
-    QElapsedTimer Timer;
-    Timer.start();
-    while (Timer.elapsed() < AMilliseconds)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-// A camera photo: smooth light and grain, saved as a camera saves it, so that it packs as a photo does.
+// A camera photo, saved as a camera saves it.
 QString CameraPhoto(const QTemporaryDir& ADir)
 {
     TRandom Random;
-    QImage Camera(CameraWidth, CameraHeight, QImage::Format_RGB888);
-    for (int Y = 0; Y < CameraHeight; ++Y) {
-        uchar* Line = Camera.scanLine(Y);
-        for (int X = 0; X < CameraWidth; ++X) {
-            const float Light = 0.5f + 0.5f * std::sin(X * 0.003f) * std::cos(Y * 0.004f);
-            const int Grain = int(Random.Next() * 16);
-            Line[X * 3] = uchar(std::min(255, int(210 * Light) + Grain));
-            Line[X * 3 + 1] = uchar(std::min(255, int(170 * Light) + Grain));
-            Line[X * 3 + 2] = uchar(std::min(255, int(120 * (1 - Light)) + Grain));
-        }
-    }
+    const QImage Camera = CameraPicture(CameraWidth, CameraHeight, Random);
     const QString Name = ADir.filePath(QStringLiteral("camera.jpg"));
     Camera.save(Name, "JPG", 80);
     return Name;
@@ -137,7 +97,7 @@ std::unique_ptr<TBoardForm> ShownBoard()
     std::unique_ptr<TBoardForm> Board(QVCreate<TBoardForm>(nullptr));
     Board->resize(ScreenWidth, ScreenHeight);
     Board->show();
-    Settle(200);
+    RunFor(200);
     return Board;
 }
 
@@ -156,13 +116,13 @@ TMeasure Measure(const std::function<void(TBoardForm*)>& APrepare,
         const std::unique_ptr<TBoardForm> Board = ShownBoard();
         if (APrepare)
             APrepare(Board.get());
-        Settle(100);
-        const TTickGaps Gaps;
+        RunFor(100);
+        const TStallMeter Gaps;
         QElapsedTimer Timer;
         Timer.start();
         AAction(Board.get());
         Result.Ms = std::max(Result.Ms, Timer.nsecsElapsed() / 1e6);
-        Settle(500);
+        RunFor(500);
         Result.StallMs = std::max(Result.StallMs, Gaps.LongestMs());
     }
     return Result;
@@ -174,7 +134,7 @@ void TurnThroughTheList(TBoardForm* ABoard)
     const QPoint Inside(List->viewport()->width() / 2, List->viewport()->height() / 2);
     const auto Step = [&](const std::function<void()>& AStep) {
         AStep();
-        Settle(50);
+        RunFor(50);
     };
     Step([&] { ABoard->Controller()->SetPageIndex(ListPages / 2); });
     Step([&] { ABoard->Controller()->SetPageIndex(ListPages - 1); });
@@ -256,7 +216,7 @@ int main(int argc, char** argv)
             },
             [&Pages](TBoardForm* ABoard) {
                 ABoard->SetDocument(std::move(Pages));
-                Settle(50);
+                RunFor(50);
                 TurnThroughTheList(ABoard);
             });
         std::printf("page list longest stall ms (100,000 pages): %.0f (target <= 100)\n", List.StallMs);

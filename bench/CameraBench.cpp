@@ -1,4 +1,5 @@
 #include "BenchSupport.h"
+#include "DesktopBenchSupport.h"
 #include "IconsFrm.h"
 #include "MainFrm.h"
 #include "MjpegDecoder.h"
@@ -197,23 +198,6 @@ private:
     double FPainted = -1;
 };
 
-bool WaitUntil(const std::function<bool()>& ACondition, int AMilliseconds = 10000)
-{
-    QElapsedTimer Clock;
-    Clock.start();
-    while (!ACondition()) {
-        if (Clock.elapsed() > AMilliseconds)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-void Settle(int AMilliseconds)
-{
-    WaitUntil([] { return false; }, AMilliseconds);
-}
-
 double Median(std::vector<double> AValues)
 {
     std::sort(AValues.begin(), AValues.end());
@@ -230,7 +214,7 @@ int WindowShownRun(int ARuns)
     std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
     Ring->show();
     // Painted, and the encoder loaded, as it is before the user's first click.
-    if (!WaitUntil([&] { return Ring->windowHandle()->isExposed(); })) {
+    if (!RunUntil([&] { return Ring->windowHandle()->isExposed(); })) {
         std::fprintf(stderr, "the ring did not show\n");
         return 1;
     }
@@ -238,15 +222,15 @@ int WindowShownRun(int ARuns)
         std::fprintf(stderr, "the encoder's libraries did not load\n");
         return 1;
     }
-    Settle(500);
+    RunFor(500);
     // The pointer rests on the sector before the press, as the user's hand does: the ring has lit the sector
     // and shown its hint by then.
     const QPoint Sector = Ring->mapToGlobal(Ring->Sector(mbiVideoCap).IconCenter);
     const auto Hover = [Sector] {
         TX11XTest::MoveTo(Sector + QPoint(0, -8));
-        Settle(100);
+        RunFor(100);
         TX11XTest::MoveTo(Sector);
-        Settle(400);
+        RunFor(400);
     };
     const auto Click = [] { TX11XTest::Press(1) && TX11XTest::Release(1); };
     std::unique_ptr<QWidget> Bare;
@@ -265,18 +249,18 @@ int WindowShownRun(int ARuns)
             Watch.Measure(Click, [](QWidget* AWindow) { return qobject_cast<TVideoCapForm*>(AWindow); });
         // Streaming before it goes: the device start belongs to the window's opening too.
         const auto Form = [&] { return qobject_cast<TVideoCapForm*>(Ring->VideoCapWindow()); };
-        if (!WaitUntil([&] { return Form() && Form()->GetRunning() && Form()->GetRenderer()->GetComposer().RenderedFrames() > 0; })) {
+        if (!RunUntil([&] { return Form() && Form()->GetRunning() && Form()->GetRenderer()->GetComposer().RenderedFrames() > 0; })) {
             std::fprintf(stderr, "the synthetic camera did not stream\n");
             return 1;
         }
         Form()->acClose->trigger();
-        WaitUntil([&] { return !Form(); });
-        Settle(200);
+        RunUntil([&] { return !Form(); });
+        RunFor(200);
         Ring->SetButtonAction(mbiVideoCap, ShowBare);
         Hover();
         const double BareMs = Watch.Measure(Click, [&](QWidget* AWindow) { return AWindow == Bare.get(); });
         Bare.reset();
-        Settle(200);
+        RunFor(200);
         if (CameraMs < 0 || BareMs < 0) {
             std::fprintf(stderr, "a window did not paint\n");
             return 1;
@@ -300,24 +284,11 @@ int main(int argc, char** argv)
     for (int I = 1; I < argc; ++I)
         if (std::strncmp(argv[I], "--window-shown", 14) == 0) {
             const int Runs = argv[I][14] == '=' ? std::max(1, std::atoi(argv[I] + 15)) : 9;
-            // Outside the private desktop, start it and come back inside it.
-            if (!qEnvironmentVariableIsSet("VELORA_CAMERA_BENCH_DESKTOP")) {
-                qputenv("VELORA_CAMERA_BENCH_DESKTOP", "1");
-                const QByteArray RunsArgument = "--window-shown=" + QByteArray::number(Runs);
-                char* Arguments[] = {const_cast<char*>("sh"), const_cast<char*>(VELORA_DESKTOP_SCRIPT), argv[0],
-                                     const_cast<char*>(RunsArgument.constData()), nullptr};
-                execvp("sh", Arguments);
-                std::perror("sh");
-                return 1;
-            }
-            // Settings and instance block of its own, so that the user's are neither read nor changed.
+            const QByteArray RunsArgument = "--window-shown=" + QByteArray::number(Runs);
+            EnterPrivateDesktop("VELORA_CAMERA_BENCH_DESKTOP", VELORA_DESKTOP_SCRIPT,
+                                {argv[0], RunsArgument.constData()});
             QTemporaryDir Folder;
-            qputenv("XDG_CONFIG_HOME", Folder.filePath(QStringLiteral("config")).toUtf8());
-            qputenv("XDG_DATA_HOME", Folder.filePath(QStringLiteral("data")).toUtf8());
-            qputenv("VELORA_REGISTRY_FILE", Folder.filePath(QStringLiteral("registry.json")).toUtf8());
-            qputenv("VELORA_TEST_RUNTIME_DIR", Folder.path().toUtf8());
-            qputenv("VELORA_SYNTHETIC_CAMERA", "1280x720");
-            qputenv("QT_QPA_PLATFORM", "xcb");
+            UsePrivateProgramFolders(Folder);
             QApplication Application(argc, argv);
             return WindowShownRun(Runs);
         }

@@ -61,40 +61,68 @@ TGPRotateFlipType RotateFlipTypeOf(quint8 ARotateAngle, bool AFlipHorz, bool AFl
 
 bool TVideoFrameComposer::Compose(const TCaptureFrame& AFrame)
 {
-    std::lock_guard Lock(FLock);
-    // The frame before goes back to the device when this call returns.
-    FFrame = {};
-    if (FFrozen || !FrameComplete(AFrame)) {
-        ++FSkipped;
-        return false;
-    }
-    // Remade whenever the client's size changed since, also after freezing kept the old one.
-    if (QSize(FBackBuffer.GetWidth(), FBackBuffer.GetHeight()) != FClientSize) {
-        FMarginsFor = {};
-        if (FClientSize.isEmpty() || !FBackBuffer.New(FClientSize.width(), FClientSize.height(), 32)) {
-            FBackBuffer.Clear();
+    QSize Client;
+    int PanX = 0, PanY = 0;
+    {
+        std::lock_guard Lock(FLock);
+        if (FFrozen || !FrameComplete(AFrame)) {
+            // The frame before goes back to the device when this call returns.
+            FFrame = {};
             ++FSkipped;
             return false;
         }
+        Client = FClientSize;
+        PanX = FPanX;
+        PanY = FPanY;
     }
-    const TGPRotateFlipType Type = RotateFlipTypeOf(FRotateAngle, FFlipHorz, FFlipVert);
-    const QSize Turned = TurnedSize(AFrame.Width, AFrame.Height, Type);
-    const TGPRect Dest = FitGPRect({0, 0, Turned.width(), Turned.height()},
-                                   {0, 0, FClientSize.width(), FClientSize.height()}, false);
-    // The pan follows the hand: it counts the window's pixels, whatever the frame's size on the screen.
-    const TZoomCrop Crop = CropByZoom(Turned.width(), Turned.height(), FZoomRate, FPanX, FPanY,
-                                      double(Dest.Width) / Turned.width(), double(Dest.Height) / Turned.height());
-    if (FZoomRate > 0.0f) {
-        FSourceRect = Crop.Source;
-        FPanX = Crop.PanX;
-        FPanY = Crop.PanY;
+    // Remade whenever the client's size changed since, also after freezing kept the old one.
+    if (FSpare.size() != Client) {
+        FSpareMarginsFor = {};
+        FSpare = Client.isEmpty() ? QImage() : QImage(Client, QImage::Format_RGB32);
     }
-    // The margins stay black while the picture keeps its place.
-    if (!ComposeFrame(AFrame, Type, FSourceRect, Dest, *FBackBuffer.GPBitmap(), !(Dest == FMarginsFor))) {
+    // Shown until lately, the picture may still be drawn by a paint: it is made our own here, once.
+    if (FSpare.isNull() || !FSpare.bits()) {
+        std::lock_guard Lock(FLock);
+        FFrame = {};
         ++FSkipped;
         return false;
     }
-    FMarginsFor = Dest;
+    const TGPRotateFlipType Type = RotateFlipTypeOf(FRotateAngle, FFlipHorz, FFlipVert);
+    const QSize Turned = TurnedSize(AFrame.Width, AFrame.Height, Type);
+    const TGPRect Dest = FitGPRect({0, 0, Turned.width(), Turned.height()}, {0, 0, Client.width(), Client.height()},
+                                   false);
+    // The pan follows the hand: it counts the window's pixels, whatever the frame's size on the screen.
+    const float Zoom = FZoomRate;
+    const TZoomCrop Crop = CropByZoom(Turned.width(), Turned.height(), Zoom, PanX, PanY,
+                                      double(Dest.Width) / Turned.width(), double(Dest.Height) / Turned.height());
+    TGPRect Source = Crop.Source;
+    if (Zoom <= 0.0f) {
+        std::lock_guard Lock(FLock);
+        Source = FSourceRect;
+    }
+    // The margins stay black while the picture keeps its place.
+    const bool Composed =
+        ComposeFrame(AFrame, Type, Source, Dest, FSpare, !(Dest == FSpareMarginsFor));
+    std::lock_guard Lock(FLock);
+    if (!Composed) {
+        FFrame = {};
+        ++FSkipped;
+        return false;
+    }
+    FSpareMarginsFor = Dest;
+    if (Zoom > 0.0f) {
+        FSourceRect = Source;
+        // A pan the hand moved meanwhile is kept; the next frame corrects it.
+        if (FPanX == PanX && FPanY == PanY) {
+            FPanX = Crop.PanX;
+            FPanY = Crop.PanY;
+        }
+    }
+    // A resize meanwhile made a black picture of the new size: this frame's is of the old one.
+    if (FClientSize == Client) {
+        std::swap(FShown, FSpare);
+        std::swap(FShownMarginsFor, FSpareMarginsFor);
+    }
     FFrame = AFrame;
     FFrameType = Type;
     ++FRendered;
@@ -109,16 +137,19 @@ void TVideoFrameComposer::ReleaseFrame()
 
 void TVideoFrameComposer::Resize(QSize AClient)
 {
+    QImage Black;
+    // Made before the lock is taken, for a size that the picture shown does not have already.
+    if (!FFrozen && !AClient.isEmpty() && AClient != ShownPicture().size()) {
+        Black = QImage(AClient, QImage::Format_RGB32);
+        Black.fill(Qt::black);
+    }
     std::lock_guard Lock(FLock);
     FClientSize = AClient;
     // Hidden windows get their resize events late, when shown or grabbed: the same size keeps the picture.
-    if (FFrozen || FClientSize == QSize(FBackBuffer.GetWidth(), FBackBuffer.GetHeight()))
+    if (FFrozen || FClientSize == FShown.size())
         return;
-    FMarginsFor = {};
-    if (FClientSize.isEmpty() || !FBackBuffer.New(FClientSize.width(), FClientSize.height(), 32))
-        FBackBuffer.Clear();
-    else
-        FBackBuffer.GPBitmap()->fill(Qt::black);
+    FShownMarginsFor = {};
+    FShown = Black.size() == FClientSize ? Black : QImage();
 }
 
 TGPRect TVideoFrameComposer::GetSourceRect()
@@ -140,29 +171,34 @@ void TVideoFrameComposer::SetPan(QPoint APan)
     FPanY = APan.y();
 }
 
-bool TVideoFrameComposer::HasBackBuffer()
+QImage TVideoFrameComposer::ShownPicture()
 {
     std::lock_guard Lock(FLock);
-    return !FBackBuffer.IsEmpty();
+    return FShown;
+}
+
+bool TVideoFrameComposer::HasBackBuffer()
+{
+    return !ShownPicture().isNull();
 }
 
 void TVideoFrameComposer::PaintTo(QPainter& APainter, const QRect& ARect)
 {
-    std::lock_guard Lock(FLock);
-    QImage* Buffer = FBackBuffer.GPBitmap();
-    if (Buffer && !Buffer->isNull())
-        APainter.drawImage(ARect, *Buffer);
+    // A frame being composed meanwhile goes into another picture.
+    const QImage Shown = ShownPicture();
+    if (!Shown.isNull())
+        APainter.drawImage(ARect, Shown);
     else
         APainter.fillRect(ARect, Qt::black);
 }
 
 bool TVideoFrameComposer::CopyBackBuffer(TQVBitmap& ABitmap)
 {
-    std::lock_guard Lock(FLock);
-    if (FBackBuffer.IsEmpty())
+    const QImage Shown = ShownPicture();
+    if (Shown.isNull())
         return false;
-    ABitmap.Assign(&FBackBuffer);
-    return true;
+    ABitmap.Assign(Shown);
+    return !ABitmap.IsEmpty();
 }
 
 QImage TVideoFrameComposer::FrameBitmap()

@@ -5,6 +5,7 @@
 #include "GPTypes.h"
 #include "QVBitmap.h"
 
+#include <QImage>
 #include <QPoint>
 #include <QSize>
 
@@ -12,7 +13,6 @@
 #include <cstdint>
 #include <mutex>
 
-class QImage;
 class QPainter;
 class QRect;
 
@@ -32,9 +32,10 @@ TZoomCrop CropByZoom(int AWidth, int AHeight, float AZoomRate, int APanX, int AP
 TGPRotateFlipType RotateFlipTypeOf(quint8 ARotateAngle, bool AFlipHorz, bool AFlipVert);
 
 // The camera's frame composition: frames from the capture thread are turned, mirrored, cropped by zoom and
-// pan and composed into the back buffer (client-sized, 32 bits) under one lock, which the main thread's
-// painting, resizing, panning and snapshots take too. While frozen, frames are dropped and the back buffer
-// keeps its picture and size.
+// pan and composed into a picture of the client's size that the capture thread alone writes, which then
+// takes the place of the picture shown. The lock is held only to read the settings and to swap the pictures,
+// never while a frame is composed: the main thread's painting draws the picture last shown and never waits
+// for a frame. While frozen, frames are dropped and the picture shown keeps its content and size.
 class TVideoFrameComposer {
 public:
     // Written by the main thread, read with the next frame.
@@ -77,6 +78,8 @@ public:
 private:
     // The latest frame as a picture, turned and mirrored; null before the first frame.
     QImage FrameBitmap();
+    // The picture shown, with the lock held only to take it.
+    QImage ShownPicture();
 
     std::atomic<quint8> FRotateAngle{0};
     std::atomic<bool> FFlipHorz{false};
@@ -84,19 +87,25 @@ private:
     std::atomic<float> FZoomRate{0};
     std::atomic<bool> FFrozen{false};
 
-    // The lock: the back buffer, its wanted size, pan, source rectangle and the latest frame.
+    // The lock: the picture shown, the client's size, pan, source rectangle and the latest frame.
     std::mutex FLock;
-    TQVBitmap FBackBuffer;
+    // Opaque 32 bits, which the painter copies as it is, without Qt's threads.
+    QImage FShown;
+    // Where the picture shown holds its frame; {} when its margins need filling.
+    TGPRect FShownMarginsFor;
     QSize FClientSize;
     int FPanX = 0;
     int FPanY = 0;
     TGPRect FSourceRect;
-    // Where the last frame went; {} when the back buffer's margins need filling.
-    TGPRect FMarginsFor;
     // The latest frame shown, for snapshots at camera resolution: the device's own memory, which stays ours
-    // until the next frame comes (see TCaptureFrame), so it is dropped at every frame and at the stop.
+    // until the next frame's call returns (see TCaptureFrame), so it is dropped then and at the stop.
     TCaptureFrame FFrame;
     TGPRotateFlipType FFrameType = RotateNoneFlipNone;
+
+    // The capture thread's own: the picture the next frame is composed into (the one shown before the
+    // last), and where it holds its frame.
+    QImage FSpare;
+    TGPRect FSpareMarginsFor;
 
     std::atomic<std::uint64_t> FRendered{0};
     std::atomic<std::uint64_t> FSkipped{0};

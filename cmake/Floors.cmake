@@ -1,7 +1,7 @@
 # The libraries from the bottom floor up. A library may link only libraries listed before it, so that
 # nothing reaches upward and no two libraries need each other.
 set(VELORA_FLOORS
-    platform_io platform_x11 platform_registry platform_ipc platform_graphics platform_encoder
+    platform_io platform_threads platform_x11 platform_registry platform_ipc platform_graphics platform_encoder
     platform_encoder_proxy platform_http platform_trust platform_presentation platform_capture
     platform_accessibility
     foundation app whiteboard camera shell)

@@ -1,5 +1,7 @@
 #include "QVSysfn.h"
 
+#include "Parallelfn.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QFileDevice>
@@ -8,9 +10,7 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <limits>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -88,7 +88,7 @@ QByteArray ZlibHeader(int ALevel)
     return QByteArray("\x78\x9C", 2);
 }
 
-QByteArray CompressInPieces(const QByteArray& AData, int ALevel, unsigned AThreads)
+QByteArray CompressInPieces(const QByteArray& AData, int ALevel, int AThreads)
 {
     const qsizetype Size = AData.size();
     const qsizetype Count = (Size + ParallelPiece - 1) / ParallelPiece;
@@ -97,41 +97,33 @@ QByteArray CompressInPieces(const QByteArray& AData, int ALevel, unsigned AThrea
     std::vector<QByteArray> Pieces(PieceCount);
     std::vector<uLong> Checks(PieceCount);
     std::vector<int> Codes(PieceCount, Z_OK);
-    std::atomic<qsizetype> Next = 0;
-    auto Work = [&] {
-        for (qsizetype I = Next++; I < Count; I = Next++) {
-            const qsizetype Start = I * ParallelPiece;
-            const auto Length = uInt(std::min(ParallelPiece, Size - Start));
-            Checks[size_t(I)] = adler32(adler32(0, nullptr, 0), Data + Start, Length);
-            z_stream Stream{};
-            int Code = deflateInit2(&Stream, ALevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-            if (Code == Z_OK && I > 0)
-                Code = deflateSetDictionary(&Stream, Data + Start - Window, Window);
-            QByteArray& Piece = Pieces[size_t(I)];
-            if (Code == Z_OK) {
-                Piece.resize(qsizetype(deflateBound(&Stream, Length)) + 64);
-                Stream.next_in = const_cast<Bytef*>(Data + Start);
-                Stream.avail_in = Length;
-                Stream.next_out = reinterpret_cast<Bytef*>(Piece.data());
-                Stream.avail_out = uInt(Piece.size());
-                const bool Last = I == Count - 1;
-                Code = deflate(&Stream, Last ? Z_FINISH : Z_SYNC_FLUSH);
-                if (Code == (Last ? Z_STREAM_END : Z_OK) && Stream.avail_in == 0 && Stream.avail_out > 0)
-                    Code = Z_OK;
-                else if (Code == Z_OK || Code == Z_STREAM_END)
-                    Code = Z_BUF_ERROR;
-                Piece.truncate(qsizetype(Stream.total_out));
-            }
-            deflateEnd(&Stream);
-            Codes[size_t(I)] = Code;
+    TParallelfn::ForEach(Count, AThreads, [&](long long I) {
+        const qsizetype Start = I * ParallelPiece;
+        const auto Length = uInt(std::min(ParallelPiece, Size - Start));
+        Checks[size_t(I)] = adler32(adler32(0, nullptr, 0), Data + Start, Length);
+        z_stream Stream{};
+        int Code = deflateInit2(&Stream, ALevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+        // Also when the piece's buffer cannot be had.
+        const auto End = qScopeGuard([&] { deflateEnd(&Stream); });
+        if (Code == Z_OK && I > 0)
+            Code = deflateSetDictionary(&Stream, Data + Start - Window, Window);
+        QByteArray& Piece = Pieces[size_t(I)];
+        if (Code == Z_OK) {
+            Piece.resize(qsizetype(deflateBound(&Stream, Length)) + 64);
+            Stream.next_in = const_cast<Bytef*>(Data + Start);
+            Stream.avail_in = Length;
+            Stream.next_out = reinterpret_cast<Bytef*>(Piece.data());
+            Stream.avail_out = uInt(Piece.size());
+            const bool Last = I == Count - 1;
+            Code = deflate(&Stream, Last ? Z_FINISH : Z_SYNC_FLUSH);
+            if (Code == (Last ? Z_STREAM_END : Z_OK) && Stream.avail_in == 0 && Stream.avail_out > 0)
+                Code = Z_OK;
+            else if (Code == Z_OK || Code == Z_STREAM_END)
+                Code = Z_BUF_ERROR;
+            Piece.truncate(qsizetype(Stream.total_out));
         }
-    };
-    std::vector<std::thread> Threads;
-    for (unsigned T = 1; T < AThreads; ++T)
-        Threads.emplace_back(Work);
-    Work();
-    for (std::thread& Thread : Threads)
-        Thread.join();
+        Codes[size_t(I)] = Code;
+    });
 
     QByteArray Output = ZlibHeader(ALevel);
     qsizetype Total = Output.size() + 4;
@@ -336,7 +328,7 @@ QByteArray TQVSysfn::Compress(const QByteArray& AData, int ALevel)
 {
     if (AData.isEmpty())
         return {};
-    const unsigned Threads = std::min(std::thread::hardware_concurrency(), 8u);
+    const int Threads = TParallelfn::Threads(AData.size(), ParallelPiece, 8);
     if (Threads > 1 && AData.size() >= 4 * ParallelPiece)
         return CompressInPieces(AData, ALevel, Threads);
     const uLong InputSize = uLong(AData.size());

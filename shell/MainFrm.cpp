@@ -132,11 +132,12 @@ TMainForm::TMainForm(QObject* AOwner)
     connect(tmCheckUI, &QTimer::timeout, this, &TMainForm::tmCheckUITimer);
     tmCheckWnd = new QTimer(this);
     tmCheckWnd->setInterval(300);
-    connect(tmCheckWnd, &QTimer::timeout, this, &TMainForm::CheckForegroundWindow);
+    connect(tmCheckWnd, &QTimer::timeout, this, &TMainForm::tmCheckWndTimer);
     tmCheckAndPlayPPT = new QTimer(this);
     tmCheckAndPlayPPT->setInterval(2000);
     connect(tmCheckAndPlayPPT, &QTimer::timeout, this, &TMainForm::tmCheckAndPlayPPTTimer);
-    WindowStack = TWindowStack([this](quint32 AWindow) { return FParts.Desktop->IsWindow(AWindow); });
+    WindowStack = TWindowStack([this](quint32 AWindow) { return !FClosedWindows.contains(AWindow); });
+    FTracker = std::make_unique<TRingTracker>(this);
     CreateTargetSlots();
     SetRingParts(ProgramRingParts());
     OpenPPTDialog.DefaultExt = QStringLiteral("*.ppt");

@@ -5,6 +5,7 @@
 #include "RingGeometry.h"
 #include "RingSlot.h"
 #include "RingTargets.h"
+#include "RingTracker.h"
 #include "VeloraControls.h"
 #include "WindowStack.h"
 
@@ -84,11 +85,16 @@ public:
     void StartRecording();
     void StopRecording();
     QString GetAACEncoderName() const;
-    // Target tracking: what the ring's sectors act on follows the window in front (tmCheckWnd).
+    // Target tracking: what the ring's sectors act on follows the window in front. Each tick of tmCheckWnd
+    // asks the display off the ring's thread and takes the answer when it comes; CheckForegroundWindow
+    // asks and takes it at once.
+    void tmCheckWndTimer();
     void CheckForegroundWindow();
+    void TakeSight(const TRingSight& ASight);
     bool IsOwnWindow(quint32 AWindow) const;
-    quint32 PopVisibleWindow();
-    void DetectTarget(quint32 AWindow);
+    // The stack's top that the look saw shown, the hidden ones above it dropped.
+    quint32 PopVisibleWindow(const TRingSight& ASight);
+    void DetectTarget(quint32 AWindow, const TPresentationWindowFacts& AFacts = {});
     void AttachPPTToolBars(quint32 AWindow);
     // Recomputes CheckedButtons from the target and its tool; repaints on change.
     void UpdateButtonStates();
@@ -233,6 +239,9 @@ private:
     QTimer* tmCheckAndPlayPPT = nullptr;
     int tmCheckAndPlayPPTTag = 0;
     TWindowStack WindowStack;
+    // The windows that the look being taken found closed, which a push drops from the stack.
+    QSet<quint32> FClosedWindows;
+    std::unique_ptr<TRingTracker> FTracker;
     // The kinds of target in the order the window in front is matched against them; the board's and the
     // camera's slots hold their windows.
     std::vector<TRingSlot> TargetSlots;

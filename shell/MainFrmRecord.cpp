@@ -120,6 +120,9 @@ void TMainForm::ToggleRecording()
     if (!LoadFFmpeg())
         return;
     if (!Recording) {
+        // The last recording's file is still being finished (its own report came, the queue's not yet).
+        if (FFEncoder->Running())
+            return;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         StartRecording();
         QApplication::restoreOverrideCursor();
@@ -181,8 +184,9 @@ void TMainForm::StartRecording()
 void TMainForm::StopRecording()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    // The termination report is queued, so waiting here cannot deadlock with it.
-    FFEncoder->Stop(true);
+    // The encoder's threads write the file's end on their own: the ring answers meanwhile, and the
+    // termination report, queued to this thread, ends the recording here.
+    FFEncoder->Stop(false);
 }
 
 void TMainForm::FFEncoderProgress(const TProgressInfo& AInfo)

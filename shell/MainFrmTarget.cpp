@@ -45,17 +45,19 @@ void TMainForm::CreateTargetSlots()
         return Slot;
     };
     // A presentation's windows belong to its program; the ring's slide-show bars serve both kinds.
-    auto AddPresentation = [&](TTargetKind AKind, std::function<bool(quint32)> AFind, bool ATakesTool) {
+    auto AddPresentation = [&](TTargetKind AKind, TPresentationWindowKind AWindowKind, bool ATakesTool) {
         TRingSlot& Slot = Add(AKind);
-        Slot.Find = std::move(AFind);
+        Slot.Find = [AWindowKind](quint32 AWindow, const TPresentationWindowFacts& AFacts) {
+            return TPPTInfo::WindowKindOf(AWindow, AFacts) == AWindowKind;
+        };
         Slot.IsOwnBar = IsSlideShowBar;
         Slot.ToolBar = LeftBar;
         Slot.TakesTool = ATakesTool;
     };
     Add(tkBoard).Make = MakeWith(&TRingParts::NewBoardForm);
     Add(tkVideoCap).Make = MakeWith(&TRingParts::NewVideoCapForm);
-    AddPresentation(tkSlideShow, &TPPTInfo::IsSlideShowWindow, true);
-    AddPresentation(tkPPTWindow, &TPPTInfo::IsPowerPointWindow, false);
+    AddPresentation(tkSlideShow, pwkShow, true);
+    AddPresentation(tkPPTWindow, pwkEditor, false);
 }
 
 TRingSlot* TMainForm::TargetSlot(TTargetKind AKind)
@@ -81,16 +83,32 @@ QList<IRingToolWindow*> TMainForm::ToolWindows()
     return Result;
 }
 
+void TMainForm::tmCheckWndTimer()
+{
+    // The display is asked on the tracker's thread; a look still under way makes this tick none.
+    FTracker->Look(FParts.Desktop, WindowStack.Items(), [this](const TRingSight& ASight) { TakeSight(ASight); });
+}
+
 void TMainForm::CheckForegroundWindow()
 {
-    quint32 Foreground = FParts.Desktop->ForegroundWindow();
-    // While the desktop is shown the window manager may still name the window it hid as the active one.
-    if (Foreground != 0 && !FParts.Desktop->IsWindowVisible(Foreground))
-        Foreground = 0;
-    const quint32 Target = IsOwnWindow(Foreground) ? PopVisibleWindow() : Foreground;
-    if (Target != 0)
+    TakeSight(LookAtDesktop(*FParts.Desktop, WindowStack.Items()));
+}
+
+void TMainForm::TakeSight(const TRingSight& ASight)
+{
+    quint32 Target = ASight.Foreground;
+    TPresentationWindowFacts Facts = ASight.ForegroundFacts;
+    if (IsOwnWindow(Target)) {
+        Target = PopVisibleWindow(ASight);
+        Facts = Target == ASight.Behind ? ASight.BehindFacts : TPresentationWindowFacts();
+    }
+    if (Target != 0) {
+        // The windows the push drops are those the look found closed.
+        FClosedWindows = ASight.Closed;
         WindowStack.Push(Target);
-    DetectTarget(Target);
+        FClosedWindows.clear();
+    }
+    DetectTarget(Target, Facts);
     AttachPPTToolBars(Target);
     UpdateButtonStates();
 }
@@ -107,21 +125,21 @@ bool TMainForm::IsOwnWindow(quint32 AWindow) const
     return SideBar && quint32(SideBar->winId()) == AWindow;
 }
 
-quint32 TMainForm::PopVisibleWindow()
+quint32 TMainForm::PopVisibleWindow(const TRingSight& ASight)
 {
     while (const quint32 Top = WindowStack.Peek()) {
-        if (FParts.Desktop->IsWindowVisible(Top))
+        if (!ASight.Hidden.contains(Top))
             return Top;
         WindowStack.Pop();
     }
     return 0;
 }
 
-void TMainForm::DetectTarget(quint32 AWindow)
+void TMainForm::DetectTarget(quint32 AWindow, const TPresentationWindowFacts& AFacts)
 {
     TTargetKind Kind = tkNone;
     for (TRingSlot& Slot : TargetSlots)
-        if (Slot.Finds(AWindow)) {
+        if (Slot.Finds(AWindow, AFacts)) {
             Kind = Slot.Kind;
             break;
         }

@@ -7,10 +7,10 @@ IRingToolWindow* TRingSlot::Existing()
     return Window.get();
 }
 
-bool TRingSlot::Finds(quint32 AWindow)
+bool TRingSlot::Finds(quint32 AWindow, const TPresentationWindowFacts& AFacts)
 {
     if (Find)
-        return Find(AWindow);
+        return Find(AWindow, AFacts);
     const IRingToolWindow* Made = Existing();
     return Made && Made->WindowId() == AWindow;
 }

@@ -13,8 +13,8 @@ struct TRingSlot {
     TTargetKind Kind = tkNone;
     // Makes the window; empty for another program's windows.
     std::function<std::unique_ptr<IRingToolWindow>(QWidget* AOwner)> Make;
-    // Recognises another program's window.
-    std::function<bool(quint32 AWindow)> Find;
+    // Recognises another program's window by the facts read of it.
+    std::function<bool(quint32 AWindow, const TPresentationWindowFacts& AFacts)> Find;
     // The ring's own windows beside another program's: with one of them in front the target stays.
     std::function<bool(quint32 AWindow)> IsOwnBar;
     // Where the sectors' tool lives beside another program's window; null for none.
@@ -26,8 +26,8 @@ struct TRingSlot {
 
     // The window made for the kind; one the user closed is dropped here.
     IRingToolWindow* Existing();
-    // AWindow, the window in front, is of the kind.
-    bool Finds(quint32 AWindow);
+    // AWindow, the window in front with those facts, is of the kind.
+    bool Finds(quint32 AWindow, const TPresentationWindowFacts& AFacts);
     // AWindow is one of the ring's own windows serving the kind: a tool bar of its window, or a bar.
     bool Serves(quint32 AWindow) const;
     // The target whose tool the sectors show.

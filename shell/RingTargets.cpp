@@ -22,6 +22,11 @@ QList<quint32> TX11RingDesktop::TopLevelWindows()
     return TX11fn::ClientList();
 }
 
+TPresentationWindowFacts TX11RingDesktop::WindowFacts(quint32 AWindow)
+{
+    return PresentationWindowFacts(AWindow);
+}
+
 void TX11RingDesktop::BringWindowToTop(quint32 AWindow)
 {
     TX11fn::ActivateWindow(AWindow);

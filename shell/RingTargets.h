@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PresentationRules.h"
+
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -55,7 +57,7 @@ public:
     virtual void SetOwnerWindow(quint32 AWindow) = 0;
 };
 
-// The desktop around the ring.
+// The desktop around the ring. The ring asks it on a thread of its own as well as on its own thread.
 class IRingDesktop {
 public:
     virtual ~IRingDesktop() = default;
@@ -65,18 +67,22 @@ public:
     virtual bool IsWindowVisible(quint32 AWindow) = 0;
     // The top-level windows in the window manager's order.
     virtual QList<quint32> TopLevelWindows() = 0;
+    // What tells a presentation program's windows apart.
+    virtual TPresentationWindowFacts WindowFacts(quint32 AWindow) = 0;
     virtual void BringWindowToTop(quint32 AWindow) = 0;
     // Shows the desktop, or the windows again when the desktop is shown.
     virtual void ToggleDesktop() = 0;
 };
 
-// The X11 desktop: active window, map and WM state, the showing-desktop mode, XTest keys.
+// The X11 desktop: active window, map and WM state, the showing-desktop mode, XTest keys. It asks through
+// the calling thread's connection (TX11ThreadConnection), else the application's.
 class TX11RingDesktop : public IRingDesktop {
 public:
     quint32 ForegroundWindow() override;
     bool IsWindow(quint32 AWindow) override;
     bool IsWindowVisible(quint32 AWindow) override;
     QList<quint32> TopLevelWindows() override;
+    TPresentationWindowFacts WindowFacts(quint32 AWindow) override;
     void BringWindowToTop(quint32 AWindow) override;
     void ToggleDesktop() override;
 };

@@ -11,6 +11,7 @@
 #include "WBTools.h"
 #include "X11fn.h"
 
+#include <QEvent>
 #include <QPointer>
 
 namespace {
@@ -74,22 +75,40 @@ public:
 };
 
 // A slide-show bar; it lives as long as the ring that owns it.
-class TPPTBarTarget : public IRingSlideShowBar {
+class TPPTBarTarget : public QObject, public IRingSlideShowBar {
 public:
     TPPTBarTarget(QWidget* AOwner, int ASide, IPPTToolBarHost* AHost)
         : FBar(QVCreate<TPPTToolBarForm>(AOwner, quint8(ASide), AHost))
     {
+        FBar->installEventFilter(this);
     }
     int GetTool() const override { return FBar ? FBar->Tool : 0; }
     quint32 GetPenColor() const override { return FBar ? FBar->PenColor : 0; }
     void SetTool(int ATool) override { FBar->SetTool(quint8(ATool)); }
     void SetPenColor(quint32 AColor) override { FBar->SetPenColor(AColor); }
     quint32 WindowId() const override { return FBar ? quint32(FBar->internalWinId()) : 0; }
-    // Until the bar first shows it has no window; the next tracking tick gives it the owner then.
-    void SetOwnerWindow(quint32 AWindow) override { TX11fn::SetTransientFor(WindowId(), AWindow); }
+    // Until the bar first shows it has no window; the next tracking tick gives it the owner then. Every
+    // tick names the owner: the display is asked only when it changed.
+    void SetOwnerWindow(quint32 AWindow) override
+    {
+        const quint32 Bar = WindowId();
+        if (Bar == FOwnerOf.first && AWindow == FOwnerOf.second)
+            return;
+        TX11fn::SetTransientFor(Bar, AWindow);
+        FOwnerOf = {Bar, AWindow};
+    }
+    // A bar being shown gets the ring as its owner from Qt.
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::Show)
+            FOwnerOf = {0, 0};
+        return QObject::eventFilter(AWatched, AEvent);
+    }
 
 private:
     QPointer<TPPTToolBarForm> FBar;
+    // The bar's window and the owner last given to it.
+    std::pair<quint32, quint32> FOwnerOf{0, 0};
 };
 
 } // namespace

@@ -15,7 +15,11 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 // Real input for tests on the test desktop: XTest events go through the X server and the window manager
@@ -279,4 +283,49 @@ public:
 
 private:
     QProcess FProcess;
+};
+
+// The X server held by a client of the test's own, as a program may hold it for a while (a starting office
+// does): every other client's requests wait. It is let go by Release, or by itself after the guard, so that
+// a caller that waits for the server cannot hold the test up for ever.
+class TServerGrab {
+public:
+    explicit TServerGrab(int AGuardMs = 20000) : FConnection(xcb_connect(nullptr, nullptr))
+    {
+        xcb_grab_server(FConnection);
+        // In force once the server has answered a request after it.
+        std::free(xcb_get_input_focus_reply(FConnection, xcb_get_input_focus(FConnection), nullptr));
+        FGuard = std::thread([this, AGuardMs] {
+            std::unique_lock Lock(FLock);
+            FChanged.wait_for(Lock, std::chrono::milliseconds(AGuardMs), [this] { return !FHeld; });
+            FHeld = false;
+            xcb_ungrab_server(FConnection);
+            xcb_flush(FConnection);
+        });
+    }
+    ~TServerGrab()
+    {
+        Release();
+        FGuard.join();
+        xcb_disconnect(FConnection);
+    }
+    void Release()
+    {
+        std::lock_guard Lock(FLock);
+        FHeld = false;
+        FChanged.notify_all();
+    }
+    // Neither Release nor the guard let it go yet.
+    bool Held()
+    {
+        std::lock_guard Lock(FLock);
+        return FHeld;
+    }
+
+private:
+    xcb_connection_t* FConnection;
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    bool FHeld = true;
+    std::thread FGuard;
 };

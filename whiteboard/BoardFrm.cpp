@@ -471,13 +471,14 @@ const TWBFile* TBoardForm::Document() const
 
 void TBoardForm::SetDocument(std::unique_ptr<TWBFile> ADocument)
 {
-    // A large board takes a while to free: the window does not wait for it. (One board is freed at a
-    // time; reading the next takes longer than freeing one.)
-    if (std::unique_ptr<TWBFile> Old = FController->SetWBFile(std::move(ADocument))) {
-        if (FFreeing.joinable())
-            FFreeing.join();
-        FFreeing = std::thread([Old = std::move(Old)]() mutable { Old.reset(); });
-    }
+    // A large board takes a while to free: the window does not wait for it. One board is freed at a time,
+    // each after the one before, and the window waits for none of them.
+    if (std::unique_ptr<TWBFile> Old = FController->SetWBFile(std::move(ADocument)))
+        FFreeing = std::thread([Old = std::move(Old), Before = std::move(FFreeing)]() mutable {
+            if (Before.joinable())
+                Before.join();
+            Old.reset();
+        });
     FController->SetPageIndex(0);
     // The page thumbnails learn of the new document also when page 0 was on show before.
     PageIndexChanged();

@@ -161,6 +161,6 @@ private:
     Qt::DockWidgetArea FResourceArea = Qt::LeftDockWidgetArea;
     QToolBar* FResourceCaption = nullptr;
     QPoint FCaptionDragStart;
-    // Frees the board that the last one opened replaced.
+    // Frees the board that the last one opened replaced, once the boards replaced before are freed.
     std::thread FFreeing;
 };

@@ -122,8 +122,14 @@ void TPageThumbListBox::RenderThumbs()
             continue;
         TWBPage* Page = Document()->GetPage(I);
         TPageThumb* Thumb = Thumbs.GetThumb(Page);
-        if (Thumb->Dirty || Thumb->Bitmap.GetWidth() != T.width() ||
-            Thumb->Bitmap.GetHeight() != T.height()) {
+        const bool Due =
+            Thumb->Dirty || Thumb->Bitmap.GetWidth() != T.width() || Thumb->Bitmap.GetHeight() != T.height();
+        // The board's worker draws that page now: its picture waits.
+        if (Due && FController->PageDrawing(Page)) {
+            ScheduleRender(ContentRenderInterval);
+            continue;
+        }
+        if (Due) {
             Thumb->Render(Page, T.width(), T.height(), FController->GetBgColor());
             viewport()->update(Row);
             // The others on the next turn of the event loop.

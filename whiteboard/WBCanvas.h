@@ -29,6 +29,7 @@ protected:
 
 private:
     void SetBoardCursor(TCursor ACursor) override;
+    QObject* LaterReceiver() override { return this; }
     QWidget* BufferWidget() override { return this; }
     void PaintBuffer(QPainter& APainter, const QRect& ARect) override;
 

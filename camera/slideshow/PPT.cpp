@@ -23,6 +23,7 @@ public:
     bool NextEffect() override { return false; }
     bool PreviousEffect() override { return false; }
     TPresentationWindowKind WindowKind(quint32) override { return pwkNone; }
+    TPresentationWindowKind WindowKindOf(quint32, const TPresentationWindowFacts&) override { return pwkNone; }
     bool IsProgramWindow(quint32) override { return false; }
     void SetShowWindowFitted(quint32, bool) override {}
 };
@@ -180,6 +181,11 @@ bool TPPTInfo::IsPowerPointProcess(quint32 AWindow)
 bool TPPTInfo::IsSlideShowWindow(quint32 AWindow)
 {
     return Presentation().WindowKind(AWindow) == pwkShow;
+}
+
+TPresentationWindowKind TPPTInfo::WindowKindOf(quint32 AWindow, const TPresentationWindowFacts& AFacts)
+{
+    return Presentation().WindowKindOf(AWindow, AFacts);
 }
 
 void TPPTInfo::SetSlideShowWindowFitted(quint32 AWindow, bool AFitted)

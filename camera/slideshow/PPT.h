@@ -34,6 +34,8 @@ public:
     static bool IsPowerPointWindow(quint32 AWindow);
     static bool IsPowerPointProcess(quint32 AWindow);
     static bool IsSlideShowWindow(quint32 AWindow);
+    // The window's kind from its facts as read before (on any thread): the display is not asked.
+    static TPresentationWindowKind WindowKindOf(quint32 AWindow, const TPresentationWindowFacts& AFacts);
     // A show window taken out of full screen to fit beside the side bar stays a show until given back.
     static void SetSlideShowWindowFitted(quint32 AWindow, bool AFitted);
 

@@ -1,14 +1,13 @@
 #include "GPStroke.h"
 
 #include "GPCoverage.h"
+#include "Parallelfn.h"
 
 #include <QPainter>
 #include <QPainterPathStroker>
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -536,35 +535,19 @@ void FillInBands(QPainter& APainter, const QColor& AColor, const TGPCoverage& AC
             Pieces[size_t(Filled[size_t(B)]++)] = I;
     // Bands are composed apart, on as many threads as the processor runs, each into its own cells; the
     // painter takes them in order once all are done.
-    const int Workers = Starts.back() < ParallelPieces
-                            ? 1
-                            : std::clamp(int(std::thread::hardware_concurrency()), 1, std::min(Bands, MaxBandWorkers));
+    const int Workers = Starts.back() < ParallelPieces ? 1 : TParallelfn::Threads(Bands, 1, MaxBandWorkers);
     std::vector<QImage> Layers(static_cast<size_t>(Bands));
-    std::vector<std::exception_ptr> Failures(static_cast<size_t>(Workers));
-    const auto Compose = [&](int AWorker) {
-        try {
-            TGPCoverage Coverage = ACoverage;
-            for (int B = AWorker; B < Bands; B += Workers) {
-                Coverage.StartBand(B);
-                for (int K = Starts[size_t(B)]; K < Starts[size_t(B) + 1]; ++K)
-                    APieces.Piece(Pieces[size_t(K)], [&](const QPointF* APoints, int ACount) {
-                        Coverage.AddPolygon(APoints, ACount);
-                    });
-                Layers[size_t(B)] = Coverage.ComposeBand(AColor);
-            }
-        } catch (...) {
-            Failures[size_t(AWorker)] = std::current_exception();
+    TParallelfn::ForEachWorker(Workers, [&](int AWorker) {
+        TGPCoverage Coverage = ACoverage;
+        for (int B = AWorker; B < Bands; B += Workers) {
+            Coverage.StartBand(B);
+            for (int K = Starts[size_t(B)]; K < Starts[size_t(B) + 1]; ++K)
+                APieces.Piece(Pieces[size_t(K)], [&](const QPointF* APoints, int ACount) {
+                    Coverage.AddPolygon(APoints, ACount);
+                });
+            Layers[size_t(B)] = Coverage.ComposeBand(AColor);
         }
-    };
-    std::vector<std::thread> Threads;
-    for (int W = 1; W < Workers; ++W)
-        Threads.emplace_back(Compose, W);
-    Compose(0);
-    for (std::thread& Thread : Threads)
-        Thread.join();
-    for (const std::exception_ptr& Failure : Failures)
-        if (Failure)
-            std::rethrow_exception(Failure);
+    });
     for (int B = 0; B < Bands; ++B)
         ACoverage.PaintBand(APainter, B, Layers[size_t(B)]);
 }

@@ -39,6 +39,10 @@ public:
     bool NextEffect() override;
     bool PreviousEffect() override;
     TPresentationWindowKind WindowKind(quint32 AWindow) override { return FWindows.Kind(AWindow); }
+    TPresentationWindowKind WindowKindOf(quint32 AWindow, const TPresentationWindowFacts& AFacts) override
+    {
+        return FWindows.KindOf(AWindow, AFacts);
+    }
     bool IsProgramWindow(quint32 AWindow) override { return FWindows.IsProgramWindow(AWindow); }
     void SetShowWindowFitted(quint32 AWindow, bool AFitted) override { FWindows.SetFitted(AWindow, AFitted); }
 

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+struct TPresentationWindowFacts;
+
 // What a top-level window is to the presentation program.
 enum TPresentationWindowKind : quint8 { pwkNone, pwkEditor, pwkShow };
 
@@ -48,6 +50,8 @@ public:
 
     // pwkNone for any window that is not the program's editor or show, and for 0.
     virtual TPresentationWindowKind WindowKind(quint32 AWindow) = 0;
+    // The same, told from the window's facts as read before (on any thread): the display is not asked.
+    virtual TPresentationWindowKind WindowKindOf(quint32 AWindow, const TPresentationWindowFacts& AFacts) = 0;
     // The window belongs to a process of the program.
     virtual bool IsProgramWindow(quint32 AWindow) = 0;
     // A show window that this program took out of full screen (to fit it beside a bar of its own) is still

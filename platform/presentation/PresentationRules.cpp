@@ -58,9 +58,13 @@ TPresentationWindowFacts PresentationWindowFacts(quint32 AWindow)
 
 TPresentationWindowKind TPresentationWindows::Kind(quint32 AWindow) const
 {
-    TPresentationWindowFacts Facts = PresentationWindowFacts(AWindow);
-    Facts.FullScreen = Facts.FullScreen || FFitted.contains(AWindow);
-    return ClassifyPresentationWindow(FRules, Facts);
+    return KindOf(AWindow, PresentationWindowFacts(AWindow));
+}
+
+TPresentationWindowKind TPresentationWindows::KindOf(quint32 AWindow, TPresentationWindowFacts AFacts) const
+{
+    AFacts.FullScreen = AFacts.FullScreen || FFitted.contains(AWindow);
+    return ClassifyPresentationWindow(FRules, AFacts);
 }
 
 bool TPresentationWindows::IsProgramWindow(quint32 AWindow) const

@@ -46,6 +46,8 @@ public:
     explicit TPresentationWindows(TPresentationWindowRules ARules) : FRules(ARules) {}
 
     TPresentationWindowKind Kind(quint32 AWindow) const;
+    // From facts read before.
+    TPresentationWindowKind KindOf(quint32 AWindow, TPresentationWindowFacts AFacts) const;
     bool IsProgramWindow(quint32 AWindow) const;
     void SetFitted(quint32 AWindow, bool AFitted);
 

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -108,10 +109,19 @@ void SendToRoot(xcb_connection_t* AConnection, quint32 AWindow, xcb_atom_t AType
                    reinterpret_cast<const char*>(&Event));
 }
 
+// The connection that a thread has of its own (TX11ThreadConnection), if any.
+struct TThreadConnection {
+    bool Set = false;
+    xcb_connection_t* Connection = nullptr;
+};
+thread_local TThreadConnection ThreadConnection;
+
 } // namespace
 
 xcb_connection_t* TX11fn::Connection()
 {
+    if (ThreadConnection.Set)
+        return ThreadConnection.Connection;
     if (auto* Gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         auto* App = Gui->nativeInterface<QNativeInterface::QX11Application>();
         return App ? App->connection() : nullptr;
@@ -514,4 +524,28 @@ void TX11MessageHub::Register(quint32 AWindow, THandler AHandler)
 void TX11MessageHub::Unregister(quint32 AWindow)
 {
     Handlers().remove(AWindow);
+}
+
+TX11ThreadConnection::TX11ThreadConnection()
+{
+    xcb_connection_t* C = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(C))
+        xcb_disconnect(C);
+    else
+        FConnection = C;
+    ThreadConnection = {true, FConnection};
+}
+
+TX11ThreadConnection::~TX11ThreadConnection()
+{
+    ThreadConnection = {};
+    if (FConnection)
+        xcb_disconnect(FConnection);
+}
+
+void TX11ThreadConnection::Interrupt()
+{
+    // The socket's end wakes a thread waiting for a reply; xcb then fails the connection for good.
+    if (FConnection)
+        ::shutdown(xcb_get_file_descriptor(FConnection), SHUT_RDWR);
 }

@@ -74,6 +74,26 @@ public:
     static void DestroyWindow(quint32 AWindow);
 };
 
+// A connection of the calling thread's own to $DISPLAY, which TX11fn's functions use on that thread while
+// the object lives (none at all when the display cannot be reached): a worker asking the display waits for
+// the display alone, never for the application's connection or the main thread. Made and dropped on the
+// thread it serves.
+class TX11ThreadConnection {
+public:
+    TX11ThreadConnection();
+    ~TX11ThreadConnection();
+    TX11ThreadConnection(const TX11ThreadConnection&) = delete;
+    TX11ThreadConnection& operator=(const TX11ThreadConnection&) = delete;
+
+    bool Connected() const { return FConnection != nullptr; }
+    // From any thread: whatever the connection's thread waits for from the display fails at once, and so
+    // does every later request.
+    void Interrupt();
+
+private:
+    xcb_connection_t* FConnection = nullptr;
+};
+
 // Delivers messages posted with TX11fn::PostMessage to handlers registered per window.
 class TX11MessageHub {
 public:

@@ -1,6 +1,104 @@
 #include "VideoFrameComposer.h"
 
+#include "FrameTestSupport.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QPainter>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <semaphore.h>
+#include <sys/mman.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const auto* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TPrivateEnvironment("offscreen"));
+
+// The threads of this process.
+int ThreadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// A frame of RGB32 pixels whose last page cannot be read until the test lets it: the thread composing it
+// stops there, in the middle of its frame, until Release.
+class TTrappedFrame {
+public:
+    TTrappedFrame(int AWidth, QRgb AColour) : FPage(size_t(sysconf(_SC_PAGESIZE)))
+    {
+        FWidth = AWidth;
+        FHeight = int(2 * FPage / (4 * size_t(AWidth)));
+        FBytes = static_cast<std::uint8_t*>(
+            mmap(nullptr, 2 * FPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        auto* Pixels = reinterpret_cast<QRgb*>(FBytes);
+        std::fill(Pixels, Pixels + 2 * FPage / 4, AColour);
+        mprotect(FBytes + FPage, FPage, PROT_NONE);
+        sem_init(&FStopped, 0, 0);
+        sem_init(&FGo, 0, 0);
+        Current = this;
+        struct sigaction Action {};
+        Action.sa_sigaction = &TTrappedFrame::Trap;
+        Action.sa_flags = SA_SIGINFO;
+        sigaction(SIGSEGV, &Action, &FOldAction);
+    }
+    ~TTrappedFrame()
+    {
+        sigaction(SIGSEGV, &FOldAction, nullptr);
+        Current = nullptr;
+        munmap(FBytes, 2 * FPage);
+        sem_destroy(&FStopped);
+        sem_destroy(&FGo);
+    }
+
+    TCaptureFrame Frame() const
+    {
+        return PackedFrame(cpfRGB32, FBytes, 2 * FPage, FWidth, FHeight, 4 * FWidth);
+    }
+    QSize Size() const { return {FWidth, FHeight}; }
+    // A thread has stopped on the trapped page, within the guard.
+    bool WaitStopped()
+    {
+        timespec Deadline{};
+        clock_gettime(CLOCK_REALTIME, &Deadline);
+        Deadline.tv_sec += 60;
+        return sem_timedwait(&FStopped, &Deadline) == 0;
+    }
+    void Release() { sem_post(&FGo); }
+
+private:
+    static void Trap(int ASignal, siginfo_t* AInfo, void*)
+    {
+        TTrappedFrame* Frame = Current;
+        auto* At = static_cast<std::uint8_t*>(AInfo->si_addr);
+        if (!Frame || At < Frame->FBytes + Frame->FPage || At >= Frame->FBytes + 2 * Frame->FPage) {
+            signal(ASignal, SIG_DFL);
+            raise(ASignal);
+            return;
+        }
+        sem_post(&Frame->FStopped);
+        while (sem_wait(&Frame->FGo) != 0) {
+        }
+        mprotect(Frame->FBytes + Frame->FPage, Frame->FPage, PROT_READ);
+    }
+
+    static inline TTrappedFrame* Current = nullptr;
+    size_t FPage;
+    int FWidth = 0;
+    int FHeight = 0;
+    std::uint8_t* FBytes = nullptr;
+    sem_t FStopped;
+    sem_t FGo;
+    struct sigaction FOldAction {};
+};
+
+} // namespace
 
 TEST(VideoFrameComposerTest, RotateFlipTypesFollowTheTable)
 {
@@ -59,4 +157,62 @@ TEST(VideoFrameComposerTest, ZoomAndPanCropTheFrame)
         EXPECT_EQ(Crop.PanX, Case.NewPanX) << Case.name;
         EXPECT_EQ(Crop.PanY, Case.NewPanY) << Case.name;
     }
+}
+
+// The capture thread composes a frame without the lock: a paint meanwhile draws the picture shown before.
+TEST(VideoFrameComposerTest, APaintWhileAFrameIsComposedDrawsTheLastPictureAtOnce)
+{
+    TTrappedFrame Trapped(64, qRgb(0, 0, 255));
+    TVideoFrameComposer Composer;
+    Composer.SetZoomRate(1.0f);
+    Composer.Resize(Trapped.Size());
+    QImage Red(Trapped.Size(), QImage::Format_RGB32);
+    Red.fill(Qt::red);
+    ASSERT_TRUE(Composer.Compose(FrameOf(Red)));
+
+    std::thread Capture([&] { Composer.Compose(Trapped.Frame()); });
+    ASSERT_TRUE(Trapped.WaitStopped());
+    QImage Painted(Trapped.Size(), QImage::Format_RGB32);
+    Painted.fill(Qt::white);
+    std::atomic<bool> Done = false;
+    // On a thread of its own, so that a paint that waits cannot hold the test up for ever.
+    std::thread Paint([&] {
+        QPainter Painter(&Painted);
+        Composer.PaintTo(Painter, Painted.rect());
+        Done = true;
+    });
+    const auto Start = std::chrono::steady_clock::now();
+    while (!Done && std::chrono::steady_clock::now() - Start < std::chrono::seconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool PaintedMeanwhile = Done;
+    Trapped.Release();
+    Capture.join();
+    Paint.join();
+    EXPECT_TRUE(PaintedMeanwhile);
+    EXPECT_EQ(Painted, Red);
+
+    QImage After(Trapped.Size(), QImage::Format_RGB32);
+    QPainter Painter(&After);
+    Composer.PaintTo(Painter, After.rect());
+    EXPECT_EQ(After.pixel(10, 10), qRgb(0, 0, 255));
+}
+
+// Qt splits the drawing of pictures it must convert over threads of its own and waits for them, which a busy
+// machine makes long: the picture shown is of the kind it copies on the spot.
+TEST(VideoFrameComposerTest, PaintingAFullHdPictureWaitsForNoOtherThread)
+{
+    TVideoFrameComposer Composer;
+    Composer.SetZoomRate(1.0f);
+    Composer.Resize({1920, 1080});
+    QImage Frame(1920, 1080, QImage::Format_RGB32);
+    Frame.fill(Qt::darkGreen);
+    ASSERT_TRUE(Composer.Compose(FrameOf(Frame)));
+    QImage Window(1920, 1080, QImage::Format_RGB32);
+    const int Threads = ThreadCount();
+    {
+        QPainter Painter(&Window);
+        Composer.PaintTo(Painter, Window.rect());
+    }
+    EXPECT_EQ(ThreadCount(), Threads);
+    EXPECT_EQ(Window, Frame);
 }

@@ -4,6 +4,7 @@
 #include "RingBoxX11Support.h"
 #include "TestSupport.h"
 #include "VeloraInfos.h"
+#include "XTestSupport.h"
 #include "foundation/ModalTestSupport.h"
 #include "platform/encoder/FFProbe.h"
 
@@ -55,23 +56,42 @@ TEST(MainFrmRecordX11Test, RecordSectorStartsAndStopsARecordingAndOffersToPlayIt
     EXPECT_EQ(File.absolutePath(), QDir(Dir.filePath(QStringLiteral("Records"))).absolutePath());
 }
 
-TEST(MainFrmRecordX11Test, ADoubleClickOnRecordOffersOnlyAFileWithAPicture)
+// A recording stopped at once, or later, is a file with the picture at the stop. The encoder's threads write
+// the file's end: the ring's stop waits for none of it, also while the display keeps every other client
+// waiting.
+TEST(MainFrmRecordX11Test, AStoppedRecordingIsAFileWithAPictureThatTheEncoderFinishes)
 {
-    QTemporaryDir Dir;
-    AppInfo().GetSettingsInfo()->GetRecordSettings()->SetSavePath(Dir.path());
-    std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
-    Ring->show();
-    const TBoxAnswerer Boxes(QMessageBox::No);
-    Ring->ToggleRecording();
-    ASSERT_TRUE(Ring->IsRecording()) << LogForm()->memLog->toPlainText().toStdString();
-    Ring->ToggleRecording();
-    ASSERT_TRUE(WaitFor([&] { return !Ring->IsRecording(); }, 20000));
-    ASSERT_TRUE(WaitFor([&] { return !Boxes.Texts.isEmpty(); }));
-    EXPECT_EQ(Boxes.Texts, QStringList{Ring->property("ResConfirmPlayRecordedFile").toString()});
-    const TProbedFile Probed = ProbeFile(Ring->RecordingFileName());
-    ASSERT_TRUE(Probed.Opened);
-    EXPECT_GE(Probed.Video.Decoded, 1);
-    EXPECT_EQ(Probed.Video.DecodeErrors, 0);
+    const struct {
+        const char* Name;
+        bool Later;
+    } Cases[] = {{"a double click", false}, {"stopped later while the display is held", true}};
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        QTemporaryDir Dir;
+        AppInfo().GetSettingsInfo()->GetRecordSettings()->SetSavePath(Dir.path());
+        std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
+        Ring->show();
+        const TBoxAnswerer Boxes(QMessageBox::No);
+        Ring->ToggleRecording();
+        ASSERT_TRUE(Ring->IsRecording()) << LogForm()->memLog->toPlainText().toStdString();
+        bool StoppedWhileHeld = true;
+        if (Case.Later) {
+            ASSERT_TRUE(WaitFor([&] { return QFileInfo(Ring->RecordingFileName()).size() > 1000; }, 20000));
+            TServerGrab Grab;
+            Ring->ToggleRecording();
+            StoppedWhileHeld = Grab.Held();
+        } else {
+            Ring->ToggleRecording();
+        }
+        EXPECT_TRUE(StoppedWhileHeld);
+        ASSERT_TRUE(WaitFor([&] { return !Ring->IsRecording(); }, 20000));
+        ASSERT_TRUE(WaitFor([&] { return !Boxes.Texts.isEmpty(); }));
+        EXPECT_EQ(Boxes.Texts, QStringList{Ring->property("ResConfirmPlayRecordedFile").toString()});
+        const TProbedFile Probed = ProbeFile(Ring->RecordingFileName());
+        ASSERT_TRUE(Probed.Opened);
+        EXPECT_GE(Probed.Video.Decoded, 1);
+        EXPECT_EQ(Probed.Video.DecodeErrors, 0);
+    }
 }
 
 TEST(MainFrmRecordX11Test, RecordOnAFolderThatCannotBeWrittenSaysWhyAndStaysUnchecked)

@@ -33,6 +33,7 @@ public:
     bool IsWindow(quint32 AWindow) override { return AWindow != 0 && !Closed.contains(AWindow); }
     bool IsWindowVisible(quint32 AWindow) override { return IsWindow(AWindow) && !Hidden.contains(AWindow); }
     QList<quint32> TopLevelWindows() override { return Windows; }
+    TPresentationWindowFacts WindowFacts(quint32) override { return {}; }
     void BringWindowToTop(quint32 AWindow) override { Calls << QStringLiteral("top %1").arg(AWindow); }
     void ToggleDesktop() override { Calls << QStringLiteral("toggle desktop"); }
 

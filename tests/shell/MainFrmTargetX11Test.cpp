@@ -130,6 +130,28 @@ protected:
 
 } // namespace
 
+// Another client holding the display (a starting office does that now and then) holds up no tick: the tick
+// returns at once, and the target follows the window in front once the display answers again.
+TEST_F(MainFrmTargetX11Test, ATrackingTickWaitsForNoDisplayThatIsHeld)
+{
+    ClickSector(mbiBoard);
+    ASSERT_TRUE(WaitTarget(tkBoard));
+    TMainFormTestAccess::CheckWnd(*Ring)->stop();
+    QWidget Other;
+    Other.resize(320, 240);
+    ASSERT_TRUE(Activate(&Other));
+    bool TickedWhileHeld = false;
+    {
+        TServerGrab Grab;
+        Ring->tmCheckWndTimer();
+        // The next tick finds the look still under way.
+        Ring->tmCheckWndTimer();
+        TickedWhileHeld = Grab.Held();
+    }
+    EXPECT_TRUE(TickedWhileHeld);
+    EXPECT_TRUE(WaitTarget(tkNone));
+}
+
 TEST_F(MainFrmTargetX11Test, BoardSectorOpensTheBoardAndPenOneThenDrawsRedOnIt)
 {
     QWidget Other;

@@ -10,12 +10,67 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 namespace {
 
 const auto* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TPrivateEnvironment("offscreen"));
 
+// A stroke whose drawing waits until the test lets it go, so that the objects of its page are drawn only
+// then. The guard lets it go by itself when drawing it holds up the test.
+class THeldStroke : public TNormalPenMeta {
+public:
+    explicit THeldStroke(std::atomic<bool>* AFreed = nullptr) : FFreed(AFreed) {}
+    ~THeldStroke() override
+    {
+        if (FFreed)
+            *FFreed = true;
+    }
+    void Draw(TGPGraphics& AGraphics) override
+    {
+        Started = true;
+        {
+            std::unique_lock Lock(FLock);
+            WaitedOut = !FReleased.wait_for(Lock, std::chrono::seconds(20), [this] { return FGo; });
+        }
+        TNormalPenMeta::Draw(AGraphics);
+    }
+    void Release()
+    {
+        std::lock_guard Lock(FLock);
+        FGo = true;
+        FReleased.notify_all();
+    }
+
+    std::atomic<bool> Started = false;
+    std::atomic<bool> WaitedOut = false;
+
+private:
+    std::atomic<bool>* FFreed;
+    std::mutex FLock;
+    std::condition_variable FReleased;
+    bool FGo = false;
+};
+
 class TWBCanvasTest : public ::testing::Test {
 protected:
+    // A page of many points whose one stroke is held; the layer's worker has begun drawing it.
+    THeldStroke* HeldPage(std::atomic<bool>* AFreed = nullptr)
+    {
+        auto* Held = new THeldStroke(AFreed);
+        Held->GetPen()->SetColor(0xFFFF0000);
+        Held->GetPen()->SetWidth(6);
+        for (int I = 0; I <= 30000; ++I)
+            Held->GetPoints()->AddPoint(20 + float(I) * 0.012f, 200);
+        Controller.CurrentPage()->GetMetas()->Add(Held);
+        Canvas->update();
+        Canvas->BackBuffer();
+        return Held;
+    }
+
     void SetUp() override
     {
         Window.resize(420, 330);
@@ -108,3 +163,53 @@ TEST_F(TWBCanvasTest, ServesTheControllerItIsGivenUntilItGoes)
 }
 
 } // namespace
+
+// The objects of a page that takes long to draw (here many points) are drawn on a worker: the canvas shows the background at once and
+// answers meanwhile, drawing strokes over it, and shows the objects once they are done.
+TEST_F(TWBCanvasTest, AHeavyPageAnswersWhileItsObjectsAreDrawn)
+{
+    constexpr QRgb Black = 0xFF000000, Red = 0xFFFF0000, Green = 0xFF00FF00;
+    Controller.SetBgColor(Black);
+    THeldStroke* Held = HeldPage();
+    EXPECT_FALSE(Held->WaitedOut) << "the first paint waited for the page's objects";
+    EXPECT_EQ(Canvas->BackBuffer().pixel(200, 200), Black);
+    ASSERT_TRUE(WaitFor([&] { return Held->Started.load(); }));
+    EXPECT_TRUE(Controller.PageDrawing(Controller.CurrentPage()));
+
+    Controller.SetTool(wtNormalPen);
+    Controller.SetPenWidth(6);
+    Controller.SetPenColor(Green);
+    Mouse(QEvent::MouseButtonPress, {20, 100});
+    Mouse(QEvent::MouseMove, {200, 100});
+    Mouse(QEvent::MouseButtonRelease, {200, 100});
+    EXPECT_EQ(Controller.CurrentPage()->GetMetas()->Count(), 2);
+    EXPECT_EQ(Canvas->BackBuffer().pixel(100, 100), Green);
+    // What is not on the screen yet cannot be picked.
+    Controller.SetTool(wtSelect);
+    Mouse(QEvent::MouseButtonPress, {200, 200});
+    Mouse(QEvent::MouseButtonRelease, {200, 200});
+    EXPECT_FALSE(Controller.HasSelection());
+
+    Held->Release();
+    EXPECT_TRUE(WaitFor([&] { return Canvas->BackBuffer().pixel(200, 200) == Red; }));
+    EXPECT_EQ(Canvas->BackBuffer().pixel(100, 100), Green);
+    EXPECT_FALSE(Controller.PageDrawing(Controller.CurrentPage()));
+}
+
+// Other boards opened while the worker draws a page: the worker frees them once it has let go of the one it
+// draws.
+TEST_F(TWBCanvasTest, BoardsReplacedWhileAPageIsDrawnAreFreedByTheWorker)
+{
+    std::atomic<bool> Freed[2] = {false, false};
+    THeldStroke* Held = HeldPage(&Freed[0]);
+    ASSERT_TRUE(WaitFor([&] { return Held->Started.load(); }));
+    auto Next = std::make_unique<TWBFile>();
+    Next->GetPages()->Add(new TWBPage);
+    Next->GetPage(0)->GetMetas()->Add(new THeldStroke(&Freed[1]));
+    EXPECT_EQ(Controller.SetWBFile(std::move(Next)), nullptr);
+    EXPECT_EQ(Controller.SetWBFile(std::make_unique<TWBFile>()), nullptr);
+    EXPECT_FALSE(Freed[0]);
+    Held->Release();
+    EXPECT_TRUE(WaitFor([&] { return Freed[0] && Freed[1]; }));
+    EXPECT_EQ(Canvas->BackBuffer().pixel(200, 200), Controller.GetBgColor());
+}

@@ -34,6 +34,19 @@ TWBController::TWBController(IWBControllerHost* AHost, std::unique_ptr<TWBFile> 
 
 TWBController::~TWBController() = default;
 
+void TWBController::SetHost(IWBControllerHost* AHost)
+{
+    if (AHost == FHost)
+        return;
+    FHost = AHost;
+    FLayers->DrawLater(FHost ? FHost->LaterReceiver() : nullptr, [this] { DoInvalidate(); });
+}
+
+bool TWBController::PageDrawing(const TWBPage* APage) const
+{
+    return FLayers->Drawing(APage);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Properties
 
@@ -101,7 +114,8 @@ std::unique_ptr<TWBFile> TWBController::SetWBFile(std::unique_ptr<TWBFile> AValu
     std::unique_ptr<TWBFile> Old = std::exchange(WBFile, std::move(AValue));
     PageIndex = std::min(PageIndex, WBFile->GetPages()->Count() - 1);
     DoInvalidate();
-    return Old;
+    // A worker drawing from the old document frees it itself once it has stopped.
+    return FLayers->Release(std::move(Old));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -35,7 +35,11 @@ public:
     ~TWBController();
 
     IWBControllerHost* GetHost() const { return FHost; }
-    void SetHost(IWBControllerHost* AHost) { FHost = AHost; }
+    // A host with an event loop has the objects of a heavy page drawn on a worker (IWBControllerHost).
+    void SetHost(IWBControllerHost* AHost);
+    // The worker draws the page's objects: nothing may change or draw them until it is done (the page
+    // thumbnails wait, the select tool finds nothing on it).
+    bool PageDrawing(const TWBPage* APage) const;
 
     // Page background; eraser strokes take it as their pen colour.
     TGPColor GetBgColor() const { return BgColor; }
@@ -170,7 +174,8 @@ private:
     // The client pixels of a selected object's frame and handles.
     QRect SelectionBounds(const TWBMeta* AMeta) const;
     void DrawSelection(TGPGraphics& AGraphics);
-    void DrawPageNumber(QPainter& APainter, const QRect& ARect);
+    // "n / count" in the bottom-right corner, in the complement of the page colour.
+    static void DrawPageNumber(QPainter& APainter, const QRect& ARect, const QString& AText, TGPColor ABgColor);
     QRect EraserRect() const;
 
     IWBControllerHost* FHost;

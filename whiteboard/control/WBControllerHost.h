@@ -3,6 +3,7 @@
 #include "WBCursors.h"
 
 class QImage;
+class QObject;
 class QPoint;
 class QRect;
 
@@ -24,4 +25,8 @@ public:
     virtual void Flush(const QRect& ARect) = 0;
     // The screen position of the client origin.
     virtual QPoint ScreenOffset() = 0;
+    // A surface with an event loop may show a heavy page's committed objects a little later: they are
+    // drawn on a worker, the surface showing the page's background meanwhile, and it is invalidated when
+    // they are done. Null for a surface that wants every paint whole at once.
+    virtual QObject* LaterReceiver() { return nullptr; }
 };

@@ -1,12 +1,17 @@
 #include "WBControllerLayers.h"
 
 #include "GPGraphics.h"
+#include "Parallelfn.h"
+#include "QVHandOver.h"
+#include "WBFile.h"
 #include "WBPages.h"
 
 #include <QPainter>
 #include <QRegion>
 #include <QTransform>
 
+#include <mutex>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -25,6 +30,147 @@ QRect ClientBounds(const TWBPage* APage, const TWBMeta* AMeta)
 }
 
 } // namespace
+
+// A layer drawn on a worker. The worker owns Layer until it is done; Lock guards the rest that both
+// threads reach.
+struct TWBControllerLayers::TJob {
+    TWBControllerLayers::TKey Key;
+    std::vector<TWBMeta*> Items;
+    QImage Layer;
+    bool Failed = false;
+    std::atomic<bool> Stop = false;
+    std::mutex Lock;
+    bool Running = true;
+    // The documents that went while the worker drew from the first of them.
+    std::vector<std::unique_ptr<TWBFile>> Garbage;
+    std::thread Thread;
+};
+
+TWBControllerLayers::TWBControllerLayers() = default;
+
+long long TWBControllerLayers::DrawCost(const std::vector<TWBMeta*>& AItems)
+{
+    long long Cost = 0;
+    for (const TWBMeta* Meta : AItems)
+        Cost += 40 + Meta->GetPoints()->Count() * (dynamic_cast<const TPaiPenMeta*>(Meta) ? 10 : 2);
+    return Cost;
+}
+
+TWBControllerLayers::~TWBControllerLayers()
+{
+    StopJob();
+}
+
+void TWBControllerLayers::DrawLater(QObject* AReceiver, std::function<void()> AOnDrawn)
+{
+    StopJob();
+    FDrawn.reset();
+    FHandOver = AReceiver ? std::make_unique<TQVHandOver>(AReceiver) : nullptr;
+    FOnDrawn = std::move(AOnDrawn);
+}
+
+bool TWBControllerLayers::Drawing(const TWBPage* APage) const
+{
+    return FJob && FJob->Key.Page == APage;
+}
+
+std::unique_ptr<TWBFile> TWBControllerLayers::Release(std::unique_ptr<TWBFile> ADocument)
+{
+    FDrawn.reset();
+    if (!FJob)
+        return ADocument;
+    FJob->Stop = true;
+    std::lock_guard Lock(FJob->Lock);
+    if (!FJob->Running)
+        return ADocument;
+    FJob->Garbage.push_back(std::move(ADocument));
+    return nullptr;
+}
+
+void TWBControllerLayers::StopJob()
+{
+    if (!FJob)
+        return;
+    FJob->Stop = true;
+    if (FJob->Thread.joinable())
+        FJob->Thread.join();
+    FJob.reset();
+}
+
+void TWBControllerLayers::StartJob(const TKey& AKey, std::vector<TWBMeta*> AItems)
+{
+    // A region is made when it is first wanted: here, so that the worker only reads the objects.
+    for (TWBMeta* Meta : AItems)
+        if (Meta->GetRegionDirty())
+            Meta->GetRegion();
+    auto Job = std::make_shared<TJob>();
+    Job->Key = AKey;
+    Job->Items = std::move(AItems);
+    FJob = Job;
+    TQVHandOver* HandOver = FHandOver.get();
+    // The handover outlives the worker: whoever drops it stops the worker first.
+    Job->Thread = std::thread([Job, HandOver, this] {
+        // The window answers first, also while the processors are busy.
+        TParallelfn::GiveWay();
+        try {
+            DrawLayer(Job->Layer, Job->Key.Rect, Job->Key.Offset, Job->Items, &Job->Key.Under, &Job->Stop);
+        } catch (...) {
+            Job->Layer = QImage();
+            Job->Failed = true;
+        }
+        std::vector<std::unique_ptr<TWBFile>> Garbage;
+        {
+            std::lock_guard Lock(Job->Lock);
+            Job->Running = false;
+            Garbage = std::move(Job->Garbage);
+        }
+        Garbage.clear();
+        HandOver->Post([this, Job] { JobDone(Job); });
+    });
+}
+
+void TWBControllerLayers::JobDone(const std::shared_ptr<TJob>& AJob)
+{
+    if (AJob != FJob)
+        return;
+    FJob->Thread.join();
+    FJob.reset();
+    if (AJob->Failed)
+        FFailedKey = AJob->Key;
+    else if (!AJob->Stop && !AJob->Layer.isNull())
+        FDrawn = AJob;
+    if (FOnDrawn)
+        FOnDrawn();
+}
+
+bool TWBControllerLayers::TakeDrawn(const TKey& AKey, const std::vector<TWBMeta*>& AItems)
+{
+    const std::shared_ptr<TJob> Drawn = std::move(FDrawn);
+    if (!Drawn)
+        return false;
+    const TKey& Was = Drawn->Key;
+    const size_t Count = Drawn->Items.size();
+    // Only added since: one record for each object, none of them an eraser, which would cut those before.
+    if (Was.Page != AKey.Page || Was.Offset != AKey.Offset || Was.Rect != AKey.Rect || !(Was.Under == AKey.Under) ||
+        AItems.size() < Count || AKey.Count - Was.Count != AKey.Current - Was.Current ||
+        !std::equal(Drawn->Items.begin(), Drawn->Items.end(), AItems.begin()))
+        return false;
+    for (size_t I = Count; I < AItems.size(); ++I)
+        if (dynamic_cast<const TEraserMeta*>(AItems[I]))
+            return false;
+    std::swap(FPage, Drawn->Layer);
+    if (AItems.size() > Count) {
+        QPainter Painter(&FPage);
+        TGPGraphics Graphics(&Painter);
+        Graphics.SetSmoothingMode(SmoothingModeAntiAlias);
+        Graphics.TranslateTransform(float(AKey.Offset.x()) - float(AKey.Rect.x()),
+                                    float(AKey.Offset.y()) - float(AKey.Rect.y()));
+        for (size_t I = Count; I < AItems.size(); ++I)
+            DrawMeta(Graphics, AItems[I]);
+    }
+    FPageKey = AKey;
+    return true;
+}
 
 void TWBControllerLayers::Clear()
 {
@@ -51,8 +197,19 @@ TWBControllerLayers::TKey TWBControllerLayers::KeyOf(const QRect& ARect, const T
             AUnder};
 }
 
-void TWBControllerLayers::DrawLayer(QImage& ALayer, const QRect& ARect, const TWBPage* APage,
-                                    const std::vector<TWBMeta*>& AItems, const TUnder* AUnder)
+std::vector<TWBMeta*> TWBControllerLayers::Items(const TWBPage* APage)
+{
+    const TMetaList* Metas = APage->GetMetas();
+    std::vector<TWBMeta*> Items;
+    Items.reserve(size_t(Metas->Count()));
+    for (int I = 0; I < Metas->Count(); ++I)
+        Items.push_back(Metas->GetItem(I));
+    return Items;
+}
+
+void TWBControllerLayers::DrawLayer(QImage& ALayer, const QRect& ARect, QPointF AOffset,
+                                    const std::vector<TWBMeta*>& AItems, const TUnder* AUnder,
+                                    const std::atomic<bool>* AStop)
 {
     if (!Fits(ALayer, ARect))
         ALayer = QImage(ARect.size(), QImage::Format_ARGB32_Premultiplied);
@@ -73,9 +230,8 @@ void TWBControllerLayers::DrawLayer(QImage& ALayer, const QRect& ARect, const TW
     QPainter Painter(&Layer);
     TGPGraphics Graphics(&Painter);
     Graphics.SetSmoothingMode(SmoothingModeAntiAlias);
-    Graphics.TranslateTransform(APage->GetOffsetX() - float(ARect.x()),
-                                APage->GetOffsetY() - float(ARect.y()));
-    Scratch.DrawMetas(Graphics);
+    Graphics.TranslateTransform(float(AOffset.x()) - float(ARect.x()), float(AOffset.y()) - float(ARect.y()));
+    Scratch.DrawMetas(Graphics, nullptr, AStop);
 }
 
 bool TWBControllerLayers::Fits(const QImage& ALayer, const QRect& ARect)
@@ -95,17 +251,28 @@ void TWBControllerLayers::PutLayer(QPainter& APainter, const QRect& ARect, const
     APainter.setCompositionMode(Mode);
 }
 
-void TWBControllerLayers::UpdatePage(const TKey& AKey, TWBPage* APage)
+bool TWBControllerLayers::UpdatePage(const TKey& AKey, TWBPage* APage)
 {
     if (FPageKey.Page && AKey == FPageKey)
-        return;
-    const TMetaList* Metas = APage->GetMetas();
-    std::vector<TWBMeta*> Items;
-    Items.reserve(size_t(Metas->Count()));
-    for (int I = 0; I < Metas->Count(); ++I)
-        Items.push_back(Metas->GetItem(I));
-    DrawLayer(FPage, AKey.Rect, APage, Items, &AKey.Under);
+        return true;
+    std::vector<TWBMeta*> Items = TWBControllerLayers::Items(APage);
+    if (TakeDrawn(AKey, Items))
+        return true;
+    if (FJob) {
+        // A drawing for another page, place or size is of no use any more; one of this page as it was
+        // serves once the objects added since are drawn over it.
+        const TKey& Was = FJob->Key;
+        if (Was.Page != AKey.Page || Was.Offset != AKey.Offset || Was.Rect != AKey.Rect || !(Was.Under == AKey.Under))
+            FJob->Stop = true;
+        return false;
+    }
+    if (FHandOver && !(AKey == FFailedKey) && DrawCost(Items) >= LaterCost) {
+        StartJob(AKey, std::move(Items));
+        return false;
+    }
+    DrawLayer(FPage, AKey.Rect, AKey.Offset, Items, &AKey.Under);
     FPageKey = AKey;
+    return true;
 }
 
 void TWBControllerLayers::UpdateBare(TWBPage* APage)
@@ -120,7 +287,7 @@ void TWBControllerLayers::UpdateBare(TWBPage* APage)
         if (!Meta->Erasable() && !dynamic_cast<TEraserMeta*>(Meta))
             Pictures.push_back(Meta);
     }
-    DrawLayer(FBare, FPageKey.Rect, APage, Pictures, &FPageKey.Under);
+    DrawLayer(FBare, FPageKey.Rect, FPageKey.Offset, Pictures, &FPageKey.Under);
     FBareKey = FPageKey;
 }
 
@@ -163,19 +330,42 @@ void TWBControllerLayers::PutBare(const QImage& AMask, const QRect& AArea, QImag
     }
 }
 
+bool TWBControllerLayers::PutPage(QPainter& APainter, const QRect& ARect, TWBPage* APage, const TUnder& AUnder)
+{
+    FShownKey = KeyOf(ARect, APage, AUnder);
+    if (UpdatePage(FShownKey, APage))
+        return true;
+    // Until the worker is done: what lies under the objects, and the objects added since it began, which it
+    // does not draw.
+    FShownKey = {};
+    APainter.save();
+    APainter.setClipRect(ARect, Qt::IntersectClip);
+    if (AUnder.Paint)
+        AUnder.Paint(APainter, ARect);
+    const std::vector<TWBMeta*> Now = Items(APage);
+    if (FJob && FJob->Key.Page == APage && Now.size() > FJob->Items.size() &&
+        std::equal(FJob->Items.begin(), FJob->Items.end(), Now.begin())) {
+        TGPGraphics Graphics(&APainter);
+        PreparePage(Graphics, APage);
+        for (size_t I = FJob->Items.size(); I < Now.size(); ++I)
+            DrawMeta(Graphics, Now[I]);
+    }
+    APainter.restore();
+    return false;
+}
+
 void TWBControllerLayers::DrawPage(QPainter& APainter, const QRect& ARect, TWBPage* APage,
                                    const TUnder& AUnder)
 {
-    FShownKey = KeyOf(ARect, APage, AUnder);
-    UpdatePage(FShownKey, APage);
-    PutLayer(APainter, ARect, FPage, AUnder.Fill);
+    if (PutPage(APainter, ARect, APage, AUnder))
+        PutLayer(APainter, ARect, FPage, AUnder.Fill);
 }
 
 void TWBControllerLayers::DrawPageErasing(QPainter& APainter, const QRect& ARect, TWBPage* APage,
                                           TWBMeta* AEraser, const TUnder& AUnder)
 {
-    FShownKey = KeyOf(ARect, APage, AUnder);
-    UpdatePage(FShownKey, APage);
+    if (!PutPage(APainter, ARect, APage, AUnder))
+        return;
     const TGPRegion& Region = AEraser->GetRegion();
     const QRect Area = CutArea(APage, Region);
     if (Area.isEmpty()) {
@@ -241,8 +431,8 @@ void TWBControllerLayers::DrawPageMoving(QPainter& APainter, const QRect& ARect,
                 *SpareKey = {};
             }
         }
-        DrawLayer(FBelow, ARect, APage, Below, &AUnder);
-        DrawLayer(FAbove, ARect, APage, Above, nullptr);
+        DrawLayer(FBelow, ARect, Key.Offset, Below, &AUnder);
+        DrawLayer(FAbove, ARect, Key.Offset, Above, nullptr);
         FStillMade = AUnder.Fill && !FBelow.isNull() && !FAbove.isNull();
         if (FStillMade) {
             if (!Fits(FStill, ARect))

@@ -6,19 +6,50 @@
 #include <QPoint>
 #include <QRect>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
+class QObject;
 class QPainter;
 class TGPGraphics;
 class TGPRegion;
+class TQVHandOver;
+class TWBFile;
 class TWBMeta;
 class TWBPage;
 
 // The committed objects of a page drawn once into transparent layers and put on the buffer as images, so
 // that painting while a stroke is drawn or a picture is dragged costs the same however full the page is.
+// A page whose objects take long to draw may have its layer drawn on a worker (DrawLater).
 class TWBControllerLayers {
 public:
+    // The drawing cost (DrawCost) from which a page's objects are drawn on the worker, where a surface
+    // allows it: some tens of milliseconds of drawing.
+    static constexpr long long LaterCost = 40000;
+    // What drawing the objects costs, roughly in microseconds: a brush's drops cost several times a pen's
+    // points, and every object something.
+    static long long DrawCost(const std::vector<TWBMeta*>& AItems);
+
+    TWBControllerLayers();
+    // The worker stops at its next object and is waited for.
+    ~TWBControllerLayers();
+    TWBControllerLayers(const TWBControllerLayers&) = delete;
+    TWBControllerLayers& operator=(const TWBControllerLayers&) = delete;
+
+    // A surface with an event loop may show a page's objects a little later: with a receiver, the layer of
+    // a page of many points is drawn on a worker while the page shows its background (the objects added
+    // since over it), and AOnDrawn runs on the receiver's thread once it is done. Without one, every layer
+    // is drawn at once.
+    void DrawLater(QObject* AReceiver, std::function<void()> AOnDrawn);
+    // Whether the worker draws APage's objects: nothing may change them, and nothing else draw them,
+    // until it is done.
+    bool Drawing(const TWBPage* APage) const;
+    // The document goes: the worker stops at its next object. ADocument comes back for the caller to free,
+    // or, while the worker still draws from it, it is freed on the worker once it is done (null then).
+    std::unique_ptr<TWBFile> Release(std::unique_ptr<TWBFile> ADocument);
+
     // What the lowest layer holds under the objects (background, page number), and what it depends on. Its
     // painting is kept with the layers and may run at any later time.
     struct TUnder {
@@ -75,16 +106,28 @@ private:
         bool operator==(const TKey&) const = default;
     };
     static TKey KeyOf(const QRect& ARect, const TWBPage* APage, const TUnder& AUnder);
-    // AItems of APage's objects into ALayer, of ARect's size, over AUnder when given; null when no image
-    // can be had.
-    static void DrawLayer(QImage& ALayer, const QRect& ARect, const TWBPage* APage,
-                          const std::vector<TWBMeta*>& AItems, const TUnder* AUnder);
+    // AItems of a page at AOffset into ALayer, of ARect's size, over AUnder when given; null when no image
+    // can be had. Unfinished once AStop is set.
+    static void DrawLayer(QImage& ALayer, const QRect& ARect, QPointF AOffset, const std::vector<TWBMeta*>& AItems,
+                          const TUnder* AUnder, const std::atomic<bool>* AStop = nullptr);
+    static std::vector<TWBMeta*> Items(const TWBPage* APage);
     // Whether ALayer can be drawn again for ARect.
     static bool Fits(const QImage& ALayer, const QRect& ARect);
     // A layer over the background is opaque and replaces what the painter holds, which is quicker.
     static void PutLayer(QPainter& APainter, const QRect& ARect, const QImage& ALayer, bool AOpaque);
-    // FPage for the key, drawn again when it is not.
-    void UpdatePage(const TKey& AKey, TWBPage* APage);
+    // FShownKey for APage; false, with the background and the objects added since the worker began painted
+    // in FPage's place, while the worker draws its layer.
+    bool PutPage(QPainter& APainter, const QRect& ARect, TWBPage* APage, const TUnder& AUnder);
+    // FPage for the key, drawn again when it is not; false while the worker draws it.
+    bool UpdatePage(const TKey& AKey, TWBPage* APage);
+    // The worker's layer taken for AKey when it was drawn for the page as it is, but for objects added
+    // since, which are drawn over it.
+    bool TakeDrawn(const TKey& AKey, const std::vector<TWBMeta*>& AItems);
+    void StartJob(const TKey& AKey, std::vector<TWBMeta*> AItems);
+    // Stops the worker at its next object and waits for it.
+    void StopJob();
+    struct TJob;
+    void JobDone(const std::shared_ptr<TJob>& AJob);
     // FBare for FPage's key.
     void UpdateBare(TWBPage* APage);
     // The layer pixels of AArea that an eraser of that region cuts, set in an alpha mask of AArea's size.
@@ -109,4 +152,12 @@ private:
     bool FStillMade = false;
     TKey FMovingKey;
     const TWBMeta* FMoving = nullptr;
+
+    std::unique_ptr<TQVHandOver> FHandOver;
+    std::function<void()> FOnDrawn;
+    // The worker's drawing under way, and the last one done (a null layer when it failed).
+    std::shared_ptr<TJob> FJob;
+    std::shared_ptr<TJob> FDrawn;
+    // A page that the worker could not draw is drawn at once, so that the failure is seen.
+    TKey FFailedKey;
 };

@@ -41,13 +41,16 @@ void TWBController::Paint(QPainter& APainter, const QRect& ARect, bool AFillBack
 {
     const QFont Font = APainter.font();
     TWBControllerLayers::TUnder Under;
-    Under.Paint = [this, AFillBackground, AShowPageNumber, Font](QPainter& APainter, const QRect& ARect) {
+    // What it shows is taken now: a layer may be drawn later, on a worker.
+    const QString Number = QString::asprintf("%d / %d", PageIndex + 1, WBFile->GetPages()->Count());
+    Under.Paint = [Bg = BgColor, AFillBackground, AShowPageNumber, Font, Number](QPainter& APainter,
+                                                                                  const QRect& ARect) {
         if (AFillBackground)
-            APainter.fillRect(ARect, RGBOf(BgColor));
+            APainter.fillRect(ARect, RGBOf(Bg));
         // Before the page, so that objects cover it.
         if (AShowPageNumber) {
             APainter.setFont(Font);
-            DrawPageNumber(APainter, ARect);
+            DrawPageNumber(APainter, ARect, Number, Bg);
         }
     };
     Under.BgColor = BgColor;
@@ -81,17 +84,16 @@ void TWBController::PaintOver(QPainter& APainter, const QRect& ARect,
     DrawSelection(Graphics);
 }
 
-void TWBController::DrawPageNumber(QPainter& APainter, const QRect& ARect)
+void TWBController::DrawPageNumber(QPainter& APainter, const QRect& ARect, const QString& AText, TGPColor ABgColor)
 {
-    const QString Text = QString::asprintf("%d / %d", PageIndex + 1, WBFile->GetPages()->Count());
     APainter.save();
     QFont Font = APainter.font();
     Font.setPointSize(20);
     APainter.setFont(Font);
-    APainter.setPen(RGBOf(~BgColor));
+    APainter.setPen(RGBOf(~ABgColor));
     APainter.setBrush(Qt::NoBrush);
     APainter.drawText(ARect.adjusted(8, 8, -8, -8), Qt::AlignRight | Qt::AlignBottom | Qt::TextSingleLine,
-                      Text);
+                      AText);
     APainter.restore();
 }
 

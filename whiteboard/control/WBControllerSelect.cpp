@@ -95,6 +95,9 @@ void TWBController::PurgeSelection()
 TWBHitCode TWBController::HitTest(float AX, float AY)
 {
     PurgeSelection();
+    // Objects not on the screen yet cannot be taken.
+    if (PageDrawing(CurrentPage()))
+        return whNone;
     if (const TWBMeta* Selected = FirstSelected()) {
         const TGPPointF U = Unrotated(Selected, {AX, AY}, Selected->GetCenter());
         const std::array<TGPRectF, 10> Handles = GetHandleRects(Selected->GetPoints()->Bounds());
@@ -128,6 +131,9 @@ void TWBController::UpdateHover(TGPPointF AP)
 void TWBController::SelectMouseDown(TGPPointF AP)
 {
     TWBPage* Page = CurrentPage();
+    // Nothing of the page is changed while a worker draws it (the selection may still show from before).
+    if (PageDrawing(Page))
+        return;
     TRefMetaList* Selection = Page->Selection();
     // The hover code may be older than the selection (a tool change cleared it) or name an object that left
     // the page since: then it is worked out afresh.

@@ -7,6 +7,7 @@
 
 #include "AtomicFile.h"
 #include "BoundedFile.h"
+#include "Parallelfn.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -15,10 +16,8 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <new>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -101,20 +100,10 @@ void TWBFile::UpdateRegions() const
             if (Metas->GetItem(I)->GetRegionDirty())
                 Stale.push_back(Metas->GetItem(I));
     }
-    constexpr size_t PerThread = 256;
-    const size_t Threads =
-        std::clamp<size_t>(Stale.size() / PerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
-    std::atomic<size_t> Next = 0;
-    const auto Work = [&] {
-        for (size_t I = Next++; I < Stale.size(); I = Next++)
-            Stale[I]->GetRegion();
-    };
-    std::vector<std::thread> Helpers;
-    for (size_t T = 1; T < Threads; ++T)
-        Helpers.emplace_back(Work);
-    Work();
-    for (std::thread& Helper : Helpers)
-        Helper.join();
+    constexpr long long PerThread = 256;
+    const auto Count = (long long)Stale.size();
+    TParallelfn::ForEach(Count, TParallelfn::Threads(Count, PerThread),
+                         [&](long long I) { Stale[size_t(I)]->GetRegion(); });
 }
 
 TBoardFault TWBFile::FaultOf(const std::exception& AError)

@@ -59,6 +59,11 @@ void DrawRotated(TGPGraphics& AGraphics, TWBMeta* AMeta)
     AMeta->Draw(AGraphics);
 }
 
+bool Stopped(const std::atomic<bool>* AStop)
+{
+    return AStop && AStop->load(std::memory_order_relaxed);
+}
+
 bool IsPicture(const TWBMeta* AMeta)
 {
     return !AMeta->Erasable() && !IsEraser(AMeta);
@@ -73,7 +78,7 @@ bool IsPicture(const TWBMeta* AMeta)
 // pictures costs three passes over the image, whatever the number of runs.
 class TEraserLayers {
 public:
-    explicit TEraserLayers(TGPGraphics& ATarget);
+    TEraserLayers(TGPGraphics& ATarget, const std::atomic<bool>* AStop);
     TEraserLayers(const TEraserLayers&) = delete;
     TEraserLayers& operator=(const TEraserLayers&) = delete;
     ~TEraserLayers();
@@ -93,6 +98,7 @@ private:
     template <typename TDraw> void PutUnder(bool ACut, TDraw ADraw);
 
     TGPGraphics& FTarget;
+    const std::atomic<bool>* FStop;
     TGPSmoothingMode FSmoothing;
     QTransform FWorldToDevice; // the target's world and base transforms, without its pixel-centre offset
     QImage FCollected;
@@ -110,7 +116,8 @@ std::array<QImage, 3>& SpareLayers()
     return Spare;
 }
 
-TEraserLayers::TEraserLayers(TGPGraphics& ATarget) : FTarget(ATarget), FSmoothing(ATarget.GetSmoothingMode())
+TEraserLayers::TEraserLayers(TGPGraphics& ATarget, const std::atomic<bool>* AStop)
+    : FTarget(ATarget), FStop(AStop), FSmoothing(ATarget.GetSmoothingMode())
 {
     const QPaintDevice* Device = ATarget.Painter().device();
     if (!Device || Device->width() <= 0 || Device->height() <= 0)
@@ -178,7 +185,7 @@ void TEraserLayers::AddStretch(TWBMeta* const* AItems, int ACount, const QPainte
             Painter.setClipPath(*AClip);
         TGPGraphics Graphics(&Painter);
         Prepare(Graphics);
-        for (int I = 0; I < ACount; ++I) {
+        for (int I = 0; I < ACount && !Stopped(FStop); ++I) {
             if (!IsEraser(AItems[I])) {
                 DrawRotated(Graphics, AItems[I]);
                 continue;
@@ -235,13 +242,16 @@ std::unique_ptr<QPainterPath> DeviceClip(const QPainter& APainter)
 }
 
 // Draws AItems[0 .. ALastEraser] through the layers, from the last stretch between pictures to the first.
-void DrawLayered(TGPGraphics& AGraphics, const std::vector<TWBMeta*>& AItems, int ALastEraser)
+void DrawLayered(TGPGraphics& AGraphics, const std::vector<TWBMeta*>& AItems, int ALastEraser,
+                 const std::atomic<bool>* AStop)
 {
-    TEraserLayers Layers(AGraphics);
+    TEraserLayers Layers(AGraphics, AStop);
     if (!Layers.IsValid())
         return;
     const std::unique_ptr<QPainterPath> FirstClip = DeviceClip(AGraphics.Painter());
     for (int I = ALastEraser; I >= 0;) {
+        if (Stopped(AStop))
+            return;
         if (IsPicture(AItems[size_t(I)])) {
             Layers.AddPicture(AItems[size_t(I)]);
             --I;
@@ -306,7 +316,7 @@ TWBPage::TWBPage()
 
 TWBPage::~TWBPage() = default;
 
-void TWBPage::DrawMetas(TGPGraphics& AGraphics, TWBMeta* AExtra)
+void TWBPage::DrawMetas(TGPGraphics& AGraphics, TWBMeta* AExtra, const std::atomic<bool>* AStop)
 {
     std::vector<TWBMeta*> Items;
     Items.reserve(size_t(FMetas->Count()) + 1);
@@ -321,11 +331,11 @@ void TWBPage::DrawMetas(TGPGraphics& AGraphics, TWBMeta* AExtra)
     size_t Next = 0;
     if (LastEraser != Items.rend()) {
         Next = size_t(Items.rend() - LastEraser);
-        DrawLayered(AGraphics, Items, int(Next) - 1);
+        DrawLayered(AGraphics, Items, int(Next) - 1, AStop);
         Painter.setClipping(false);
     }
     // Nothing after the last eraser is ever cut.
-    for (; Next < Items.size(); ++Next) {
+    for (; Next < Items.size() && !Stopped(AStop); ++Next) {
         TWBMeta* Meta = Items[Next];
         if (!Meta->Erasable())
             Painter.setClipping(false);

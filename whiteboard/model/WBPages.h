@@ -2,6 +2,7 @@
 
 #include "WBMetas.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -103,8 +104,9 @@ public:
 
     // Draws the objects and then AExtra (the object being drawn, not yet on the page), each erasable
     // one cut by the erasers after it. The caller's transform and smoothing apply; its clip bounds only
-    // the objects before the first eraser or picture. The painter is left as it was found.
-    void DrawMetas(TGPGraphics& AGraphics, TWBMeta* AExtra = nullptr);
+    // the objects before the first eraser or picture. The painter is left as it was found. Once AStop is
+    // set (from any thread), no further object is drawn and the picture is left unfinished.
+    void DrawMetas(TGPGraphics& AGraphics, TWBMeta* AExtra = nullptr, const std::atomic<bool>* AStop = nullptr);
     // The content's bounds together with the screen's rectangle at (0, 0).
     TGPRectF GetExtent();
     // The whole extent, scaled to fill the bitmap, over ABgColor.

@@ -105,6 +105,11 @@ public:
     {
         return SlideShows.contains(AWindow) ? pwkShow : Documents.contains(AWindow) ? pwkEditor : pwkNone;
     }
+    // Its windows are known by their ids alone.
+    TPresentationWindowKind WindowKindOf(quint32 AWindow, const TPresentationWindowFacts&) override
+    {
+        return WindowKind(AWindow);
+    }
     bool IsProgramWindow(quint32 AWindow) override { return WindowKind(AWindow) != pwkNone; }
     void SetShowWindowFitted(quint32 AWindow, bool AFitted) override
     {

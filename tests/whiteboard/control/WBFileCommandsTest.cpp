@@ -23,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <new>
 #include <thread>
 
 namespace {
@@ -282,6 +283,32 @@ TEST_F(WBFileCommandsTest, FailedSaveRaisesAndKeepsTheName)
     }
     EXPECT_EQ(FCommands.FileName(), FDir.filePath("big.bod"));
     EXPECT_FALSE(QFile::exists(FDir.filePath("other.bod")));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A stroke whose region cannot be had, as when the memory runs out.
+class TOutOfMemoryStroke : public TNormalPenMeta {
+protected:
+    void UpdateRegion() override { throw std::bad_alloc(); }
+};
+
+// The regions are made on several threads before the writing: memory running out there fails the save,
+// which keeps the file as it was.
+TEST_F(WBFileCommandsTest, ASaveThatRunsOutOfMemoryOnAHelperThreadFailsAndKeepsTheFile)
+{
+    const QString Name = FDir.filePath("board.bod");
+    FCommands.SaveFile(Name);
+    const QByteArray Old = ReadFile(Name);
+    TWBPage* Page = FHost.Current()->GetPage(0);
+    for (int I = 0; I < 4096; ++I) {
+        auto* Stroke = new TOutOfMemoryStroke;
+        Stroke->GetPoints()->AddPoint(float(I % 500), float(I / 500));
+        Stroke->GetPoints()->AddPoint(float(I % 500 + 20), float(I / 500 + 5));
+        Page->GetMetas()->Add(Stroke);
+    }
+    EXPECT_THROW(FCommands.SaveFile(Name), std::bad_alloc);
+    EXPECT_EQ(ReadFile(Name), Old);
+    EXPECT_EQ(FCommands.FileName(), Name);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
