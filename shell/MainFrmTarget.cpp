@@ -131,6 +131,9 @@ void TMainForm::DetectTarget(quint32 AWindow)
 void TMainForm::AttachPPTToolBars(quint32 AWindow)
 {
     const TTargetKind Kind = VeloraApp().TargetKind;
+    // Whoever started the show, it is seen to come up with its first slide drawn.
+    if (Kind == tkSlideShow)
+        TPPTInfo::SlideShowInFront(AWindow);
     if (Kind == tkPPTWindow || Kind == tkSlideShow) {
         for (int Side = 0; Side < 2; ++Side) {
             auto& Bar = PPTToolBars[size_t(Side)];
@@ -303,5 +306,8 @@ void TMainForm::tmCheckAndPlayPPTTimer()
     if (VeloraApp().TargetKind == tkPPTWindow) {
         tmCheckAndPlayPPT->stop();
         TPPTInfo::PlaySlideShow();
+    } else if (VeloraApp().TargetKind == tkSlideShow) {
+        // The user started it; a later check would start it again once the user has ended it.
+        tmCheckAndPlayPPT->stop();
     }
 }

@@ -180,6 +180,8 @@ void TOfficePresentation::TakeState(const QJsonObject& AAnswer)
 {
     // A failure says nothing of the show but that it cannot be driven now.
     FHasShow = AAnswer["ok"].toBool() && AAnswer["show"].toBool();
+    // Told of the show the answer is about: a show started since has not been seen drawn.
+    FShowDrawn = FHasShow && AAnswer["drawn"].toBool();
     if (!FHasShow)
         return;
     const QString Mode = AAnswer["mode"].toString();
@@ -256,6 +258,17 @@ bool TOfficePresentation::StartShow()
 {
     // The helper answers once the show has drawn its first slide.
     return Command(QJsonObject{{"cmd", "start"}}, 2 * FTimeout);
+}
+
+bool TOfficePresentation::RestartShow()
+{
+    return Command(QJsonObject{{"cmd", "start"}, {"anew", true}}, 2 * FTimeout);
+}
+
+bool TOfficePresentation::IsShowDrawn()
+{
+    Ask("drawn", FDrawnAsked);
+    return FHasShow && FShowDrawn;
 }
 
 bool TOfficePresentation::GetShow(TPresentationShow& AShow)

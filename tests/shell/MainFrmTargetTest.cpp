@@ -304,6 +304,33 @@ TEST_F(MainFrmTargetTest, SlideShowBarsFloatOverThePresentationAndAreLetGoAfter)
     EXPECT_EQ(Fake.BarsMade, 2);
 }
 
+// A show in front is seen to come up whoever started it: the ring tells of each show window it finds.
+TEST_F(MainFrmTargetTest, EveryNewSlideShowInFrontIsSeenToComeUp)
+{
+    const quint32 Document = 3101, SlideShow = 3102, NextSlideShow = 3103;
+    Fake.PPT->Running = true;
+    Fake.PPT->Show.SlideIndex = 0;
+    Fake.PPT->Documents = {Document};
+    Fake.PPT->SlideShows = {SlideShow, NextSlideShow};
+    const struct {
+        const char* name;
+        quint32 Foreground;
+        bool Watched;
+    } Steps[] = {
+        {"the presentation", Document, false},     {"its slide show", SlideShow, true},
+        {"the same show again", SlideShow, false}, {"the presentation again", Document, false},
+        {"a new show", NextSlideShow, true},
+    };
+    for (const auto& Step : Steps) {
+        SCOPED_TRACE(Step.name);
+        Tick(Step.Foreground);
+        EXPECT_EQ(TPPTInfo::IsPlayingSlideShow(), Step.Watched);
+        // The show comes up: drawn at its first slide in its window.
+        ASSERT_TRUE(WaitFor([] { return !TPPTInfo::IsPlayingSlideShow(); }));
+    }
+    EXPECT_FALSE(Fake.PPT->Calls.contains("StartShow") || Fake.PPT->Calls.contains("RestartShow"));
+}
+
 TEST_F(MainFrmTargetTest, DesktopSectorHidesTheWindowsAndTogglesTheDesktop)
 {
     Ring->ShowBoard();
@@ -471,7 +498,9 @@ TEST_F(MainFrmTargetTest, OpenedPresentationIsPlayedOnceItIsInFrontWithinNineChe
         {"in front at the fourth check", 4, tkPPTWindow, 4, 1},
         {"in front at the ninth check", 9, tkPPTWindow, 9, 1},
         {"too late", 10, tkPPTWindow, 10, 0},
-        {"already a slide show", 1, tkSlideShow, 10, 0},
+        // The user started it: it is not started again, nor later, once the user has ended it.
+        {"already a slide show", 1, tkSlideShow, 1, 0},
+        {"a slide show by the third check", 3, tkSlideShow, 3, 0},
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.name);
