@@ -139,9 +139,10 @@ TMainForm::TMainForm(QObject* AOwner)
     CreateTargetSlots();
     SetRingParts(ProgramRingParts());
     OpenPPTDialog.DefaultExt = QStringLiteral("*.ppt");
-    // Every presentation format the office opens and shows, its own and the slide-show ones among them.
-    OpenPPTDialog.Filter =
-        QStringLiteral(u"演示文稿和放映(*.ppt;*.pptx;*.pps;*.ppsx;*.odp)|*.ppt;*.pptx;*.pps;*.ppsx;*.odp");
+    // Every presentation format the office opens and shows: its own (the flat one too) and the slide-show
+    // ones among them.
+    OpenPPTDialog.Filter = QStringLiteral(u"演示文稿和放映(*.ppt;*.pptx;*.pps;*.ppsx;*.odp;*.fodp)|"
+                                          u"*.ppt;*.pptx;*.pps;*.ppsx;*.odp;*.fodp");
     CreateMenu();
     FWelcomeDialog = [this] { return TSubmitUserInfoForm::Execute(this); };
 }

@@ -4,6 +4,7 @@
 #include "QVVclUtils.h"
 #include "QVWinfn.h"
 #include "VeloraAppObj.h"
+#include "Velorafn.h"
 
 #include <QTimer>
 
@@ -11,6 +12,8 @@ namespace {
 
 // The checks for an opened presentation stop at this tag (nine checks).
 constexpr int PlayPPTChecks = 10;
+// The open dialog starts where a presentation was last opened.
+const QString PPTDialogName = QStringLiteral("OpenPresentation");
 
 } // namespace
 
@@ -278,7 +281,9 @@ void TMainForm::OpenPPT()
     }
     HideToolWindows();
     if (!TPPTInfo::IsPowerPointRunning()) {
+        OpenPPTDialog.InitialDir = TVelorafn::GetDialogFolder(PPTDialogName, QStandardPaths::DocumentsLocation);
         if (OpenPPTDialog.Execute(this)) {
+            TVelorafn::SetDialogFolder(PPTDialogName, OpenPPTDialog.FileName);
             TPPTInfo::OpenPresentation(OpenPPTDialog.FileName);
             tmCheckAndPlayPPTTag = 0;
             tmCheckAndPlayPPT->start();

@@ -2,11 +2,15 @@
 #include "VeloraAppObj.h"
 
 #include "BoxTestSupport.h"
+#include "FileTestSupport.h"
+#include "RegistryStore.h"
 #include "TestSupport.h"
 #include "foundation/ModalTestSupport.h"
 #include "shell/RingTestSupport.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -463,8 +467,8 @@ TEST_F(MainFrmTargetTest, PresentationSectorAsksForAFileAndOpensIt)
 
     WhenModal<QFileDialog>([&](QFileDialog* ADialog) {
         EXPECT_EQ(ADialog->nameFilters(),
-                  QStringList{QStringLiteral(
-                      u"演示文稿和放映(*.ppt;*.pptx;*.pps;*.ppsx;*.odp) (*.ppt *.pptx *.pps *.ppsx *.odp)")});
+                  QStringList{QStringLiteral(u"演示文稿和放映(*.ppt;*.pptx;*.pps;*.ppsx;*.odp;*.fodp) "
+                                             u"(*.ppt *.pptx *.pps *.ppsx *.odp *.fodp)")});
         EXPECT_EQ(ADialog->defaultSuffix(), "ppt");
         ADialog->reject();
     });
@@ -481,6 +485,27 @@ TEST_F(MainFrmTargetTest, PresentationSectorAsksForAFileAndOpensIt)
     EXPECT_EQ(TMainFormTestAccess::CheckAndPlayPPT(*Ring)->interval(), 2000);
     EXPECT_EQ(TMainFormTestAccess::CheckAndPlayPPTTag(*Ring), 0);
     EXPECT_EQ(Fake.PPT->Shown, 1);
+}
+
+// Not in the program's working folder: in the documents folder, then where the last presentation was chosen.
+TEST_F(MainFrmTargetTest, PresentationDialogStartsInTheDocumentsThenWhereTheLastOneWasChosen)
+{
+    QTemporaryDir Dir;
+    QFile::remove(TRegistryStore::Location());
+    const QString Documents = Dir.filePath(QStringLiteral("Dokumente"));
+    const QString Lessons = Dir.filePath(QStringLiteral("lessons"));
+    const QString Work = Dir.filePath(QStringLiteral("work"));
+    for (const QString& Folder : {Documents, Lessons, Work})
+        ASSERT_TRUE(QDir().mkpath(Folder));
+    ASSERT_TRUE(WriteUserDir("XDG_DOCUMENTS_DIR", Documents));
+    const QString Deck = Lessons + QStringLiteral("/lesson.fodp");
+    ASSERT_TRUE(WriteFile(Deck, "<office:document/>"));
+    const QString Earlier = QDir::currentPath();
+    const auto Restore = qScopeGuard([&] { QDir::setCurrent(Earlier); });
+    ASSERT_TRUE(QDir::setCurrent(Work));
+
+    EXPECT_EQ(StartFoldersOfTwoRuns(Deck, [&] { Ring->OpenPPT(); }), QStringList({Documents, Lessons}));
+    EXPECT_EQ(Fake.PPT->Opened, QStringList{Deck});
 }
 
 TEST_F(MainFrmTargetTest, OpenedPresentationIsPlayedOnceItIsInFrontWithinNineChecks)
