@@ -4,6 +4,7 @@
 
 #include "BoardBenchSupport.h"
 #include "BoardFrm.h"
+#include "DesktopBenchSupport.h"
 #include "IconsFrm.h"
 #include "PageThumbFram.h"
 #include "PageThumbListBox.h"
@@ -39,37 +40,6 @@ constexpr int CameraWidth = 4000, CameraHeight = 3000;
 constexpr int PanoramaWidth = 20000, PanoramaHeight = 2000;
 constexpr int ListPages = 100000;
 constexpr int PassCount = 3;
-
-// The longest gap between the ticks of a 5 ms timer of the main thread while it lives.
-class TTickGaps {
-public:
-    TTickGaps()
-    {
-        FTicks.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&FTicks, &QTimer::timeout, [this] {
-            const qint64 Now = FClock.nsecsElapsed();
-            FLongest = std::max(FLongest, Now - FLast);
-            FLast = Now;
-        });
-        FClock.start();
-        FTicks.start(5);
-    }
-    double LongestMs() const { return double(std::max(FLongest, FClock.nsecsElapsed() - FLast)) / 1e6; }
-
-private:
-    QTimer FTicks;
-    QElapsedTimer FClock;
-    qint64 FLast = 0;
-    qint64 FLongest = 0;
-};
-
-void Settle(int AMilliseconds)
-{
-    QElapsedTimer Timer;
-    Timer.start();
-    while (Timer.elapsed() < AMilliseconds)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 // A camera photo: smooth light and grain, saved as a camera saves it, so that it packs as a photo does.
 QString CameraPhoto(const QTemporaryDir& ADir)

@@ -1,4 +1,5 @@
 #include "BenchSupport.h"
+#include "DesktopBenchSupport.h"
 #include "IconsFrm.h"
 #include "MainFrm.h"
 #include "MjpegDecoder.h"
@@ -209,11 +210,6 @@ bool WaitUntil(const std::function<bool()>& ACondition, int AMilliseconds = 1000
     return true;
 }
 
-void Settle(int AMilliseconds)
-{
-    WaitUntil([] { return false; }, AMilliseconds);
-}
-
 double Median(std::vector<double> AValues)
 {
     std::sort(AValues.begin(), AValues.end());
@@ -300,24 +296,11 @@ int main(int argc, char** argv)
     for (int I = 1; I < argc; ++I)
         if (std::strncmp(argv[I], "--window-shown", 14) == 0) {
             const int Runs = argv[I][14] == '=' ? std::max(1, std::atoi(argv[I] + 15)) : 9;
-            // Outside the private desktop, start it and come back inside it.
-            if (!qEnvironmentVariableIsSet("VELORA_CAMERA_BENCH_DESKTOP")) {
-                qputenv("VELORA_CAMERA_BENCH_DESKTOP", "1");
-                const QByteArray RunsArgument = "--window-shown=" + QByteArray::number(Runs);
-                char* Arguments[] = {const_cast<char*>("sh"), const_cast<char*>(VELORA_DESKTOP_SCRIPT), argv[0],
-                                     const_cast<char*>(RunsArgument.constData()), nullptr};
-                execvp("sh", Arguments);
-                std::perror("sh");
-                return 1;
-            }
-            // Settings and instance block of its own, so that the user's are neither read nor changed.
+            EnterPrivateDesktop("VELORA_CAMERA_BENCH_DESKTOP", VELORA_DESKTOP_SCRIPT, argv[0],
+                                "--window-shown=" + QByteArray::number(Runs));
             QTemporaryDir Folder;
-            qputenv("XDG_CONFIG_HOME", Folder.filePath(QStringLiteral("config")).toUtf8());
-            qputenv("XDG_DATA_HOME", Folder.filePath(QStringLiteral("data")).toUtf8());
-            qputenv("VELORA_REGISTRY_FILE", Folder.filePath(QStringLiteral("registry.json")).toUtf8());
-            qputenv("VELORA_TEST_RUNTIME_DIR", Folder.path().toUtf8());
+            UsePrivateSettings(Folder);
             qputenv("VELORA_SYNTHETIC_CAMERA", "1280x720");
-            qputenv("QT_QPA_PLATFORM", "xcb");
             QApplication Application(argc, argv);
             return WindowShownRun(Runs);
         }

@@ -106,6 +106,8 @@ bool ShowsRecording(int AIndex)
 }
 
 constexpr int SnapDistance = 10;
+// After the start, once the ring is up and its encoder loaded: the PPT sector's dialog is made then.
+constexpr int PPTDialogBuildDelay = 3000;
 
 // The support chat: a pattern with one "%s" for the account, both settings of ours in the registry store.
 const QString SupportKey = QLatin1String(VeloraSupportKey);
@@ -203,6 +205,8 @@ void TMainForm::Create()
     tmCheckWnd->start();
     CheckWelcome();
     LoadFFmpegWhenPainted();
+    // Made while nobody waits for it, after the start: made on the first click, it held the ring past 100 ms.
+    QTimer::singleShot(PPTDialogBuildDelay, this, &TMainForm::BuildPPTDialog);
 }
 
 void TMainForm::CreateMenu()

@@ -300,6 +300,12 @@ void TMainForm::OpenPPT()
         TPPTInfo::ShowPowerPoint();
 }
 
+void TMainForm::BuildPPTDialog()
+{
+    OpenPPTDialog.InitialDir = TVelorafn::GetDialogFolder(PPTDialogName, QStandardPaths::DocumentsLocation);
+    OpenPPTDialog.Build(this);
+}
+
 void TMainForm::tmCheckAndPlayPPTTimer()
 {
     if (++tmCheckAndPlayPPTTag >= PlayPPTChecks) {
