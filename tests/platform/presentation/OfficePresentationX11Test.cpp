@@ -142,13 +142,16 @@ protected:
         EndOurOffice();
     }
 
+    // Its starter first: it starts the office again when the office asks to be restarted, as it does after
+    // making a new profile, and a restarted office would hold this test's pipe for the next test.
     void EndOurOffice()
     {
-        while (const qint64 Pid = OurOffice()) {
-            ::kill(pid_t(Pid), SIGCONT);
-            ::kill(pid_t(Pid), SIGKILL);
-            WaitFor([&] { return OurOffice() != Pid; }, Answer);
-        }
+        for (const QByteArray Process : {"oosplash", "soffice.bin"})
+            while (const qint64 Pid = OfficeOf(Dir.path(), Process)) {
+                ::kill(pid_t(Pid), SIGCONT);
+                ::kill(pid_t(Pid), SIGKILL);
+                WaitFor([&] { return OfficeOf(Dir.path(), Process) != Pid; }, Answer);
+            }
     }
 
     // The office that has this test's deck open.
