@@ -151,6 +151,13 @@ void UpdatePreview(QLabel* APreview, const QString& AFileName)
     APreview->setToolTip(Size.isValid() ? QStringLiteral("(%1 x %2)").arg(Size.width()).arg(Size.height()) : QString());
 }
 
+// The list of completions below the dialog's file name box; null when it has none.
+QAbstractItemView* CompletionList(QFileDialog* ADialog)
+{
+    auto* Name = ADialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    return Name && Name->completer() ? Name->completer()->popup() : nullptr;
+}
+
 // 1-based; the dialog names its filter by the description alone when it hides the patterns.
 int FilterNumber(const QStringList& AFilters, const QString& ASelected)
 {
@@ -261,9 +268,8 @@ QFileDialog* TQVCustomFileDialog::Built(QWidget* AOwner)
         Dialog->setWindowTitle(Title);
     // Typing a path lists the folder's files below it: rows of one height are laid out without measuring
     // each name.
-    if (auto* Name = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); Name && Name->completer())
-        if (auto* List = qobject_cast<QListView*>(Name->completer()->popup()))
-            List->setUniformItemSizes(true);
+    if (auto* List = qobject_cast<QListView*>(CompletionList(Dialog)))
+        List->setUniformItemSizes(true);
     Prepare(Dialog);
     Dialog->installEventFilter(new TCenterOnShow(Dialog));
     return Dialog;
@@ -309,6 +315,10 @@ bool TQVCustomFileDialog::Execute(QWidget* AParentWnd)
         if (!Filters.isEmpty())
             FilterIndex = FilterNumber(Filters, Dialog->selectedNameFilter());
     }
+    // The kept window's list of completions is a window of its own: Enter on a name typed with the list
+    // shown closes the dialog and would leave the list on the screen.
+    if (QWidget* Completions = Dialog ? CompletionList(Dialog) : nullptr)
+        Completions->hide();
     return Confirmed;
 }
 

@@ -6,15 +6,18 @@
 
 #include <QAbstractItemView>
 #include <QAbstractProxyModel>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -237,6 +240,35 @@ TEST_F(QVVclUtilsTest, AFileDialogKeptForTheNextRunStartsItAfresh)
     }
     ASSERT_EQ(Windows.size(), 2);
     EXPECT_EQ(Windows[0], Windows[1]);
+}
+
+// Enter on a name typed with the completions below it closes the dialog; the kept window's completions go
+// with it.
+TEST_F(QVVclUtilsTest, TheCompletionsOfAKeptDialogGoWithIt)
+{
+    MakeFile("deck1.fodp");
+    MakeFile("deck2.fodp");
+    QWidget Owner;
+    Owner.show();
+    TQVOpenDialog Dialog;
+    Dialog.InitialDir = FDir.path();
+    QPointer<QWidget> Completions;
+    WhenModal<QFileDialog>([&](QFileDialog* ADialog) {
+        auto* Edit = ADialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(Edit, nullptr);
+        Edit->setFocus();
+        for (const QChar Char : QStringLiteral("deck")) {
+            QKeyEvent Press(QEvent::KeyPress, 0, Qt::NoModifier, Char);
+            QCoreApplication::sendEvent(Edit, &Press);
+        }
+        EXPECT_TRUE(WaitFor([&] { return Edit->completer() && Edit->completer()->popup()->isVisible(); }));
+        Completions = Edit->completer() ? Edit->completer()->popup() : nullptr;
+        TypeFileName(ADialog, FDir.filePath("deck1.fodp"));
+        Accept(ADialog);
+    });
+    EXPECT_TRUE(Dialog.Execute(&Owner));
+    ASSERT_TRUE(Completions);
+    EXPECT_FALSE(Completions->isVisible());
 }
 
 TEST_F(QVVclUtilsTest, OpenDialogRefusesAMissingFile)
