@@ -218,6 +218,28 @@ protected:
         ASSERT_TRUE(WaitFor([] { return WindowOfKind(pwkShow) != 0 && Slide() == 0; }, Answer));
     }
 
+    // Each deck of the fixtures opened as on a teacher's first day, with the ring up: an office profile of its
+    // own, made as the deck opens. AThen follows the opening; the office goes after it.
+    void OnAFirstDay(const std::function<void(TMainForm& ARing)>& AThen)
+    {
+        const QByteArray ConfigHome = qgetenv("XDG_CONFIG_HOME");
+        const auto RestoreConfigHome = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", ConfigHome); });
+        for (const char* const Deck : {"GreenFirst.pptx", "GreenFirst.odp"}) {
+            SCOPED_TRACE(Deck);
+            QTemporaryDir Profile;
+            qputenv("XDG_CONFIG_HOME", Profile.path().toUtf8());
+            const QString Name = Dir.filePath(Deck);
+            ASSERT_TRUE(QFile::copy(QStringLiteral(VELORA_FIXTURES "/OfficePresentation/") + Deck, Name));
+            std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
+            ASSERT_TRUE(TPPTInfo::OpenPresentation(Name));
+            AThen(*Ring);
+            Ring.reset();
+            EndOurOffice();
+            if (HasFatalFailure())
+                return;
+        }
+    }
+
     // Opens the deck (with a lock file left behind as by a crash) and starts its show.
     void OpenAndStart()
     {
@@ -339,26 +361,15 @@ TEST_F(OfficePresentationX11Test, EveryPressMovesOneStepAtAHumanPaceAndFast)
 // comes the moment the editor is in front; the show's first slide is on the screen all the same.
 TEST_F(OfficePresentationX11Test, TheFirstShowWithANewProfileDrawsItsFirstSlide)
 {
-    const QByteArray ConfigHome = qgetenv("XDG_CONFIG_HOME");
-    const auto RestoreConfigHome = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", ConfigHome); });
-    for (const char* const Deck : {"GreenFirst.pptx", "GreenFirst.odp"}) {
-        SCOPED_TRACE(Deck);
-        QTemporaryDir Profile;
-        qputenv("XDG_CONFIG_HOME", Profile.path().toUtf8());
-        const QString Name = Dir.filePath(Deck);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(VELORA_FIXTURES "/OfficePresentation/") + Deck, Name));
-        std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
-        ASSERT_TRUE(TPPTInfo::OpenPresentation(Name));
+    OnAFirstDay([&](TMainForm& ARing) {
         ASSERT_TRUE(WaitFor([] { return VeloraApp().TargetKind == tkPPTWindow; }, OfficeStart));
-        Ring->tmCheckAndPlayPPTTimer();
+        ARing.tmCheckAndPlayPPTTimer();
         EXPECT_TRUE(WaitFor([] { return ScreenShows(FirstSlideColour); }, ShowUp));
         EXPECT_TRUE(TPPTInfo::IsSlideShowWindow(WindowOfKind(pwkShow)));
         // Its checks are over before its office goes.
         EXPECT_TRUE(WaitFor([] { return !TPPTInfo::IsPlayingSlideShow(); }, ShowUp));
         EXPECT_TRUE(ScreenShows(FirstSlideColour));
-        Ring.reset();
-        EndOurOffice();
-    }
+    });
 }
 
 // Past the last slide the show stands at its end screen, where "上一页" goes back to the last slide and
@@ -435,16 +446,7 @@ TEST_F(OfficePresentationX11Test, AShowTheTeacherStartedIsNeverStartedAgain)
 // "下一页" then shows the second slide.
 TEST_F(OfficePresentationX11Test, AShowStartedAsTheEditorAppearsDrawsItsFirstSlide)
 {
-    const QByteArray ConfigHome = qgetenv("XDG_CONFIG_HOME");
-    const auto RestoreConfigHome = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", ConfigHome); });
-    for (const char* const Deck : {"GreenFirst.pptx", "GreenFirst.odp"}) {
-        SCOPED_TRACE(Deck);
-        QTemporaryDir Profile;
-        qputenv("XDG_CONFIG_HOME", Profile.path().toUtf8());
-        const QString Name = Dir.filePath(Deck);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(VELORA_FIXTURES "/OfficePresentation/") + Deck, Name));
-        std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
-        ASSERT_TRUE(TPPTInfo::OpenPresentation(Name));
+    OnAFirstDay([&](TMainForm&) {
         ASSERT_TRUE(WaitFor([] { return WindowOfKind(pwkEditor) != 0; }, OfficeStart));
         // A key that comes before the editor takes keys is lost; the next one is as early.
         for (int Press = 0; Press < 3 && WindowOfKind(pwkShow) == 0; ++Press) {
@@ -459,10 +461,7 @@ TEST_F(OfficePresentationX11Test, AShowStartedAsTheEditorAppearsDrawsItsFirstSli
         Bar->btnRotateLeft->click();
         EXPECT_TRUE(WaitFor([] { return Slide() == 1 && !ScreenShows(FirstSlideColour); }, Answer))
             << "slide " << Slide();
-        Bar.reset();
-        Ring.reset();
-        EndOurOffice();
-    }
+    });
 }
 
 // With the office stopped, neither the bars nor the ring wait for it; once it runs again the next press
