@@ -218,8 +218,8 @@ protected:
         ASSERT_TRUE(WaitFor([] { return WindowOfKind(pwkShow) != 0 && Slide() == 0; }, Answer));
     }
 
-    // Each deck of the fixtures opened as on a teacher's first day, with the ring up: an office profile of its
-    // own, made as the deck opens. AThen follows the opening; the office goes after it.
+    // Each deck of the fixtures opened as on a teacher's first day, with the ring up: an office profile of
+    // its own, made as the deck opens. AThen follows the opening; the office goes after it.
     void OnAFirstDay(const std::function<void(TMainForm& ARing)>& AThen)
     {
         const QByteArray ConfigHome = qgetenv("XDG_CONFIG_HOME");
