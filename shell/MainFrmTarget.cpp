@@ -15,6 +15,11 @@ constexpr int PlayPPTChecks = 10;
 // The open dialog starts where a presentation was last opened.
 const QString PPTDialogName = QStringLiteral("OpenPresentation");
 
+QString PPTDialogFolder()
+{
+    return TVelorafn::GetDialogFolder(PPTDialogName, QStandardPaths::DocumentsLocation);
+}
+
 } // namespace
 
 void TMainForm::SetRingParts(TRingParts AParts)
@@ -281,7 +286,7 @@ void TMainForm::OpenPPT()
     }
     HideToolWindows();
     if (!TPPTInfo::IsPowerPointRunning()) {
-        OpenPPTDialog.InitialDir = TVelorafn::GetDialogFolder(PPTDialogName, QStandardPaths::DocumentsLocation);
+        OpenPPTDialog.InitialDir = PPTDialogFolder();
         if (OpenPPTDialog.Execute(this)) {
             TVelorafn::SetDialogFolder(PPTDialogName, OpenPPTDialog.FileName);
             TPPTInfo::OpenPresentation(OpenPPTDialog.FileName);
@@ -302,7 +307,7 @@ void TMainForm::OpenPPT()
 
 void TMainForm::BuildPPTDialog()
 {
-    OpenPPTDialog.InitialDir = TVelorafn::GetDialogFolder(PPTDialogName, QStandardPaths::DocumentsLocation);
+    OpenPPTDialog.InitialDir = PPTDialogFolder();
     OpenPPTDialog.Build(this);
 }
 
