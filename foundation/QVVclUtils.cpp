@@ -5,14 +5,18 @@
 #include "QVWinfn.h"
 
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QIdentityProxyModel>
 #include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QLocale>
 #include <QMessageBox>
 #include <QStandardPaths>
@@ -41,10 +45,37 @@ protected:
     }
 };
 
+// A file's icon and type name told from whether it is a folder and from its suffix alone. Qt's own
+// provider asks the MIME database and the icon theme for each file, and the dialog's file model asks it
+// on the main thread for every file its folder watcher reports: typing a path stalled the dialog so. Asked
+// for files on the model's own thread too, it hands out only the two icons it made when it was made.
+class TFileKinds : public QAbstractFileIconProvider {
+public:
+    TFileKinds() : FFolder(FStandard.icon(Folder)), FFile(FStandard.icon(File)) {}
+
+    // The dialog's places (computer, drives): on the main thread.
+    QIcon icon(IconType AType) const override { return FStandard.icon(AType); }
+    QIcon icon(const QFileInfo& AInfo) const override { return AInfo.isDir() ? FFolder : FFile; }
+    QString type(const QFileInfo& AInfo) const override
+    {
+        if (AInfo.isDir())
+            return QStringLiteral(u"文件夹");
+        const QString Suffix = AInfo.suffix();
+        return Suffix.isEmpty() ? QStringLiteral(u"文件") : Suffix.toUpper() + QStringLiteral(u" 文件");
+    }
+
+private:
+    QFileIconProvider FStandard;
+    QIcon FFolder;
+    QIcon FFile;
+};
+
 // Qt's dialog with the create prompt, which it does not have.
 class TFileDialog : public QFileDialog {
 public:
-    TFileDialog(QWidget* AParent, bool ACreatePrompt) : QFileDialog(AParent), FCreatePrompt(ACreatePrompt) {}
+    explicit TFileDialog(QWidget* AParent) : QFileDialog(AParent) {}
+
+    void SetCreatePrompt(bool AValue) { FCreatePrompt = AValue; }
 
     void accept() override
     {
@@ -73,7 +104,7 @@ private:
         return Box.exec() == QMessageBox::Yes;
     }
 
-    bool FCreatePrompt;
+    bool FCreatePrompt = false;
 };
 
 // Qt's file model writes sizes and dates in the machine's locale and names folders in English; the
@@ -118,6 +149,13 @@ void UpdatePreview(QLabel* APreview, const QString& AFileName)
     if (Reader.transformation() & QImageIOHandler::TransformationRotate90)
         Size.transpose();
     APreview->setToolTip(Size.isValid() ? QStringLiteral("(%1 x %2)").arg(Size.width()).arg(Size.height()) : QString());
+}
+
+// The list of completions below the dialog's file name box; null when it has none.
+QAbstractItemView* CompletionList(QFileDialog* ADialog)
+{
+    auto* Name = ADialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    return Name && Name->completer() ? Name->completer()->popup() : nullptr;
 }
 
 // 1-based; the dialog names its filter by the description alone when it hides the patterns.
@@ -192,19 +230,33 @@ QStringList TQVCustomFileDialog::NameFilters(const QString& AFilter)
     return Result;
 }
 
-bool TQVCustomFileDialog::Execute(QWidget* AParentWnd)
+TQVCustomFileDialog::TQVCustomFileDialog(bool ASave) : FSave(ASave) {}
+
+TQVCustomFileDialog::~TQVCustomFileDialog()
 {
-    FParentWnd = AParentWnd;
-    QWidget* Owner = AParentWnd ? AParentWnd->window() : nullptr;
+    delete FDialog.data();
+}
+
+QFileDialog* TQVCustomFileDialog::Built(QWidget* AOwner)
+{
+    const TBuiltFor For{AOwner, Title, Options};
+    if (FDialog && FBuiltFor == For)
+        return FDialog;
+    delete FDialog.data();
+    FBuiltFor = For;
+    if (!FFileKinds)
+        FFileKinds = std::make_unique<TFileKinds>();
     // On the heap: the owner may be closed while the dialog runs, and takes the dialog with it.
-    const QPointer<TFileDialog> Dialog = new TFileDialog(Owner, FSave && (Options & ofCreatePrompt));
-    const auto Free = qScopeGuard([&] { delete Dialog.data(); });
+    auto* Dialog = new TFileDialog(AOwner);
+    FDialog = Dialog;
+    Dialog->SetCreatePrompt(FSave && (Options & ofCreatePrompt));
     Dialog->setOption(QFileDialog::DontUseNativeDialog);
+    Dialog->setIconProvider(FFileKinds.get());
     Dialog->setProxyModel(new TLocalFileTexts(Dialog));
     // The filter combo shows the descriptions as given.
     Dialog->setOption(QFileDialog::HideNameFilterDetails);
     Dialog->setOption(QFileDialog::DontConfirmOverwrite, !(FSave && (Options & ofOverwritePrompt)));
-    Dialog->setWindowModality(Owner ? Qt::WindowModal : Qt::ApplicationModal);
+    Dialog->setWindowModality(AOwner ? Qt::WindowModal : Qt::ApplicationModal);
     Dialog->setAcceptMode(FSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     if (FSave)
         Dialog->setFileMode(QFileDialog::AnyFile);
@@ -214,6 +266,29 @@ bool TQVCustomFileDialog::Execute(QWidget* AParentWnd)
         Dialog->setFileMode(Options & ofFileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     if (!Title.isEmpty())
         Dialog->setWindowTitle(Title);
+    // Typing a path lists the folder's files below it: rows of one height are laid out without measuring
+    // each name.
+    if (auto* List = qobject_cast<QListView*>(CompletionList(Dialog)))
+        List->setUniformItemSizes(true);
+    Prepare(Dialog);
+    Dialog->installEventFilter(new TCenterOnShow(Dialog));
+    return Dialog;
+}
+
+void TQVCustomFileDialog::Build(QWidget* AParentWnd)
+{
+    QFileDialog* Dialog = Built(AParentWnd ? AParentWnd->window() : nullptr);
+    // Its files listed, its window made, its fonts and styles loaded, as a run would.
+    if (!InitialDir.isEmpty())
+        Dialog->setDirectory(InitialDir);
+    Dialog->ensurePolished();
+    Dialog->winId();
+}
+
+bool TQVCustomFileDialog::Execute(QWidget* AParentWnd)
+{
+    FParentWnd = AParentWnd;
+    const QPointer<QFileDialog> Dialog = Built(AParentWnd ? AParentWnd->window() : nullptr);
     const QString Suffix = QString(DefaultExt).remove(u'*').remove(u'.');
     Dialog->setDefaultSuffix(Suffix);
     const QFileInfo Named(FileName);
@@ -222,15 +297,16 @@ bool TQVCustomFileDialog::Execute(QWidget* AParentWnd)
                                                  : Named.absolutePath();
     if (!Folder.isEmpty())
         Dialog->setDirectory(Folder);
+    // The name typed in the last run goes.
+    if (auto* Name = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        Name->clear();
     if (!FileName.isEmpty())
         Dialog->selectFile(Named.fileName());
-    const QStringList Filters = NameFilters(Filter);
+    const QStringList Filters = NameFilters(RunFilter());
     if (!Filters.isEmpty()) {
         Dialog->setNameFilters(Filters);
         Dialog->selectNameFilter(Filters.value(FilterIndex - 1, Filters.first()));
     }
-    Prepare(Dialog);
-    Dialog->installEventFilter(new TCenterOnShow(Dialog));
 
     const bool Confirmed = Dialog->exec() == QDialog::Accepted && Dialog;
     if (Confirmed) {
@@ -239,6 +315,10 @@ bool TQVCustomFileDialog::Execute(QWidget* AParentWnd)
         if (!Filters.isEmpty())
             FilterIndex = FilterNumber(Filters, Dialog->selectedNameFilter());
     }
+    // The kept window's list of completions is a window of its own: Enter on a name typed with the list
+    // shown closes the dialog and would leave the list on the screen.
+    if (QWidget* Completions = Dialog ? CompletionList(Dialog) : nullptr)
+        Completions->hide();
     return Confirmed;
 }
 
@@ -255,11 +335,6 @@ QString TQVOpenPictureDialog::DefaultFilter()
 
 void TQVOpenPictureDialog::Prepare(QFileDialog* ADialog)
 {
-    if (Filter.isEmpty()) {
-        const QStringList Filters = NameFilters(DefaultFilter());
-        ADialog->setNameFilters(Filters);
-        ADialog->selectNameFilter(Filters.value(FilterIndex - 1, Filters.first()));
-    }
     auto* Grid = qobject_cast<QGridLayout*>(ADialog->layout());
     if (!Grid)
         return;

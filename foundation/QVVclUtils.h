@@ -11,6 +11,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class QAbstractFileIconProvider;
 class QFileDialog;
 class QObject;
 class QWidget;
@@ -54,10 +57,13 @@ class TQVCustomFileDialog {
 public:
     TQVCustomFileDialog(const TQVCustomFileDialog&) = delete;
     TQVCustomFileDialog& operator=(const TQVCustomFileDialog&) = delete;
-    virtual ~TQVCustomFileDialog() = default;
+    virtual ~TQVCustomFileDialog();
 
-    // Owned by the window of AParentWnd, which alone is blocked; true when the user confirmed.
+    // Owned by the window of AParentWnd, which alone is blocked; true when the user confirmed. The dialog
+    // window is kept for the next run.
     bool Execute(QWidget* AParentWnd);
+    // Makes the dialog window for AParentWnd ahead of its first run, which then shows it at once.
+    void Build(QWidget* AParentWnd);
     QWidget* ParentWnd() const { return FParentWnd; }
 
     // Qt's name filters for a filter of the system's form; "*.*" means every file.
@@ -73,13 +79,29 @@ public:
     QString Title;
 
 protected:
-    explicit TQVCustomFileDialog(bool ASave) : FSave(ASave) {}
-    // Adds what a kind of dialog shows beyond Qt's dialog.
+    explicit TQVCustomFileDialog(bool ASave);
+    // Adds what a kind of dialog shows beyond Qt's dialog, once for the dialog window.
     virtual void Prepare(QFileDialog* ADialog) {}
+    // The filter the run shows.
+    virtual QString RunFilter() const { return Filter; }
 
 private:
+    // What the dialog window was made for; another owner, title or option makes a new one.
+    struct TBuiltFor {
+        QWidget* Owner = nullptr;
+        QString Title;
+        quint32 Options = 0;
+        bool operator==(const TBuiltFor&) const = default;
+    };
+
     bool FSave;
     QPointer<QWidget> FParentWnd;
+    // Used by the dialog's file model, also on its own thread: it outlives the dialog window.
+    std::unique_ptr<QAbstractFileIconProvider> FFileKinds;
+    QPointer<QFileDialog> FDialog;
+    TBuiltFor FBuiltFor;
+
+    QFileDialog* Built(QWidget* AOwner);
 };
 
 class TQVOpenDialog : public TQVCustomFileDialog {
@@ -102,6 +124,7 @@ public:
 
 protected:
     void Prepare(QFileDialog* ADialog) override;
+    QString RunFilter() const override { return Filter.isEmpty() ? DefaultFilter() : Filter; }
 };
 
 // A folder chooser. Path is the folder to start on and, after a choice, the chosen one with a trailing

@@ -107,6 +107,8 @@ bool ShowsRecording(int AIndex)
 }
 
 constexpr int SnapDistance = 10;
+// After the start, once the ring is up and its encoder loaded: the PPT sector's dialog is made then.
+constexpr int PPTDialogBuildDelay = 3000;
 
 // The support chat: a pattern with one "%s" for the account, both settings of ours in the registry store.
 const QString SupportKey = QLatin1String(VeloraSupportKey);
@@ -141,9 +143,10 @@ TMainForm::TMainForm(QObject* AOwner)
     CreateTargetSlots();
     SetRingParts(ProgramRingParts());
     OpenPPTDialog.DefaultExt = QStringLiteral("*.ppt");
-    // Every presentation format the office opens and shows, its own and the slide-show ones among them.
-    OpenPPTDialog.Filter =
-        QStringLiteral(u"演示文稿和放映(*.ppt;*.pptx;*.pps;*.ppsx;*.odp)|*.ppt;*.pptx;*.pps;*.ppsx;*.odp");
+    // Every presentation format the office opens and shows: its own (the flat one too) and the slide-show
+    // ones among them.
+    OpenPPTDialog.Filter = QStringLiteral(u"演示文稿和放映(*.ppt;*.pptx;*.pps;*.ppsx;*.odp;*.fodp)|"
+                                          u"*.ppt;*.pptx;*.pps;*.ppsx;*.odp;*.fodp");
     CreateMenu();
     FWelcomeDialog = [this] { return TSubmitUserInfoForm::Execute(this); };
 }
@@ -206,6 +209,8 @@ void TMainForm::Create()
     tmCheckWnd->start();
     CheckWelcome();
     LoadFFmpegWhenPainted();
+    // Made while nobody waits for it, after the start: made on the first click, it held the ring past 100 ms.
+    QTimer::singleShot(PPTDialogBuildDelay, this, &TMainForm::BuildPPTDialog);
 }
 
 void TMainForm::CreateMenu()

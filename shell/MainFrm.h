@@ -101,6 +101,8 @@ public:
 
     // The sectors that act on the target.
     void OpenPPT();
+    // Makes the PPT sector's open dialog ahead of the first click, which then only shows it.
+    void BuildPPTDialog();
     void ShowBoard();
     void ShowVideoCap();
     // The session ends. With ACanAsk the board asks about unsaved changes as the menu's exit does, and

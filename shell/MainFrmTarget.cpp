@@ -4,6 +4,7 @@
 #include "QVVclUtils.h"
 #include "QVWinfn.h"
 #include "VeloraAppObj.h"
+#include "Velorafn.h"
 
 #include <QTimer>
 
@@ -11,6 +12,13 @@ namespace {
 
 // The checks for an opened presentation stop at this tag (nine checks).
 constexpr int PlayPPTChecks = 10;
+// The open dialog starts where a presentation was last opened.
+const QString PPTDialogName = QStringLiteral("OpenPresentation");
+
+QString PPTDialogFolder()
+{
+    return TVelorafn::GetDialogFolder(PPTDialogName, QStandardPaths::DocumentsLocation);
+}
 
 } // namespace
 
@@ -149,6 +157,9 @@ void TMainForm::DetectTarget(quint32 AWindow, const TPresentationWindowFacts& AF
 void TMainForm::AttachPPTToolBars(quint32 AWindow)
 {
     const TTargetKind Kind = VeloraApp().TargetKind;
+    // Whoever started the show, it is seen to come up with its first slide drawn.
+    if (Kind == tkSlideShow)
+        TPPTInfo::SlideShowInFront(AWindow);
     if (Kind == tkPPTWindow || Kind == tkSlideShow) {
         for (int Side = 0; Side < 2; ++Side) {
             auto& Bar = PPTToolBars[size_t(Side)];
@@ -293,7 +304,9 @@ void TMainForm::OpenPPT()
     }
     HideToolWindows();
     if (!TPPTInfo::IsPowerPointRunning()) {
+        OpenPPTDialog.InitialDir = PPTDialogFolder();
         if (OpenPPTDialog.Execute(this)) {
+            TVelorafn::SetDialogFolder(PPTDialogName, OpenPPTDialog.FileName);
             TPPTInfo::OpenPresentation(OpenPPTDialog.FileName);
             tmCheckAndPlayPPTTag = 0;
             tmCheckAndPlayPPT->start();
@@ -310,6 +323,12 @@ void TMainForm::OpenPPT()
         TPPTInfo::ShowPowerPoint();
 }
 
+void TMainForm::BuildPPTDialog()
+{
+    OpenPPTDialog.InitialDir = PPTDialogFolder();
+    OpenPPTDialog.Build(this);
+}
+
 void TMainForm::tmCheckAndPlayPPTTimer()
 {
     if (++tmCheckAndPlayPPTTag >= PlayPPTChecks) {
@@ -321,5 +340,8 @@ void TMainForm::tmCheckAndPlayPPTTimer()
     if (VeloraApp().TargetKind == tkPPTWindow) {
         tmCheckAndPlayPPT->stop();
         TPPTInfo::PlaySlideShow();
+    } else if (VeloraApp().TargetKind == tkSlideShow) {
+        // The user started it; a later check would start it again once the user has ended it.
+        tmCheckAndPlayPPT->stop();
     }
 }

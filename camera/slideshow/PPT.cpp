@@ -15,7 +15,9 @@ public:
     bool Open(const QString&) override { return false; }
     bool IsDocumentReady() override { return false; }
     bool StartShow() override { return false; }
+    bool RestartShow() override { return false; }
     bool GetShow(TPresentationShow&) override { return false; }
+    bool IsShowDrawn() override { return false; }
     bool IsShowWindowShown() override { return false; }
     bool SetPointer(TPresentationPointer) override { return false; }
     bool SetPenColor(quint32) override { return false; }
@@ -38,6 +40,13 @@ QPointer<TSlideShowStarter>& StarterInstance()
 {
     static QPointer<TSlideShowStarter> Instance;
     return Instance;
+}
+
+// The show window last seen in front.
+quint32& SeenShowWindow()
+{
+    static quint32 Window = 0;
+    return Window;
 }
 
 TSlideShowStarter& Starter()
@@ -109,6 +118,7 @@ std::unique_ptr<IPresentation> TPPTInfo::SetPresentation(std::unique_ptr<IPresen
 {
     if (StarterInstance())
         StarterInstance()->Stop();
+    SeenShowWindow() = 0;
     std::swap(Current(), APresentation);
     return APresentation;
 }
@@ -228,6 +238,16 @@ bool TPPTInfo::IsPlayingSlideShow()
     return StarterInstance() && StarterInstance()->IsPlaying();
 }
 
+void TPPTInfo::SlideShowInFront(quint32 AWindow)
+{
+    if (AWindow == 0 || AWindow == SeenShowWindow())
+        return;
+    SeenShowWindow() = AWindow;
+    // A show being played is seen to come up already.
+    if (!IsPlayingSlideShow())
+        Starter().Watch();
+}
+
 TSlideShowStarter::TSlideShowStarter(QObject* AParent) : QObject(AParent), FTimer(new QTimer(this))
 {
     FTimer->setInterval(CheckInterval);
@@ -236,9 +256,25 @@ TSlideShowStarter::TSlideShowStarter(QObject* AParent) : QObject(AParent), FTime
 
 void TSlideShowStarter::Play()
 {
+    FPhase = spReady;
     FChecks = 0;
     FStarts = 0;
     FTimer->start();
+}
+
+void TSlideShowStarter::Watch()
+{
+    // The user's start counts among the starts.
+    FStarts = 1;
+    WatchFromHere();
+    FTimer->start();
+}
+
+void TSlideShowStarter::WatchFromHere()
+{
+    FPhase = spComeUp;
+    FChecks = 0;
+    FSeenRunning = false;
 }
 
 void TSlideShowStarter::Stop()
@@ -253,27 +289,57 @@ bool TSlideShowStarter::IsPlaying() const
 
 void TSlideShowStarter::Start()
 {
-    TPPTInfo::StartSlideShow();
+    IPresentation& Presentation = TPPTInfo::Presentation();
+    TPresentationShow Show;
+    // A show that runs without coming up is started over; one that never ran is started.
+    if (Presentation.GetShow(Show))
+        Presentation.RestartShow();
+    else
+        Presentation.StartShow();
     ++FStarts;
-    FChecks = 0;
+    WatchFromHere();
 }
 
 void TSlideShowStarter::Check()
 {
     IPresentation& Presentation = TPPTInfo::Presentation();
     ++FChecks;
-    if (FStarts == 0) {
-        // Not while the office still loads the document or builds its window: the show needs both.
-        if (Presentation.IsDocumentReady())
-            Start();
-        else if (FChecks >= ReadyChecks)
-            Stop();
+    if (FPhase == spComeUp) {
+        CheckComeUp(Presentation);
         return;
     }
+    // Not while the office still loads the document or builds its window: the show needs both. A show
+    // that runs by then was started by the user (F5 in the editor): it is never started a second time.
+    const bool Ready = Presentation.IsDocumentReady();
     TPresentationShow Show;
-    if (Presentation.GetShow(Show) && Show.SlideIndex >= 0 && Presentation.IsShowWindowShown())
+    if (Ready && Presentation.GetShow(Show)) {
+        FStarts = 1;
+        WatchFromHere();
+    } else if (Ready)
+        Start();
+    else if (FChecks >= ReadyChecks)
         Stop();
-    else if (FChecks >= ComeUpChecks) {
+}
+
+void TSlideShowStarter::CheckComeUp(IPresentation& APresentation)
+{
+    TPresentationShow Show;
+    const bool Running = APresentation.GetShow(Show);
+    // Asked at every check; the first answers may still tell of the time before.
+    const bool Drawn = APresentation.IsShowDrawn();
+    if (FChecks < 2)
+        return;
+    if (Running && Show.SlideIndex >= 0 && Drawn && APresentation.IsShowWindowShown()) {
+        Stop();
+        return;
+    }
+    // A show that ran and runs no more was ended by the user.
+    if (FSeenRunning && !Running) {
+        Stop();
+        return;
+    }
+    FSeenRunning = FSeenRunning || Running;
+    if (FChecks >= ComeUpChecks) {
         if (FStarts < MaxStarts)
             Start();
         else

@@ -51,6 +51,9 @@ public:
     // (TSlideShowStarter); returns at once.
     static void PlaySlideShow();
     static bool IsPlayingSlideShow();
+    // A show window is in front: one not seen before is seen to come up as if it were played here, also
+    // when the user started it.
+    static void SlideShowInFront(quint32 AWindow);
 
     // The presentation program behind these methods, as the program's start chose it (tests put a
     // scripted one in). Until then, and after null, there is none: nothing is installed or recognised.
@@ -63,12 +66,14 @@ public:
 class QTimer;
 
 // Plays the show of a presentation that was just opened: starts it once the program says the document is
-// loaded and shown, then sees that it came up (running, at a slide, in its own window on the screen), and
-// starts it again when it did not, a few times. The checks run on a timer; nothing waits for the program.
+// loaded and shown, unless the user has started it by then, then sees that it came up (running, at a
+// slide, in its own window on the screen, drawn), and starts it again from its first slide when it did
+// not, a few times. A show the user started is seen to come up alike. The checks run on a timer; nothing
+// waits for the program.
 class TSlideShowStarter : public QObject {
 public:
     // A check every CheckInterval ms: ReadyChecks of them for the document to become ready, then
-    // ComeUpChecks for each start to come up, at most MaxStarts starts.
+    // ComeUpChecks for each show to come up, at most MaxStarts starts.
     static constexpr int CheckInterval = 250;
     static constexpr int ReadyChecks = 240;
     static constexpr int ComeUpChecks = 40;
@@ -78,15 +83,23 @@ public:
 
     // From the beginning, also while playing.
     void Play();
+    // A show that came up without a start of this starter's.
+    void Watch();
     void Stop();
     bool IsPlaying() const;
     // What the timer runs.
     void Check();
 
 private:
+    enum TPhase { spReady, spComeUp };
+
     QTimer* FTimer;
+    TPhase FPhase = spReady;
     int FChecks = 0;
     int FStarts = 0;
+    bool FSeenRunning = false;
 
     void Start();
+    void WatchFromHere();
+    void CheckComeUp(IPresentation& APresentation);
 };

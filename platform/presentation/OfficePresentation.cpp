@@ -12,6 +12,11 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -96,21 +101,38 @@ QString TOfficePresentation::ProcessProfileFolder(qint64 APid)
 
 QList<qint64> TOfficePresentation::OfficeProcesses()
 {
+    // Asked on the main thread, also while a show is watched: each process costs one small read of its
+    // name, and only the office's own are looked at further.
     QList<qint64> Result;
-    const uint Uid = getuid();
-    const QString Profile = ProfileFolder();
-    for (const QFileInfo& Entry : QDir("/proc").entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool IsPid = false;
-        const qint64 Pid = Entry.fileName().toLongLong(&IsPid);
-        if (!IsPid || Entry.ownerId() != Uid)
+    DIR* Processes = opendir("/proc");
+    if (!Processes)
+        return Result;
+    const uid_t Uid = getuid();
+    QString Profile;
+    while (const dirent* Entry = readdir(Processes)) {
+        char* End = nullptr;
+        const long long Pid = std::strtoll(Entry->d_name, &End, 10);
+        if (Pid <= 0 || *End != '\0')
             continue;
-        QFile Comm(Entry.filePath() + "/comm");
-        if (!Comm.open(QIODevice::ReadOnly) || Comm.readAll().trimmed() != "soffice.bin")
+        const QByteArray Folder = QByteArray("/proc/") + Entry->d_name;
+        const int Comm = open((Folder + "/comm").constData(), O_RDONLY | O_CLOEXEC);
+        if (Comm < 0)
             continue;
-        if (IsPresentationExecutable(WindowRules, QFileInfo(Entry.filePath() + "/exe").symLinkTarget()) &&
+        char Name[32] = {};
+        const ssize_t Length = read(Comm, Name, sizeof Name - 1);
+        close(Comm);
+        struct stat Owner;
+        if (Length <= 0 || std::strcmp(Name, "soffice.bin\n") != 0 || stat(Folder.constData(), &Owner) != 0 ||
+            Owner.st_uid != Uid)
+            continue;
+        if (Profile.isEmpty())
+            Profile = ProfileFolder();
+        if (IsPresentationExecutable(WindowRules,
+                                     QFile::symLinkTarget(QString::fromLatin1(Folder + "/exe"))) &&
             ProcessProfileFolder(Pid) == Profile)
             Result << Pid;
     }
+    closedir(Processes);
     return Result;
 }
 
@@ -180,6 +202,8 @@ void TOfficePresentation::TakeState(const QJsonObject& AAnswer)
 {
     // A failure says nothing of the show but that it cannot be driven now.
     FHasShow = AAnswer["ok"].toBool() && AAnswer["show"].toBool();
+    // Told of the show the answer is about: a show started since has not been seen drawn.
+    FShowDrawn = FHasShow && AAnswer["drawn"].toBool();
     if (!FHasShow)
         return;
     const QString Mode = AAnswer["mode"].toString();
@@ -256,6 +280,17 @@ bool TOfficePresentation::StartShow()
 {
     // The helper answers once the show has drawn its first slide.
     return Command(QJsonObject{{"cmd", "start"}}, 2 * FTimeout);
+}
+
+bool TOfficePresentation::RestartShow()
+{
+    return Command(QJsonObject{{"cmd", "start"}, {"anew", true}}, 2 * FTimeout);
+}
+
+bool TOfficePresentation::IsShowDrawn()
+{
+    Ask("drawn", FDrawnAsked);
+    return FHasShow && FShowDrawn;
 }
 
 bool TOfficePresentation::GetShow(TPresentationShow& AShow)

@@ -31,7 +31,9 @@ public:
     bool Open(const QString& AFileName) override;
     bool IsDocumentReady() override;
     bool StartShow() override;
+    bool RestartShow() override;
     bool GetShow(TPresentationShow& AShow) override;
+    bool IsShowDrawn() override;
     bool IsShowWindowShown() override;
     bool SetPointer(TPresentationPointer APointer) override;
     bool SetPenColor(quint32 ARGB) override;
@@ -88,6 +90,8 @@ private:
     TPresentationShow FShow;
     bool FHasShow = false;
     bool FStateAsked = false;
+    bool FShowDrawn = false;
+    bool FDrawnAsked = false;
     bool FDocumentReady = false;
     bool FDocumentAsked = false;
     TPresentationWindows FWindows{WindowRules};

@@ -36,10 +36,16 @@ public:
     virtual bool Open(const QString& AFileName) = 0;
     // The presentation in front is loaded and shown in its window, so that its show can start; as last told.
     virtual bool IsDocumentReady() = 0;
-    // Starts the show of the presentation in front, from its first slide (a running show starts anew).
+    // Starts the show of the presentation in front from its first slide; a show that runs already (the
+    // user's own, started a moment before) is left as it is.
     virtual bool StartShow() = 0;
+    // The running show ends and starts again from its first slide.
+    virtual bool RestartShow() = 0;
     // False without a running show, as last told.
     virtual bool GetShow(TPresentationShow& AShow) = 0;
+    // The running show has drawn what it shows: nothing it should have drawn by now was still waiting, as
+    // last told. Asking lets the program catch up with what it had left waiting.
+    virtual bool IsShowDrawn() = 0;
     // The running show's own window is on the screen.
     virtual bool IsShowWindowShown() = 0;
     virtual bool SetPointer(TPresentationPointer APointer) = 0;

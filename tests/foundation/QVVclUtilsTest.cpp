@@ -6,15 +6,18 @@
 
 #include <QAbstractItemView>
 #include <QAbstractProxyModel>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -193,7 +196,79 @@ TEST_F(QVVclUtilsTest, FileDialogsShowSizesDatesAndFoldersInTheProgramsLocale)
     EXPECT_EQ(Folder[1], QStringLiteral(u"文件夹"));
     ASSERT_EQ(Text.size(), 3);
     EXPECT_EQ(Text[0], QStringLiteral(u"3 字节"));
+    // Told from the name, as the dialog lists a folder without looking into its files.
+    EXPECT_EQ(Text[1], QStringLiteral(u"TXT 文件"));
     EXPECT_EQ(Text[2], Chinese.toString(QFileInfo(File.fileName()).lastModified(), QLocale::ShortFormat));
+}
+
+// The dialog window made ahead of the first run, or by it, serves the next run too: each run starts in its
+// own folder with its own filter and no name left from the one before.
+TEST_F(QVVclUtilsTest, AFileDialogKeptForTheNextRunStartsItAfresh)
+{
+    ASSERT_TRUE(QDir(FDir.path()).mkdir("first"));
+    ASSERT_TRUE(QDir(FDir.path()).mkdir("second"));
+    QWidget Owner;
+    Owner.show();
+    TQVOpenDialog Dialog;
+    Dialog.InitialDir = FDir.filePath("first");
+    Dialog.Filter = "白板文件(*.bod)|*.bod";
+    Dialog.Build(&Owner);
+    const struct {
+        const char* name;
+        const char* Folder;
+        const char* Filter;
+        QStringList Shown; // folder, filter, name box
+    } Runs[] = {
+        {"made ahead", "first", "白板文件(*.bod)|*.bod", {"first", "白板文件(*.bod)", ""}},
+        {"the next run", "second", "所有文件(*.*)|*.*", {"second", "所有文件(*.*)", ""}},
+    };
+    QList<QFileDialog*> Windows;
+    for (const auto& Run : Runs) {
+        SCOPED_TRACE(Run.name);
+        Dialog.InitialDir = FDir.filePath(Run.Folder);
+        Dialog.Filter = QString::fromUtf8(Run.Filter);
+        QStringList Shown;
+        WhenModal<QFileDialog>([&](QFileDialog* ADialog) {
+            Windows << ADialog;
+            Shown << ADialog->directory().dirName() << ADialog->selectedNameFilter()
+                  << ADialog->findChild<QLineEdit*>("fileNameEdit")->text();
+            TypeFileName(ADialog, QStringLiteral("left-over.bod"));
+            ADialog->reject();
+        });
+        EXPECT_FALSE(Dialog.Execute(&Owner));
+        EXPECT_EQ(Shown, Run.Shown);
+    }
+    ASSERT_EQ(Windows.size(), 2);
+    EXPECT_EQ(Windows[0], Windows[1]);
+}
+
+// Enter on a name typed with the completions below it closes the dialog; the kept window's completions go
+// with it.
+TEST_F(QVVclUtilsTest, TheCompletionsOfAKeptDialogGoWithIt)
+{
+    MakeFile("deck1.fodp");
+    MakeFile("deck2.fodp");
+    QWidget Owner;
+    Owner.show();
+    TQVOpenDialog Dialog;
+    Dialog.InitialDir = FDir.path();
+    QPointer<QWidget> Completions;
+    WhenModal<QFileDialog>([&](QFileDialog* ADialog) {
+        auto* Edit = ADialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(Edit, nullptr);
+        Edit->setFocus();
+        for (const QChar Char : QStringLiteral("deck")) {
+            QKeyEvent Press(QEvent::KeyPress, 0, Qt::NoModifier, Char);
+            QCoreApplication::sendEvent(Edit, &Press);
+        }
+        EXPECT_TRUE(WaitFor([&] { return Edit->completer() && Edit->completer()->popup()->isVisible(); }));
+        Completions = Edit->completer() ? Edit->completer()->popup() : nullptr;
+        TypeFileName(ADialog, FDir.filePath("deck1.fodp"));
+        Accept(ADialog);
+    });
+    EXPECT_TRUE(Dialog.Execute(&Owner));
+    ASSERT_TRUE(Completions);
+    EXPECT_FALSE(Completions->isVisible());
 }
 
 TEST_F(QVVclUtilsTest, OpenDialogRefusesAMissingFile)

@@ -2,11 +2,15 @@
 #include "VeloraAppObj.h"
 
 #include "BoxTestSupport.h"
+#include "FileTestSupport.h"
+#include "RegistryStore.h"
 #include "TestSupport.h"
 #include "foundation/ModalTestSupport.h"
 #include "shell/RingTestSupport.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -305,6 +309,33 @@ TEST_F(MainFrmTargetTest, SlideShowBarsFloatOverThePresentationAndAreLetGoAfter)
     EXPECT_EQ(Fake.BarsMade, 2);
 }
 
+// A show in front is seen to come up whoever started it: the ring tells of each show window it finds.
+TEST_F(MainFrmTargetTest, EveryNewSlideShowInFrontIsSeenToComeUp)
+{
+    const quint32 Document = 3101, SlideShow = 3102, NextSlideShow = 3103;
+    Fake.PPT->Running = true;
+    Fake.PPT->Show.SlideIndex = 0;
+    Fake.PPT->Documents = {Document};
+    Fake.PPT->SlideShows = {SlideShow, NextSlideShow};
+    const struct {
+        const char* name;
+        quint32 Foreground;
+        bool Watched;
+    } Steps[] = {
+        {"the presentation", Document, false},     {"its slide show", SlideShow, true},
+        {"the same show again", SlideShow, false}, {"the presentation again", Document, false},
+        {"a new show", NextSlideShow, true},
+    };
+    for (const auto& Step : Steps) {
+        SCOPED_TRACE(Step.name);
+        Tick(Step.Foreground);
+        EXPECT_EQ(TPPTInfo::IsPlayingSlideShow(), Step.Watched);
+        // The show comes up: drawn at its first slide in its window.
+        ASSERT_TRUE(WaitFor([] { return !TPPTInfo::IsPlayingSlideShow(); }));
+    }
+    EXPECT_FALSE(Fake.PPT->Calls.contains("StartShow") || Fake.PPT->Calls.contains("RestartShow"));
+}
+
 TEST_F(MainFrmTargetTest, DesktopSectorHidesTheWindowsAndTogglesTheDesktop)
 {
     Ring->ShowBoard();
@@ -437,8 +468,8 @@ TEST_F(MainFrmTargetTest, PresentationSectorAsksForAFileAndOpensIt)
 
     WhenModal<QFileDialog>([&](QFileDialog* ADialog) {
         EXPECT_EQ(ADialog->nameFilters(),
-                  QStringList{QStringLiteral(
-                      u"演示文稿和放映(*.ppt;*.pptx;*.pps;*.ppsx;*.odp) (*.ppt *.pptx *.pps *.ppsx *.odp)")});
+                  QStringList{QStringLiteral(u"演示文稿和放映(*.ppt;*.pptx;*.pps;*.ppsx;*.odp;*.fodp) "
+                                             u"(*.ppt *.pptx *.pps *.ppsx *.odp *.fodp)")});
         EXPECT_EQ(ADialog->defaultSuffix(), "ppt");
         ADialog->reject();
     });
@@ -457,6 +488,27 @@ TEST_F(MainFrmTargetTest, PresentationSectorAsksForAFileAndOpensIt)
     EXPECT_EQ(Fake.PPT->Shown, 1);
 }
 
+// Not in the program's working folder: in the documents folder, then where the last presentation was chosen.
+TEST_F(MainFrmTargetTest, PresentationDialogStartsInTheDocumentsThenWhereTheLastOneWasChosen)
+{
+    QTemporaryDir Dir;
+    QFile::remove(TRegistryStore::Location());
+    const QString Documents = Dir.filePath(QStringLiteral("Dokumente"));
+    const QString Lessons = Dir.filePath(QStringLiteral("lessons"));
+    const QString Work = Dir.filePath(QStringLiteral("work"));
+    for (const QString& Folder : {Documents, Lessons, Work})
+        ASSERT_TRUE(QDir().mkpath(Folder));
+    ASSERT_TRUE(WriteUserDir("XDG_DOCUMENTS_DIR", Documents));
+    const QString Deck = Lessons + QStringLiteral("/lesson.fodp");
+    ASSERT_TRUE(WriteFile(Deck, "<office:document/>"));
+    const QString Earlier = QDir::currentPath();
+    const auto Restore = qScopeGuard([&] { QDir::setCurrent(Earlier); });
+    ASSERT_TRUE(QDir::setCurrent(Work));
+
+    EXPECT_EQ(StartFoldersOfTwoRuns(Deck, [&] { Ring->OpenPPT(); }), QStringList({Documents, Lessons}));
+    EXPECT_EQ(Fake.PPT->Opened, QStringList{Deck});
+}
+
 TEST_F(MainFrmTargetTest, OpenedPresentationIsPlayedOnceItIsInFrontWithinNineChecks)
 {
     struct TCase {
@@ -472,7 +524,9 @@ TEST_F(MainFrmTargetTest, OpenedPresentationIsPlayedOnceItIsInFrontWithinNineChe
         {"in front at the fourth check", 4, tkPPTWindow, 4, 1},
         {"in front at the ninth check", 9, tkPPTWindow, 9, 1},
         {"too late", 10, tkPPTWindow, 10, 0},
-        {"already a slide show", 1, tkSlideShow, 10, 0},
+        // The user started it: it is not started again, nor later, once the user has ended it.
+        {"already a slide show", 1, tkSlideShow, 1, 0},
+        {"a slide show by the third check", 3, tkSlideShow, 3, 0},
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.name);

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <com/sun/star/awt/AsyncCallback.hpp>
 #include <com/sun/star/awt/XCallback.hpp>
@@ -31,17 +32,18 @@
 #include <com/sun/star/presentation/XPresentationSupplier.hpp>
 #include <com/sun/star/presentation/XSlideShow.hpp>
 #include <com/sun/star/presentation/XSlideShowController.hpp>
+#include <com/sun/star/presentation/XSlideShowListener.hpp>
 #include <com/sun/star/uno/Exception.hpp>
 #include <com/sun/star/uno/RuntimeException.hpp>
 #include <condition_variable>
 #include <cppuhelper/bootstrap.hxx>
 #include <cppuhelper/implbase1.hxx>
-#include <rtl/ref.hxx>
+#include <cstdlib>
 #include <exception>
 #include <functional>
-#include <mutex>
-#include <cstdlib>
 #include <iostream>
+#include <mutex>
+#include <rtl/ref.hxx>
 #include <string>
 #include <thread>
 
@@ -110,6 +112,28 @@ private:
     std::exception_ptr FError;
 };
 
+// Hears what the show's engine tells of its slides while it is updated: the start and end of a slide's
+// transition and of its animations.
+class TSlideEvents : public cppu::WeakImplHelper1<presentation::XSlideShowListener> {
+public:
+    bool Heard() const { return FCount > 0; }
+
+    void SAL_CALL paused() override {}
+    void SAL_CALL resumed() override {}
+    void SAL_CALL slideTransitionStarted() override { ++FCount; }
+    void SAL_CALL slideTransitionEnded() override { ++FCount; }
+    void SAL_CALL slideAnimationsEnded() override { ++FCount; }
+    void SAL_CALL slideEnded(sal_Bool) override { ++FCount; }
+    void SAL_CALL hyperLinkClicked(const OUString&) override {}
+    void SAL_CALL beginEvent(const Reference<animations::XAnimationNode>&) override {}
+    void SAL_CALL endEvent(const Reference<animations::XAnimationNode>&) override {}
+    void SAL_CALL repeat(const Reference<animations::XAnimationNode>&, sal_Int32) override {}
+    void SAL_CALL disposing(const lang::EventObject&) override {}
+
+private:
+    std::atomic<int> FCount = 0;
+};
+
 using TShow = Reference<presentation::XSlideShow>;
 using TController = Reference<presentation::XSlideShowController>;
 
@@ -140,6 +164,8 @@ private:
     // The eraser cannot be read back from the show: the mode last set, for the controller it was set on.
     Reference<presentation::XSlideShowController> FModeController;
     TMode FMode = mPen;
+    // The show last seen to have drawn what it shows.
+    Reference<presentation::XSlideShowController> FDrawnController;
 
     void Connect();
     void OnMainThread(std::function<void()> ACall);
@@ -152,12 +178,14 @@ private:
     TMode ModeOf(const Reference<presentation::XSlideShowController>& AController);
     void SetMode(const Reference<presentation::XSlideShowController>& AController, TMode AMode);
     void Open(const QString& AFileName, bool AShow);
-    void Start(const Reference<presentation::XPresentation2>& APresentation);
+    // A running show is left as it is unless AAnew.
+    void Start(const Reference<presentation::XPresentation2>& APresentation, bool AAnew);
     // The presentation in front is loaded (its controllers no longer locked by the import) and shown in its
     // frame's windows.
     bool DocumentReady();
     void End();
     bool AtEndScreen();
+    bool Drawn();
     QJsonObject State();
     QJsonObject Run(const QString& ACommand, const QJsonObject& ARequest);
 };
@@ -294,11 +322,17 @@ void TOffice::SetMode(const Reference<presentation::XSlideShowController>& ACont
     FMode = AMode;
 }
 
-void TOffice::Start(const Reference<presentation::XPresentation2>& APresentation)
+void TOffice::Start(const Reference<presentation::XPresentation2>& APresentation, bool AAnew)
 {
     if (!APresentation.is())
         throw TFailure{"no presentation"};
-    OnMainThread([&] { APresentation->start(); });
+    // start() ends a running show and starts it over: never so for the user's own show (F5 in the editor a
+    // moment before). Asked on the office's main thread, where its keys are handled too.
+    OnMainThread([&] {
+        const TController Running = APresentation->getController();
+        if (AAnew || !Running.is() || !Running->isRunning())
+            APresentation->start();
+    });
     // The show comes up a moment after start() returns; the program's time-out bounds the wait.
     TController Controller;
     for (;;) {
@@ -349,7 +383,7 @@ void TOffice::Open(const QString& AFileName, bool AShow)
     if (!Supplier.is())
         throw TFailure{"not a presentation"};
     if (AShow)
-        Start(Reference<presentation::XPresentation2>(Supplier->getPresentation(), UNO_QUERY));
+        Start(Reference<presentation::XPresentation2>(Supplier->getPresentation(), UNO_QUERY), false);
 }
 
 void TOffice::End()
@@ -362,13 +396,42 @@ void TOffice::End()
 
 bool TOffice::AtEndScreen()
 {
-    // Past its last slide the show pauses with nothing to go on to.
+    // Past its last slide the show pauses with nothing to go on to. A show started from the editor (F5)
+    // counts its next slide on past the last one.
     bool AtEnd = false;
     OnMainThread([&] {
         const TController Controller = RequireShow();
-        AtEnd = Controller->isPaused() && Controller->getNextSlideIndex() < 0;
+        const sal_Int32 Next = Controller->getNextSlideIndex();
+        AtEnd = Controller->isPaused() && (Next < 0 || Next >= Controller->getSlideCount());
     });
     return AtEnd;
+}
+
+bool TOffice::Drawn()
+{
+    // The show's engine draws in the updates that the office's timer makes; for a show started as its
+    // document came up (F5 at once) that timer was seen never to run, and the window stayed blank. This is
+    // the update the office owes: a slide event it brings about was overdue, so the show had not drawn
+    // what it shows. What was overdue is drawn now, and the next check finds nothing left.
+    const TController Controller = RequireShow();
+    rtl::Reference<TSlideEvents> Events(new TSlideEvents);
+    const Reference<presentation::XSlideShowListener> Listener(Events.get());
+    OnMainThread([&] {
+        const TShow Show = Controller->getSlideShow();
+        if (!Show.is())
+            throw TFailure{"no show"};
+        Show->addSlideShowListener(Listener);
+        // What is due now, and what that makes due at once; an animation's next frame is left to its time.
+        double Next = 0;
+        for (int Round = 0; Round < 100 && Show->update(Next) && Next <= 0; ++Round) {
+        }
+        Show->removeSlideShowListener(Listener);
+    });
+    if (!Events->Heard())
+        FDrawnController = Controller;
+    else if (FDrawnController == Controller)
+        FDrawnController.clear();
+    return !Events->Heard();
 }
 
 QJsonObject TOffice::State()
@@ -383,6 +446,7 @@ QJsonObject TOffice::State()
     Answer["slides"] = int(Controller->getSlideCount());
     Answer["mode"] = ModeNames[ModeOf(Controller)];
     Answer["colour"] = qint64(quint32(Controller->getPenColor()) & 0xFFFFFF);
+    Answer["drawn"] = Controller == FDrawnController;
     return Answer;
 }
 
@@ -391,6 +455,10 @@ QJsonObject TOffice::Run(const QString& ACommand, const QJsonObject& ARequest)
     Connect();
     if (ACommand == "state")
         return State();
+    if (ACommand == "drawn") {
+        Drawn();
+        return State();
+    }
     if (ACommand == "document") {
         QJsonObject Answer = State();
         Answer["ready"] = DocumentReady();
@@ -399,7 +467,7 @@ QJsonObject TOffice::Run(const QString& ACommand, const QJsonObject& ARequest)
     if (ACommand == "open")
         Open(ARequest["path"].toString(), ARequest["show"].toBool());
     else if (ACommand == "start")
-        Start(FindPresentation());
+        Start(FindPresentation(), ARequest["anew"].toBool());
     else if (ACommand == "end")
         End();
     else if (ACommand == "first")
@@ -412,9 +480,14 @@ QJsonObject TOffice::Run(const QString& ACommand, const QJsonObject& ARequest)
             End();
         else
             Step([](const TShow& AShow, const TController&) { AShow->nextEffect(); });
-    } else if (ACommand == "previous")
-        Step([](const TShow& AShow, const TController&) { AShow->previousEffect(); });
-    else if (ACommand == "arrow")
+    } else if (ACommand == "previous") {
+        // What Page Up does: the effect undone, else the previous slide; on the end screen back to the last
+        // slide, as it was left (the engine itself stands paused there and would do nothing).
+        if (AtEndScreen())
+            Step([](const TShow&, const TController& AController) { AController->gotoLastSlide(); });
+        else
+            Step([](const TShow& AShow, const TController&) { AShow->previousEffect(); });
+    } else if (ACommand == "arrow")
         SetMode(RequireShow(), mArrow);
     else if (ACommand == "pen")
         SetMode(RequireShow(), mPen);
@@ -445,6 +518,7 @@ QJsonObject TOffice::Handle(const QJsonObject& ARequest)
         FDesktop.clear();
         FContext.clear();
         FModeController.clear();
+        FDrawnController.clear();
         Answer = QJsonObject{{"ok", false}, {"error", ToQString(AError.Message)}};
     } catch (const uno::Exception& AError) {
         Answer = QJsonObject{{"ok", false}, {"error", ToQString(AError.Message)}};

@@ -3,6 +3,8 @@
 #include "ScriptedPresentation.h"
 #include "TestSupport.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -173,30 +175,56 @@ TEST(PPTTest, PlayingStopsWithThePresentationProgram)
     EXPECT_FALSE(TPPTInfo::IsPlayingSlideShow());
 }
 
-// The starter's checks, made by hand until it stops (or far past its longest run): the presentation program
-// as a row of the table sets it, its document ready from the given check on.
+// The starts the program was asked for, in order.
+QString Starts(const TScriptedPresentation& AScript)
+{
+    return AScript.Calls.filter(QRegularExpression("^(Re)?[Ss]tartShow$")).join(u' ');
+}
+
+// Runs the starter's checks by hand until it stops (or far past its longest run); ABefore sets the program up
+// before each check, which is counted from 1. Gives the number of checks.
+int RunStarter(TSlideShowStarter& AStarter, const std::function<void(int)>& ABefore)
+{
+    int Checks = 0;
+    while (AStarter.IsPlaying() && Checks < 10 * TSlideShowStarter::ReadyChecks) {
+        ++Checks;
+        ABefore(Checks);
+        AStarter.Check();
+    }
+    return Checks;
+}
+
+// The presentation program as a row of the table sets it, its document ready from the given check on and
+// the user's own show (F5 in the editor) running from another.
 TEST(PPTTest, ThePlayedShowStartsOnceTheDocumentIsReadyAndAgainUntilItComesUp)
 {
     using T = TSlideShowStarter;
     constexpr int Never = 0;
     const struct {
         const char* name;
-        int ReadyAt; // the check from which the document is ready
+        int ReadyAt;    // the check from which the document is ready
+        int UserShowAt; // the check from which the user's show runs
         int LostStarts;
         bool WindowShown;
+        bool Drawn; // how the user's show stands
         bool Failing;
-        int Starts;
+        const char* Starts;
         int FirstStartAt; // 0 without a start
         int Checks;       // until the starter stopped
     } Cases[] = {
-        {"ready at once", 1, 0, true, false, 1, 1, 2},
-        {"ready later", 5, 0, true, false, 1, 5, 6},
-        {"never ready", Never, 0, true, false, 0, 0, T::ReadyChecks},
-        {"not answering", 1, 0, true, true, 0, 0, T::ReadyChecks},
-        {"the first start lost", 1, 1, true, false, 2, 1, 1 + T::ComeUpChecks + 1},
-        {"no start comes up", 1, 99, true, false, T::MaxStarts, 1, 1 + T::MaxStarts * T::ComeUpChecks},
-        {"running without its window", 1, 0, false, false, T::MaxStarts, 1,
+        {"ready at once", 1, Never, 0, true, true, false, "StartShow", 1, 3},
+        {"ready later", 5, Never, 0, true, true, false, "StartShow", 5, 7},
+        {"never ready", Never, Never, 0, true, true, false, "", 0, T::ReadyChecks},
+        {"not answering", 1, Never, 0, true, true, true, "", 0, T::ReadyChecks},
+        {"the first start lost", 1, Never, 1, true, true, false, "StartShow StartShow", 1,
+         1 + T::ComeUpChecks + 2},
+        {"no start comes up", 1, Never, 99, true, true, false, "StartShow StartShow StartShow", 1,
          1 + T::MaxStarts * T::ComeUpChecks},
+        {"running without its window", 1, Never, 0, false, true, false, "StartShow RestartShow RestartShow",
+         1, 1 + T::MaxStarts * T::ComeUpChecks},
+        {"the user's show runs as the document gets ready", 3, 2, 0, true, true, false, "", 0, 3 + 2},
+        {"the user's show runs, never drawn", 3, 2, 0, true, false, false, "RestartShow", 3 + T::ComeUpChecks,
+         3 + T::ComeUpChecks + 2},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.name);
@@ -209,19 +237,82 @@ TEST(PPTTest, ThePlayedShowStartsOnceTheDocumentIsReadyAndAgainUntilItComesUp)
         Script->Failing = Case.Failing;
         TSlideShowStarter Starter;
         Starter.Play();
-        int Checks = 0;
         int FirstStartAt = 0;
-        while (Starter.IsPlaying() && Checks < 10 * T::ReadyChecks) {
-            ++Checks;
-            Script->DocumentReady = Case.ReadyAt != Never && Checks >= Case.ReadyAt;
-            Starter.Check();
-            if (FirstStartAt == 0 && Script->Calls.contains("StartShow"))
-                FirstStartAt = Checks;
-        }
-        EXPECT_EQ(Script->Calls.count("StartShow"), Case.Starts);
+        const int Checks = RunStarter(Starter, [&](int ACheck) {
+            Script->DocumentReady = Case.ReadyAt != Never && ACheck >= Case.ReadyAt;
+            if (ACheck == Case.UserShowAt) {
+                Script->ShowRunning = true;
+                Script->ShowDrawn = Case.Drawn;
+                Script->Show.SlideIndex = 0;
+            }
+            if (FirstStartAt == 0 && !Starts(*Script.Script).isEmpty())
+                FirstStartAt = ACheck - 1;
+        });
+        EXPECT_EQ(Starts(*Script.Script), Case.Starts);
         EXPECT_EQ(FirstStartAt, Case.FirstStartAt);
         EXPECT_EQ(Checks, Case.Checks);
     }
+}
+
+// A show that came up without the starter (the user's F5) is seen to come up the same way; it is started
+// again from its first slide only when it never comes up, its user's start counted among the starts.
+TEST(PPTTest, AShowTheUserStartedIsStartedAgainOnlyWhenItNeverComesUp)
+{
+    using T = TSlideShowStarter;
+    const struct {
+        const char* name;
+        bool Drawn;
+        bool WindowShown;
+        int EndedAt; // the check at which the user ends the show; 0 never
+        const char* Starts;
+        int Checks;
+    } Cases[] = {
+        {"drawn in its window", true, true, 0, "", 2},
+        {"never drawn", false, true, 0, "RestartShow", T::ComeUpChecks + 2},
+        {"never in its window", true, false, 0, "RestartShow RestartShow", T::MaxStarts * T::ComeUpChecks},
+        {"ended by the user before it came up", false, true, 5, "", 5},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.name);
+        TScriptedPPT Script;
+        Script->ShowDrawn = Case.Drawn;
+        Script->ShowWindowShown = Case.WindowShown;
+        Script->Show.SlideIndex = 0;
+        TSlideShowStarter Starter;
+        Starter.Watch();
+        const int Checks = RunStarter(Starter, [&](int ACheck) {
+            if (ACheck == Case.EndedAt)
+                Script->ShowRunning = false;
+        });
+        EXPECT_EQ(Starts(*Script.Script), Case.Starts);
+        EXPECT_EQ(Checks, Case.Checks);
+    }
+}
+
+// The ring tells of every show window in front; a window is watched the first time only, and not while a
+// show is being played.
+TEST(PPTTest, EachShowWindowInFrontIsWatchedOnce)
+{
+    TScriptedPPT Script;
+    Script->Show.SlideIndex = 0;
+    TPPTInfo::SlideShowInFront(0x500001);
+    EXPECT_TRUE(TPPTInfo::IsPlayingSlideShow());
+    ASSERT_TRUE(WaitFor([] { return !TPPTInfo::IsPlayingSlideShow(); }));
+    TPPTInfo::SlideShowInFront(0x500001);
+    EXPECT_FALSE(TPPTInfo::IsPlayingSlideShow());
+    TPPTInfo::SlideShowInFront(0x500002);
+    EXPECT_TRUE(TPPTInfo::IsPlayingSlideShow());
+    ASSERT_TRUE(WaitFor([] { return !TPPTInfo::IsPlayingSlideShow(); }));
+    EXPECT_EQ(Starts(*Script.Script), "");
+
+    // A show being played is seen to come up already: its window in front leaves the player waiting for the
+    // document.
+    Script->DocumentReady = false;
+    TPPTInfo::PlaySlideShow();
+    TPPTInfo::SlideShowInFront(0x500003);
+    Script->Calls.clear();
+    ASSERT_TRUE(WaitFor([&] { return Script->Calls.count("IsDocumentReady") >= 2; }));
+    EXPECT_FALSE(Script->Calls.contains("IsShowDrawn"));
 }
 
 } // namespace

@@ -18,6 +18,8 @@ public:
     bool ShowRunning = true;
     bool DocumentReady = true;
     bool ShowWindowShown = true;
+    // Whether the running show has drawn its slide; a start that brings the show up draws it.
+    bool ShowDrawn = true;
     // How many of the next starts are handed over but never bring the show up.
     int LostStarts = 0;
     // Every call fails, as with a program that does not answer.
@@ -43,12 +45,12 @@ public:
     bool BringToFront() override
     {
         Calls << "BringToFront";
-        return Start();
+        return Launch();
     }
     bool Open(const QString& AFileName) override
     {
         Calls << "Open " + AFileName;
-        return Start();
+        return Launch();
     }
     bool IsDocumentReady() override
     {
@@ -58,15 +60,13 @@ public:
     bool StartShow() override
     {
         Calls << "StartShow";
-        if (Failing || !Running)
-            return false;
-        if (LostStarts > 0) {
-            --LostStarts;
-            return true;
-        }
-        ShowRunning = true;
-        Show.SlideIndex = 0;
-        return true;
+        // A running show is left as it is.
+        return InShow() || BringUp();
+    }
+    bool RestartShow() override
+    {
+        Calls << "RestartShow";
+        return BringUp();
     }
     bool GetShow(TPresentationShow& AShow) override
     {
@@ -80,6 +80,11 @@ public:
     {
         Calls << "IsShowWindowShown";
         return InShow() && ShowWindowShown;
+    }
+    bool IsShowDrawn() override
+    {
+        Calls << "IsShowDrawn";
+        return InShow() && ShowDrawn;
     }
     bool SetPointer(TPresentationPointer APointer) override
     {
@@ -121,7 +126,20 @@ public:
 
 private:
     bool InShow() const { return !Failing && Running && ShowRunning; }
-    bool Start()
+    bool BringUp()
+    {
+        if (Failing || !Running)
+            return false;
+        if (LostStarts > 0) {
+            --LostStarts;
+            return true;
+        }
+        ShowRunning = true;
+        ShowDrawn = true;
+        Show.SlideIndex = 0;
+        return true;
+    }
+    bool Launch()
     {
         if (Failing || !Installed)
             return false;

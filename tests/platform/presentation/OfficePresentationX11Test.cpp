@@ -1,28 +1,30 @@
+#include "MainFrm.h"
 #include "OfficeHelperClient.h"
 #include "OfficePresentation.h"
 #include "PPT.h"
-#include "MainFrm.h"
 #include "PPTToolBarFrm.h"
-#include "VeloraAppObj.h"
 #include "PresentationRules.h"
 #include "SideBarFrm.h"
 #include "TestSupport.h"
+#include "VeloraAppObj.h"
+#include "X11XTest.h"
 #include "X11fn.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
-#include <QScreen>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QSet>
 #include <QTemporaryDir>
-#include <QUrl>
 #include <QThread>
 #include <QToolButton>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -140,13 +142,16 @@ protected:
         EndOurOffice();
     }
 
+    // Its starter first: it starts the office again when the office asks to be restarted, as it does after
+    // making a new profile, and a restarted office would hold this test's pipe for the next test.
     void EndOurOffice()
     {
-        while (const qint64 Pid = OurOffice()) {
-            ::kill(pid_t(Pid), SIGCONT);
-            ::kill(pid_t(Pid), SIGKILL);
-            WaitFor([&] { return OurOffice() != Pid; }, Answer);
-        }
+        for (const QByteArray Process : {"oosplash", "soffice.bin"})
+            while (const qint64 Pid = OfficeOf(Dir.path(), Process)) {
+                ::kill(pid_t(Pid), SIGCONT);
+                ::kill(pid_t(Pid), SIGKILL);
+                WaitFor([&] { return OfficeOf(Dir.path(), Process) != Pid; }, Answer);
+            }
     }
 
     // The office that has this test's deck open.
@@ -193,6 +198,47 @@ protected:
     // The effects shown are not read: the office on the test's display does not paint them.
     static TStep Seen() { return TStep{Slide(), 0}; }
     static bool WaitStep(const TStep& AStep) { return WaitFor([&] { return Seen() == AStep; }, Answer); }
+
+    // F5 into the editor, as the teacher starts the show; the editor is made the active window first.
+    static bool PressF5IntoTheEditor(int ATimeout = Answer)
+    {
+        const quint32 Editor = WindowOfKind(pwkEditor);
+        if (Editor == 0 || (TX11fn::ActiveWindow() != Editor && !TX11fn::ActivateWindow(Editor)) ||
+            !WaitFor([&] { return TX11fn::ActiveWindow() == Editor; }, ATimeout))
+            return false;
+        constexpr quint32 F5 = 0xffc2;
+        return TX11XTest::KeyDown(F5) && TX11XTest::KeyUp(F5);
+    }
+    // Opens the deck and starts its show as the teacher does, with F5 once the editor shows the document.
+    void OpenAndPressF5()
+    {
+        ASSERT_TRUE(TPPTInfo::OpenPresentation(WriteDeck()));
+        ASSERT_TRUE(WaitFor([] { return TPPTInfo::Presentation().IsDocumentReady(); }, OfficeStart));
+        ASSERT_TRUE(PressF5IntoTheEditor());
+        ASSERT_TRUE(WaitFor([] { return WindowOfKind(pwkShow) != 0 && Slide() == 0; }, Answer));
+    }
+
+    // Each deck of the fixtures opened as on a teacher's first day, with the ring up: an office profile of
+    // its own, made as the deck opens. AThen follows the opening; the office goes after it.
+    void OnAFirstDay(const std::function<void(TMainForm& ARing)>& AThen)
+    {
+        const QByteArray ConfigHome = qgetenv("XDG_CONFIG_HOME");
+        const auto RestoreConfigHome = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", ConfigHome); });
+        for (const char* const Deck : {"GreenFirst.pptx", "GreenFirst.odp"}) {
+            SCOPED_TRACE(Deck);
+            QTemporaryDir Profile;
+            qputenv("XDG_CONFIG_HOME", Profile.path().toUtf8());
+            const QString Name = Dir.filePath(Deck);
+            ASSERT_TRUE(QFile::copy(QStringLiteral(VELORA_FIXTURES "/OfficePresentation/") + Deck, Name));
+            std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
+            ASSERT_TRUE(TPPTInfo::OpenPresentation(Name));
+            AThen(*Ring);
+            Ring.reset();
+            EndOurOffice();
+            if (HasFatalFailure())
+                return;
+        }
+    }
 
     // Opens the deck (with a lock file left behind as by a crash) and starts its show.
     void OpenAndStart()
@@ -315,49 +361,107 @@ TEST_F(OfficePresentationX11Test, EveryPressMovesOneStepAtAHumanPaceAndFast)
 // comes the moment the editor is in front; the show's first slide is on the screen all the same.
 TEST_F(OfficePresentationX11Test, TheFirstShowWithANewProfileDrawsItsFirstSlide)
 {
-    const QByteArray ConfigHome = qgetenv("XDG_CONFIG_HOME");
-    const auto RestoreConfigHome = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", ConfigHome); });
-    for (const char* const Deck : {"GreenFirst.pptx", "GreenFirst.odp"}) {
-        SCOPED_TRACE(Deck);
-        QTemporaryDir Profile;
-        qputenv("XDG_CONFIG_HOME", Profile.path().toUtf8());
-        const QString Name = Dir.filePath(Deck);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(VELORA_FIXTURES "/OfficePresentation/") + Deck, Name));
-        std::unique_ptr<TMainForm> Ring(QVCreate<TMainForm>(nullptr));
-        ASSERT_TRUE(TPPTInfo::OpenPresentation(Name));
+    OnAFirstDay([&](TMainForm& ARing) {
         ASSERT_TRUE(WaitFor([] { return VeloraApp().TargetKind == tkPPTWindow; }, OfficeStart));
-        Ring->tmCheckAndPlayPPTTimer();
+        ARing.tmCheckAndPlayPPTTimer();
         EXPECT_TRUE(WaitFor([] { return ScreenShows(FirstSlideColour); }, ShowUp));
         EXPECT_TRUE(TPPTInfo::IsSlideShowWindow(WindowOfKind(pwkShow)));
         // Its checks are over before its office goes.
         EXPECT_TRUE(WaitFor([] { return !TPPTInfo::IsPlayingSlideShow(); }, ShowUp));
         EXPECT_TRUE(ScreenShows(FirstSlideColour));
-        Ring.reset();
+    });
+}
+
+// Past the last slide the show stands at its end screen, where "上一页" goes back to the last slide and
+// "下一页" ends the show, as Page Up and Page Down do there; alike whether the ring started the show or the
+// teacher did, with F5 in the editor.
+TEST_F(OfficePresentationX11Test, OnTheEndScreenPreviousGoesBackAndNextEndsTheShow)
+{
+    const struct {
+        const char* name;
+        std::function<void()> Start;
+    } Starts[] = {{"started by the ring", [this] { OpenAndStart(); }},
+                  {"started with F5 in the editor", [this] { OpenAndPressF5(); }}};
+    for (const auto& Start : Starts) {
+        SCOPED_TRACE(Start.name);
+        Start.Start();
+        if (HasFatalFailure())
+            return;
+        TTargetHost Host;
+        std::unique_ptr<TPPTToolBarForm> Bar(QVCreate<TPPTToolBarForm>(nullptr, quint8(0), &Host));
+        const auto Press = [&](QToolButton* AButton) {
+            AButton->click();
+            return WaitFor([&] { return Office->Helper().PendingCount() == 0; }, Answer);
+        };
+        // The second slide, its effect, the third slide, the end screen.
+        for (int Step = 0; Step < 4; ++Step)
+            ASSERT_TRUE(Press(Bar->btnRotateLeft)) << "press " << Step + 1;
+        ASSERT_EQ(Slide(), 2);
+        // Back on the last slide, the next press goes to the end screen again, and only the one after ends
+        // the show. (The end screen itself is not read: the office on the test's display may leave it
+        // unpainted.)
+        ASSERT_TRUE(Press(Bar->btnDevices));
+        EXPECT_EQ(Slide(), 2);
+        ASSERT_TRUE(Press(Bar->btnRotateLeft));
+        EXPECT_EQ(Slide(), 2) << "the press on the last slide ended the show";
+        EXPECT_NE(WindowOfKind(pwkShow), 0u);
+        ASSERT_TRUE(Press(Bar->btnRotateLeft));
+        EXPECT_TRUE(WaitFor([] { return Slide() == -2 && WindowOfKind(pwkShow) == 0; }, Answer))
+            << "slide " << Slide();
+        Bar.reset();
         EndOurOffice();
     }
 }
 
-// Past the last slide the show stands at its end screen, where the next press of "下一页" ends the show as
-// Page Down does.
-TEST_F(OfficePresentationX11Test, NextOnTheEndScreenEndsTheShow)
+// The ring's check of the opened presentation saw the editor a moment before the teacher pressed F5: the show
+// that runs is watched, never started a second time (which would end it, show the editor, and start it over).
+TEST_F(OfficePresentationX11Test, AShowTheTeacherStartedIsNeverStartedAgain)
 {
-    OpenAndStart();
+    OpenAndPressF5();
     if (HasFatalFailure())
         return;
-    TTargetHost Host;
-    std::unique_ptr<TPPTToolBarForm> Bar(QVCreate<TPPTToolBarForm>(nullptr, quint8(0), &Host));
-    const auto Next = [&] {
+    ASSERT_TRUE(WaitFor([] { return TPPTInfo::Presentation().IsDocumentReady(); }, Answer));
+    const quint32 Show = WindowOfKind(pwkShow);
+    TPPTInfo::PlaySlideShow();
+    bool Gone = false;
+    QSet<quint32> Shows;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const quint32 Now = WindowOfKind(pwkShow);
+            if (Now == 0)
+                Gone = true;
+            else
+                Shows << Now;
+            return !TPPTInfo::IsPlayingSlideShow();
+        },
+        ShowUp));
+    EXPECT_FALSE(Gone);
+    EXPECT_EQ(Shows, QSet<quint32>{Show});
+    EXPECT_EQ(WindowOfKind(pwkShow), Show);
+    EXPECT_EQ(Slide(), 0);
+}
+
+// The teacher presses F5 the moment the editor of a deck appears, on a first day: the office brings its show
+// window up on top and leaves it blank. The ring sees the show and its first slide gets drawn; the first
+// "下一页" then shows the second slide.
+TEST_F(OfficePresentationX11Test, AShowStartedAsTheEditorAppearsDrawsItsFirstSlide)
+{
+    OnAFirstDay([&](TMainForm&) {
+        ASSERT_TRUE(WaitFor([] { return WindowOfKind(pwkEditor) != 0; }, OfficeStart));
+        // A key that comes before the editor takes keys is lost; the next one is as early.
+        for (int Press = 0; Press < 3 && WindowOfKind(pwkShow) == 0; ++Press) {
+            ASSERT_TRUE(PressF5IntoTheEditor());
+            WaitFor([] { return WindowOfKind(pwkShow) != 0; }, 5000);
+        }
+        ASSERT_NE(WindowOfKind(pwkShow), 0u);
+        EXPECT_TRUE(WaitFor([] { return ScreenShows(FirstSlideColour); }, ShowUp));
+        EXPECT_TRUE(WaitFor([] { return Slide() == 0; }, Answer));
+        TTargetHost Host;
+        std::unique_ptr<TPPTToolBarForm> Bar(QVCreate<TPPTToolBarForm>(nullptr, quint8(0), &Host));
         Bar->btnRotateLeft->click();
-        return WaitFor([&] { return Office->Helper().PendingCount() == 0; }, Answer);
-    };
-    // The second slide, its effect, the third slide, the end screen.
-    for (int Press = 0; Press < 4; ++Press)
-        ASSERT_TRUE(Next()) << "press " << Press + 1;
-    ASSERT_EQ(Slide(), 2);
-    ASSERT_NE(WindowOfKind(pwkShow), 0u);
-    ASSERT_TRUE(Next());
-    EXPECT_TRUE(WaitFor([] { return Slide() == -2 && WindowOfKind(pwkShow) == 0; }, Answer))
-        << "slide " << Slide();
+        EXPECT_TRUE(WaitFor([] { return Slide() == 1 && !ScreenShows(FirstSlideColour); }, Answer))
+            << "slide " << Slide();
+    });
 }
 
 // With the office stopped, neither the bars nor the ring wait for it; once it runs again the next press
